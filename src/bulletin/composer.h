@@ -1,0 +1,4 @@
+// W: writing a new message.
+#pragma once
+
+void ComposeMessage();

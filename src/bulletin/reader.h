@@ -1,0 +1,4 @@
+// R: showing the current message.
+#pragma once
+
+void ReadMessage();

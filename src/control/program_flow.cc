@@ -1,0 +1,252 @@
+#include "control/program_flow.h"
+
+#include "bulletin/composer.h"
+#include "bulletin/emotions.h"
+#include "bulletin/reader.h"
+#include "control/activity_log.h"
+#include "control/leaving.h"
+#include "control/startup_checks.h"
+#include "control/title_help.h"
+#include "door/display/ansi_detect.h"
+#include "door/display/colour_codes.h"
+#include "door/display/display_files.h"
+#include "door/display/output_core.h"
+#include "door/link/door_info.h"
+#include "door/link/drop_file.h"
+#include "door/link/key_input.h"
+#include "door/link/serial_link.h"
+#include "platform/console.h"
+#include "platform/wait.h"
+#include "util/clock_strings.h"
+#include "util/credits.h"
+#include "util/text_layout.h"
+
+char CommandKey = '\0';
+Text WriterName;
+
+namespace {
+
+const char* const kBoxRule = "\xC4";  // ─
+const char* const kDot = "\xFA";      // ·
+const char* const kSquare = "\xFE";   // ■
+const char* const kBannerTitle = "OYEZ /*/ Crierwall Door For RemoteAccess";
+
+char UpperKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : key; }
+
+// A local-only piece of the opening screen, in the console's own colours.
+void LocalPiece(std::uint8_t attr, const std::string& text) {
+  ConsoleSetAttr(attr);
+  ConsoleWrite(text);
+}
+
+// A word whose first letter is light grey and the rest white.
+void LocalWord(const std::string& word) {
+  LocalPiece(7, word.substr(0, 1));
+  LocalPiece(15, word.substr(1));
+}
+
+void LogStartup() {
+  const std::string who = WriterName;
+  if (DoorInfo.BaudRate != 0) {
+    LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(DoorInfo.BaudRate) +
+            " BPS at " + TimeString() + " on " + DateString() + "..");
+  } else {
+    LogLine("OYEZ * Fired Up by " + who + " in LOCAL MODE at " + TimeString() + " on " + DateString());
+  }
+}
+
+void ShowDetection() {
+  if (DetectAnsi()) {
+    ClearScreen();
+    SetColor(7), Print("A");
+    SetColor(15), Print("NSi ");
+    SetColor(7), Print("D");
+    SetColor(15), Print("etected");
+    SetColor(11), PrintLn("!");
+    DoorInfo.GraphicsMode = kModeAnsi;
+    HostPause(1500);
+    PrintLn("");
+  } else {
+    ClearScreen();
+    PrintLn("ANSi NOT Detected!");
+    DoorInfo.GraphicsMode = kModePlain;
+    HostPause(1500);
+  }
+}
+
+// A ruler of box characters in runs of alternating blue and light blue.
+template <std::size_t N>
+void Ruler(const int (&runs)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    SetColor(i % 2 == 0 ? 1 : 9);
+    Print(Replicate(kBoxRule, runs[i]));
+  }
+}
+
+void AnsiBanner() {
+  static const int kTop[] = {1, 3, 4, 10, 20, 16, 1, 1, 1, 2, 3, 12, 3, 1, 2};
+  static const int kBottom[] = {2, 11, 4, 3, 1, 1, 4, 31, 7, 1, 10, 2, 3};
+  Ruler(kTop);
+  SetColor(15);
+  SetBackground(1);
+  Print(PadRight(CenterText(kBannerTitle, 80), 80));
+  Ruler(kBottom);
+  PrintLn("");
+}
+
+// Pieces of a menu line: (colour, text) pairs.
+struct Piece {
+  std::uint8_t colour;
+  std::string text;
+};
+
+void Pieces(std::initializer_list<Piece> pieces) {
+  for (const Piece& p : pieces) {
+    SetColor(p.colour);
+    Print(p.text);
+  }
+}
+
+void AnsiCommandLine(int row, std::initializer_list<Piece> pieces) {
+  DoorGotoXY(25, static_cast<std::uint8_t>(row));
+  Pieces(pieces);
+  PrintLn("");
+}
+
+void AnsiMenu() {
+  DoorWriteLn("", 3);
+  AnsiBanner();
+  DoorGotoXY(10, 8);
+  Pieces({{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
+          {13, kSquare}, {5, kBoxRule}, {10, kDot}});
+  PrintLn("");
+  PrintLn("");
+  const std::string bbs = DoorInfo.BbsName;
+  AnsiCommandLine(10, {{11, kDot}, {7, "R"}, {11, kDot}, {15, "ead the "}, {7, "C"},
+                       {15, "urrent "}, {7, "M"}, {15, "essage"}});
+  AnsiCommandLine(11, {{11, kDot}, {7, "W"}, {11, kDot}, {15, "rite a "}, {7, "N"},
+                       {15, "ew "}, {7, "M"}, {15, "essage"}});
+  AnsiCommandLine(12, {{11, kDot}, {7, "Q"}, {11, kDot}, {15, "uit to "}, {11, bbs}});
+  AnsiCommandLine(13, {{11, kDot}, {7, "L"}, {11, kDot}, {15, "og"}, {7, "O"}, {15, "ff "},
+                       {11, bbs}});
+  PrintLn("");
+  AnsiBanner();
+  PrintLn("");
+}
+
+void PlainBanner() {
+  PrintLn(Replicate(kBoxRule, 79));
+  PrintLn(std::string(15, ' ') + kBannerTitle);
+  PrintLn(Replicate(kBoxRule, 79));
+}
+
+void PlainMenu() {
+  PrintLn("");
+  PrintLn("");
+  PlainBanner();
+  DoorWriteLn("", 2);
+  PrintLn(std::string("    ") + kDot + kBoxRule + kSquare + " Options Menu " + kSquare + kBoxRule + kDot);
+  PrintLn("");
+  const std::string indent(11, ' ');
+  const std::string key_r = indent + kDot + "R" + kDot, key_w = indent + kDot + "W" + kDot;
+  PrintLn(key_r + "ead the Current Message");
+  PrintLn(key_w + "rite a New Message");
+  PrintLn(indent + kDot + "Q" + kDot + "uit to " + DoorInfo.BbsName.str());
+  PrintLn(indent + kDot + "L" + kDot + "ogOff " + DoorInfo.BbsName.str());
+  DoorWriteLn("", 2);
+  PlainBanner();
+  PrintLn("");
+}
+
+void CommandPrompt() {
+  SetColor(15);
+  Print(std::string(20, ' ') + "Your Command ");
+  Print("[");
+  SetColor(10);
+  Print("R");
+  for (const char* letter : {"W", "Q", "L", "?"}) {
+    SetColor(7);
+    Print(",");
+    SetColor(10);
+    Print(letter);
+  }
+  SetColor(15);
+  Print("]: ");
+}
+
+void Dispatch() {
+  switch (CommandKey) {
+    case 'W': ComposeMessage(); break;
+    case 'R': ReadMessage(); break;
+    case '?': ShowHelp(); break;
+    case 'L': LogOff(); break;
+    default: break;
+  }
+}
+
+void MenuTurn() {
+  PickEmotions();
+  // Ctrl-Break needs no switching off: the keyboard is raw, so it is a key.
+  FlushInput();
+  DrainOutput();
+  ClearScreen();
+  ShowDisplayFile("OYEZMENU");
+  if (DoorInfo.DoorResult == kResultFileNotFound) BuiltInMenu();
+  SetColor(8);
+  PrintLn(CenterText(kCreditLine, 80));
+  CommandPrompt();
+  CommandKey = UpperKey(GetKey());
+  Dispatch();
+}
+
+}  // namespace
+
+void OpeningScreen() {
+  ConsoleClearWindow();
+  LocalWord("OYEZ");
+  ConsoleWrite(" ");
+  LocalWord("v1.02");
+  ConsoleWrite(" ");
+  LocalPiece(11, "- ");
+  LocalWord("Crierwall");
+  ConsoleWrite(" ");
+  LocalWord("Door");
+  ConsoleWriteLine();
+  ConsoleWrite(kCreditLine);
+  ConsoleWriteLine();
+  ConsoleWriteLine();
+  ConsoleSetAttr(15);
+  HostPause(500);
+  ConsoleWrite("Reading " + DirectoryPrefix() + "DORINFO1.DEF");
+  ConsoleWriteLine();
+  HostPause(500);
+  ConsoleWrite("Reading " + DirectoryPrefix() + "EXITINFO.BBS");
+  ConsoleWriteLine();
+  HostPause(1000);
+}
+
+void BuiltInMenu() {
+  ClearScreen();
+  if (DoorInfo.GraphicsMode == kModeAnsi) AnsiMenu();
+  else PlainMenu();
+}
+
+void MenuLoop() {
+  do {
+    MenuTurn();
+  } while (CommandKey != 'Q');
+}
+
+void DoorMain(int argc, char** argv) {
+  OpenLog();
+  CheckEnvironment();
+  CheckExitInfo();
+  WriterName = DoorInfo.UserName.str();
+  LogStartup();
+  StartLinkFromInfo(0);
+  OpeningScreen();
+  if (DoorInfo.BaudRate > 0) ShowDetection();
+  TitleScreen();
+  MenuLoop();
+  QuitToBbs();
+}

@@ -1,0 +1,17 @@
+// The main program: the order of a run, the opening screen and the options
+// menu loop.
+#pragma once
+
+#include "util/bounded_text.h"
+
+// The key read at the menu prompt, and the keys that the commands read.
+extern char CommandKey;
+// The name with which a new message is signed.
+extern Text WriterName;
+
+// The whole run; never returns (every way out ends the program).
+[[noreturn]] void DoorMain(int argc, char** argv);
+
+void OpeningScreen();
+void MenuLoop();   // returns when CommandKey holds "Q" after a command
+void BuiltInMenu();

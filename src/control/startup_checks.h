@@ -1,0 +1,16 @@
+// The checks before the door shows anything: RA, the drop file, EXITINFO.BBS.
+#pragma once
+
+#include <string>
+
+inline constexpr int kExitInfoSize = 2363;
+
+// The first record of EXITINFO.BBS.
+extern std::string ExitInfoRecord;
+
+// The first command-line parameter, or "" when there is none.
+std::string DirectoryPrefix();
+
+void CheckEnvironment();
+void CheckExitInfo();
+void Alarm();

@@ -1,0 +1,4 @@
+// Asking the caller's terminal whether it speaks ANSI.
+#pragma once
+
+bool DetectAnsi();

@@ -1,0 +1,105 @@
+#include "door/display/colour_codes.h"
+
+#include <string>
+
+#include "door/display/output_core.h"
+#include "door/link/door_info.h"
+#include "door/link/drop_file.h"
+#include "platform/console.h"
+
+namespace {
+
+const char* const kAnsiForeground[16] = {
+    "0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;",
+    "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};
+const char* const kAnsiBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+
+// Takes the blink bit off a, noting it in BlinkOn.
+std::uint8_t SplitBlink(std::uint8_t a) {
+  DoorInfo.BlinkOn = false;
+  if (a > 128) {
+    DoorInfo.BlinkOn = true;
+    a = static_cast<std::uint8_t>(a - 128);
+  }
+  return a;
+}
+
+void RememberColour(std::uint8_t a) {
+  const std::uint8_t f = a % 16;
+  DoorInfo.CurrentFore = static_cast<std::uint8_t>(f + (DoorInfo.BlinkOn ? 128 : 0));
+  DoorInfo.CurrentBack = static_cast<std::uint8_t>(a / 16);
+  ConsoleSetAttr(static_cast<std::uint8_t>(a + (DoorInfo.BlinkOn ? 128 : 0)));
+}
+
+void SendAnsiColour(std::uint8_t a) {
+  std::string code = "\x1b[";
+  if (DoorInfo.BlinkOn) code += "0;";
+  a = SplitBlink(a);
+  const std::uint8_t f = a % 16, b = a / 16;
+  if (DoorInfo.CurrentFore != f) code += kAnsiForeground[f];
+  // 128 alone (black on black, blinking) has no background of its own:
+  // it is sent as black.
+  code += b <= 7 ? kAnsiBackground[b] : kAnsiBackground[0];
+  if (DoorInfo.BlinkOn) code += ";5";
+  code += "m";
+  RemoteWriteLn(code, 0);
+  RememberColour(a);
+}
+
+void SendAvatarColour(std::uint8_t a) {
+  a = SplitBlink(a);
+  RemoteWriteLn(std::string{'\x16', '\x01', static_cast<char>(a)}, 0);
+  if (DoorInfo.BlinkOn) RemoteWriteLn(std::string{'\x16', '\x02'}, 0);
+  RememberColour(a);
+}
+
+}  // namespace
+
+void SetColor(std::uint8_t attr) {
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return;
+  switch (DoorInfo.GraphicsMode) {
+    case kModePlain:
+      if (!DoorInfo.PlainKeepsLocalColour) ConsoleSetAttr(attr);
+      DoorInfo.DoorResult = kResultWrongMode;
+      return;
+    case kModeAnsi: SendAnsiColour(attr); return;
+    case kModeAvatar: SendAvatarColour(attr); return;
+    default: return;
+  }
+}
+
+void SetForeground(std::uint8_t colour) { SetColor(colour); }
+
+void SetBackground(std::uint8_t colour) {
+  SetColor(static_cast<std::uint8_t>((16 * colour + DoorInfo.CurrentFore) % 256));
+}
+
+void ClearScreen() {
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return;
+  ConsoleClearWindow();
+  switch (DoorInfo.GraphicsMode) {
+    case kModePlain:
+    case kModeAvatar: RemoteWriteLn("\x0c", 0); break;
+    case kModeAnsi: RemoteWriteLn("\x1b[2J", 0); break;
+    default: break;
+  }
+  DoorInfo.LineCount = 1;
+}
+
+void DoorGotoXY(std::uint8_t x, std::uint8_t y) {
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return;
+  switch (DoorInfo.GraphicsMode) {
+    case kModePlain: DoorInfo.DoorResult = kResultWrongMode; return;
+    case kModeAnsi:
+      RemoteWriteLn("\x1b[" + NumberText(y) + ";" + NumberText(x) + "H", 0);
+      break;
+    case kModeAvatar:
+      RemoteWriteLn(std::string{'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)}, 0);
+      break;
+    default: return;
+  }
+  ConsoleGotoXY(x, y);
+}

@@ -1,0 +1,62 @@
+#include "door/display/output_core.h"
+
+#include "door/display/ansi_renderer.h"
+#include "door/display/status_line.h"
+#include "door/link/door_info.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "util/text_layout.h"
+
+namespace {
+
+bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
+
+void SendToCaller(std::uint8_t c) { LineTransmit(DoorInfo.ComPort - 1, c); }
+
+}  // namespace
+
+void DoorGate() {
+  if (!DoorInfo.DoorActive) {
+    DoorInfo.DoorResult = kResultNotStarted;
+    return;
+  }
+  if (DoorInfo.StatusLineRow != DoorInfo.StatusLineDrawn) DrawStatusLine();
+  DoorInfo.DoorResult = kResultDone;
+}
+
+void DoorWrite(const std::string& text) {
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return;
+  const std::string copy = CutText(text);  // the text may be a field we change
+  for (unsigned char c : copy) {
+    if (DoorInfo.LocalOutput && (c != 7 || DoorInfo.LocalBell)) ConsolePutChar(c);
+    if (CallerOnline()) SendToCaller(c);
+  }
+}
+
+void DoorWriteLn(const std::string& text, int line_ends) {
+  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
+  DoorWrite(text);
+  for (int i = 0; i < line_ends; ++i) {
+    if (DoorInfo.LocalOutput) ConsoleWriteLine();
+    if (DoorInfo.DoorActive && CallerOnline()) {
+      SendToCaller(13);
+      SendToCaller(10);
+    }
+  }
+}
+
+void RemoteWriteLn(const std::string& text, int line_ends) {
+  const bool local = DoorInfo.LocalOutput;
+  DoorInfo.LocalOutput = false;
+  DoorWriteLn(text, line_ends);
+  DoorInfo.LocalOutput = local;
+}
+
+void EraseBack(int count) {
+  DoorWrite(CutText(Replicate("\b", count) + Replicate(" ", count) + Replicate("\b", count)));
+}
+
+void Print(const std::string& text) { DoorWrite(text); }
+void PrintLn(const std::string& text) { DoorWriteLn(text, 1); }
+void PrintAnsiLn(const std::string& text) { AnsiWriteLn(text, 1); }

@@ -1,0 +1,16 @@
+// The output gate and the writers: everything the door shows goes through
+// here to the local console and to the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void DoorGate();
+void DoorWrite(const std::string& text);
+void DoorWriteLn(const std::string& text, int line_ends);
+void RemoteWriteLn(const std::string& text, int line_ends);
+void EraseBack(int count);
+
+void Print(const std::string& text);
+void PrintLn(const std::string& text);
+void PrintAnsiLn(const std::string& text);

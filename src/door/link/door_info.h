@@ -1,0 +1,122 @@
+// The door information record: the one record that the door unit and the
+// main program share for the whole run. The door unit writes it; the main
+// program reads the caller's data and DoorResult, and sets GraphicsMode after
+// ANSI detection. DoorInit (door_init.h) fills every field with its default.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "util/bounded_text.h"
+
+// Result codes of the door unit's operations, kept in DoorInfo.DoorResult.
+enum : std::uint8_t {
+  kResultDone = 0,
+  kResultNotStarted = 1,
+  kResultNoDriver = 2,
+  kResultFileNotFound = 9,
+  kResultWrongMode = 10,
+  kResultBadDirection = 11,
+};
+
+// Caller terminal kinds, kept in DoorInfo.GraphicsMode.
+enum : std::uint8_t { kModePlain = 0, kModeAnsi = 1, kModeAvatar = 2 };
+
+// Multitasker kinds, kept in DoorInfo.MultitaskerKind.
+enum : std::uint8_t { kPlainDos = 0, kDesqview = 1, kOs2 = 2, kWindows = 3 };
+
+// The thirteen status colours, one text attribute each.
+struct StatusColours {
+  std::uint8_t Frame, Labels, TimeLeft, TimeOut, Idle, IdleWarning, Node,
+      UserName, SecondName, Speed, Multitasker, Graphics, InfoLine;
+};
+
+using KeyHook = char (*)(char);
+using PlainHook = void (*)();
+using LineFilterHook = std::string (*)(const std::string&);
+
+struct DoorInfoRecord {
+  // Hooks (defaults installed by DoorInit).
+  KeyHook LocalKeyHook;
+  KeyHook RemoteKeyHook;
+  PlainHook CarrierLostHook;
+  PlainHook ExitHook;
+  PlainHook LinkStartHook;
+  LineFilterHook LineFilter;
+
+  // Caller and BBS data.
+  BoundedText<35> UserName;
+  BoundedText<35> SecondName;
+  BoundedText<35> BbsName;
+  BoundedText<35> SysopName;
+  BoundedText<30> SpareText30;
+  BoundedText<30> Location;
+  BoundedText<8> SpareDate1, SpareDate2;
+  BoundedText<15> SparePhone1, SparePhone2;
+  BoundedText<5> SpareTime;
+  std::int32_t SpareNumber1;
+  std::int32_t SecurityLevel;
+  std::int32_t SpareNumber2, SpareNumber3, SpareNumber4;
+  std::uint8_t SpareByte;
+  std::uint8_t GraphicsMode;
+  std::int32_t SecondsLeft;
+
+  // Clocks.
+  std::int32_t ClockLast;
+  std::int32_t IdleSeconds;
+
+  // Environment.
+  BoundedText<15> OsName;
+  std::uint16_t DesqviewWindow;
+  std::uint8_t MultitaskerKind;
+  bool ShareLoaded;
+
+  // Screen and output state.
+  std::uint8_t SavedCursorX, SavedCursorY;
+  std::uint8_t CurrentFore;
+  std::uint8_t CurrentBack;
+  bool PlainKeepsLocalColour;
+  std::int16_t LineCount;
+  char EchoChar;
+  bool ShowInfoLine;
+  StatusColours Colours;
+  bool MonoVideo;
+  bool LocalBell;
+  bool IdleRelease;
+  bool NodeDropFile;
+  bool ShowNode;
+  bool LocalInput;
+  bool RemoteInput;
+  bool LocalOutput;
+  bool RemoteOutput;
+  bool BoldOn;
+  bool BlinkOn;
+  bool WaitForKey;
+  bool CountTime;
+  std::uint16_t InactivityLimit;
+  bool LowTimeWarned;
+  bool IdleWarned;
+  std::uint8_t NodeNumber;
+  std::uint8_t StatusLineDrawn;
+  std::uint8_t StatusGap;
+  std::uint8_t StatusLineRow;
+  std::uint8_t ExitCode;
+  BoundedText<80> InputPreset;
+  Text AllowedChars;
+  std::uint8_t DoorResult;
+  std::uint16_t DetectPolls;
+
+  // Link state.
+  bool DoorActive;
+  std::int32_t ComPort;
+  std::int32_t BaudRate;
+  BoundedText<80> FossilId;
+  std::uint8_t FossilVersion;
+  std::uint8_t FossilRevision;
+  bool LinkUp;
+
+  // The door unit's own credit texts (shown only on the info line).
+  Text UnitName, UnitVersion, UnitAuthor, UnitExtra;
+};
+
+extern DoorInfoRecord DoorInfo;

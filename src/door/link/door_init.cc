@@ -1,0 +1,109 @@
+#include "door/link/door_init.h"
+
+#include "door/link/door_info.h"
+#include "door/link/environment.h"
+#include "door/link/watchdogs.h"
+#include "platform/console.h"
+#include "util/clock_strings.h"
+
+DoorInfoRecord DoorInfo;
+
+char KeepKey(char key) { return key; }
+void DoNothing() {}
+std::string KeepLine(const std::string& line) { return line; }
+
+namespace {
+
+void ResetCallerData() {
+  DoorInfo.UserName = "";
+  DoorInfo.SecondName = "";
+  DoorInfo.Location = "";
+  DoorInfo.GraphicsMode = kModePlain;
+  DoorInfo.SecondsLeft = 0;
+  DoorInfo.SpareText30 = "";
+  DoorInfo.SpareDate1 = DoorInfo.SpareDate2 = "01/01/80";
+  DoorInfo.SparePhone1 = DoorInfo.SparePhone2 = "000-000-0000";
+  DoorInfo.SpareTime = "00:00";
+  DoorInfo.SpareNumber1 = DoorInfo.SpareNumber2 = 0;
+  DoorInfo.SpareNumber3 = DoorInfo.SpareNumber4 = 0;
+  DoorInfo.SpareByte = 25;
+  DoorInfo.SecurityLevel = 0;
+  DoorInfo.BbsName = "";
+  DoorInfo.SysopName = "SysOp";
+}
+
+void ResetSwitches() {
+  DoorInfoRecord& d = DoorInfo;
+  d.LocalOutput = d.RemoteOutput = d.LocalBell = true;
+  d.LocalInput = d.RemoteInput = true;
+  d.IdleRelease = d.WaitForKey = d.CountTime = true;
+  d.PlainKeepsLocalColour = true;
+  d.InactivityLimit = 180;
+  d.NodeNumber = 1;
+  d.NodeDropFile = d.ShowNode = d.ShowInfoLine = false;
+  d.StatusLineRow = 25;
+  d.StatusLineDrawn = 0;
+  d.StatusGap = 1;
+  d.LineCount = 1;
+  d.DetectPolls = 2500;
+  d.ExitCode = 0;
+  d.EchoChar = '\0';
+  d.InputPreset = "";
+  std::string printable;
+  for (int c = 32; c <= 126; ++c) printable.push_back(static_cast<char>(c));
+  d.AllowedChars = printable;
+  d.LowTimeWarned = d.IdleWarned = false;
+  d.SavedCursorX = d.SavedCursorY = 1;
+  d.CurrentFore = d.CurrentBack = 0;
+  d.BoldOn = d.BlinkOn = false;
+  d.DoorResult = kResultDone;
+  d.ClockLast = 0;
+  d.IdleSeconds = 0;
+}
+
+void ChooseStatusColours() {
+  DoorInfoRecord& d = DoorInfo;
+  d.MonoVideo = VideoMode() == 7;
+  if (d.MonoVideo) {
+    d.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
+    return;
+  }
+  d.Colours = {0x1B, 0x19, 0x1B, 0x1C, 0x1B, 0x9A, 0x19, 0x1E, 0x1F, 0x19, 0x19, 0x19, 0x1B};
+}
+
+void InstallDefaultHooks() {
+  DoorInfo.LocalKeyHook = KeepKey;
+  DoorInfo.RemoteKeyHook = KeepKey;
+  DoorInfo.CarrierLostHook = OnCarrierLost;
+  DoorInfo.ExitHook = DoNothing;
+  DoorInfo.LinkStartHook = DoNothing;
+  DoorInfo.LineFilter = KeepLine;
+}
+
+}  // namespace
+
+void DoorInit() {
+  ConsoleSetAttr(7);
+  DoorInfo.DoorActive = false;
+  DoorInfo.ComPort = DoorInfo.BaudRate = 0;
+  DoorInfo.LinkUp = false;
+  DoorInfo.FossilId = "";
+  DoorInfo.FossilVersion = DoorInfo.FossilRevision = 0;
+  ResetCallerData();
+  DoorInfo.OsName = "";
+  DoorInfo.MultitaskerKind = kPlainDos;
+  DoorInfo.DesqviewWindow = 0;
+  DetectEnvironment();
+  // Files are shared between nodes through record locks, which the host
+  // always offers: the sharing module counts as loaded.
+  DoorInfo.ShareLoaded = true;
+  DoorInfo.UnitName = "OYEZ door unit";
+  DoorInfo.UnitVersion = "1.00";
+  DoorInfo.UnitAuthor = "the OYEZ Developers";
+  DoorInfo.UnitExtra = "";
+  ResetSwitches();
+  // The credit block shown while the right Shift key is held: a terminal
+  // reports no shift state, so it is never shown.
+  ChooseStatusColours();
+  InstallDefaultHooks();
+}

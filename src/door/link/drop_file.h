@@ -1,0 +1,18 @@
+// The drop file DORINFO1.DEF, and the text and number conversions that the
+// whole door unit uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "util/bounded_text.h"
+
+// Reads the drop file at directory + "DORINFO1.DEF" into DoorInfo. Sets
+// DoorResult to 9 (and changes nothing else) when it cannot be opened.
+void ReadDropFile(const std::string& directory);
+
+Text NumberText(std::int32_t n);
+Text NumberText2(std::int32_t n);   // one-character results get a leading "0"
+std::int32_t TextNumber(const std::string& text);  // 0 unless a clean number
+Text LowerText(const std::string& text);
+Text NameCase(const std::string& text);

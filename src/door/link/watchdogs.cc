@@ -1,0 +1,147 @@
+#include "door/link/watchdogs.h"
+
+#include "door/display/colour_codes.h"
+#include "door/display/output_core.h"
+#include "door/display/status_line.h"
+#include "door/link/door_info.h"
+#include "door/link/drop_file.h"
+#include "door/link/serial_link.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/line.h"
+#include "platform/wait.h"
+#include "util/text_layout.h"
+
+namespace {
+
+const std::int32_t kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// The monotonic reading of the last pass, in whole seconds: the step
+// between passes comes from it, so a jump of the wall clock (daylight
+// saving, a time correction, the missing leap day) never gains or costs the
+// caller time.
+std::int64_t g_last_tick = 0;
+
+std::int64_t MonotonicSeconds() { return ClockMonotonicMs() / 1000; }
+
+// m:ss, as in 2:05.
+Text MinutesFigure(std::int32_t seconds) {
+  return NumberText(seconds / 60) + ":" + NumberText2(seconds % 60);
+}
+
+bool OnStatusRow() { return DoorInfo.StatusLineRow != 0; }
+
+void StatusFigure(int col, const std::string& text, std::uint8_t attr) {
+  if (OnStatusRow()) VideoWrite(static_cast<std::uint8_t>(col), DoorInfo.StatusLineRow, text, attr);
+}
+
+void Bells(int count) { DoorWrite(std::string(static_cast<std::size_t>(count), '\a')); }
+
+void WatchInactivity() {
+  if (DoorInfo.InactivityLimit == 0) return;
+  const std::int32_t idle = DoorInfo.IdleSeconds;
+  const auto warn_from = static_cast<std::uint16_t>(DoorInfo.InactivityLimit - 60);
+  if (idle >= DoorInfo.InactivityLimit) OnInactivity();
+  if (idle >= warn_from) {
+    StatusFigure(65, MinutesFigure(idle), DoorInfo.Colours.IdleWarning);
+    if (!DoorInfo.IdleWarned) {
+      Bells(2);
+      HostPause(500);
+      Bells(1);
+      DoorInfo.IdleWarned = true;
+    }
+    return;
+  }
+  StatusFigure(65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), DoorInfo.Colours.Idle);
+}
+
+void WatchTimeLimit() {
+  if (DoorInfo.SecondsLeft > 0) return;
+  StatusFigure(74, PadRight("-" + MinutesFigure(-DoorInfo.SecondsLeft), 6), DoorInfo.Colours.TimeOut);
+  OnTimeLimit();
+}
+
+void WarnLowTime() {
+  if (DoorInfo.SecondsLeft > 60) {
+    DoorInfo.LowTimeWarned = false;
+    return;
+  }
+  if (DoorInfo.LowTimeWarned) return;
+  Bells(2);
+  const std::uint8_t attr = ConsoleAttr();
+  SetColor(12);
+  DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
+  SetColor(attr);
+  DoorInfo.LowTimeWarned = true;
+}
+
+void WatchCarrier() {
+  if (DoorInfo.BaudRate == 0) return;
+  if (HostHangupSignalled()) LineDropCarrier();
+  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusCarrier) == 0) DoorInfo.CarrierLostHook();
+}
+
+}  // namespace
+
+std::int32_t ClockSeconds() {
+  const LocalTime t = ClockLocalTime();
+  const std::uint32_t days = static_cast<std::uint32_t>(kMonthStart[(t.month - 1) % 12] + t.day);
+  const std::uint32_t total = days * 86400u + static_cast<std::uint32_t>(t.year - 1980) * 31536000u +
+                              static_cast<std::uint32_t>(t.hour * 3600 + t.minute * 60 + t.second);
+  return static_cast<std::int32_t>(total);
+}
+
+Text TimeLeftString() {
+  const std::int64_t s = DoorInfo.SecondsLeft;
+  const std::int64_t t = s < 0 ? -s : s;
+  return (s < 0 ? "-" : "") + NumberText2(static_cast<std::int32_t>(t / 3600)) + ":" +
+         NumberText2(static_cast<std::int32_t>((t % 3600) / 60)) + ":" +
+         NumberText2(static_cast<std::int32_t>(t % 60));
+}
+
+void WatchdogRestartClock() { g_last_tick = MonotonicSeconds(); }
+
+int WatchdogMsToNextTick() {
+  return static_cast<int>(1000 - ClockMonotonicMs() % 1000);
+}
+
+void WatchdogClockStep() {
+  DoorInfo.ClockLast = ClockSeconds();
+  const std::int64_t now = MonotonicSeconds();
+  const auto step = static_cast<std::int32_t>(now - g_last_tick);
+  g_last_tick = now;
+  if (!DoorInfo.CountTime) return;
+  DoorInfo.SecondsLeft -= step;
+  DoorInfo.IdleSeconds += step;
+}
+
+void WatchdogChecks() {
+  WatchInactivity();
+  WatchTimeLimit();
+  WarnLowTime();
+  StatusFigure(74, PadRight(MinutesFigure(DoorInfo.SecondsLeft), 6), DoorInfo.Colours.TimeLeft);
+  WatchCarrier();
+}
+
+void OnCarrierLost() {
+  DoorInfo.LinkUp = false;
+  ConsoleSetAttr(12);
+  ConsoleWriteLine();
+  ConsoleWrite("* Lost Carrier!");
+  ConsoleWriteLine();
+  DoorExit();
+}
+
+void OnInactivity() {
+  SetColor(12);
+  DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
+  DoorExit();
+}
+
+void OnTimeLimit() {
+  SetColor(12);
+  DoorWriteLn(TimeLeftString(), 1);
+  DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
+  DoorExit();
+}

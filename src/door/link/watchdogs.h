@@ -1,0 +1,26 @@
+// Carrier, inactivity and time-limit watchdogs, run on every pass of the key
+// wait.
+#pragma once
+
+#include <cstdint>
+
+#include "util/bounded_text.h"
+
+std::int32_t ClockSeconds();
+Text TimeLeftString();
+
+// The clock step of one pass: charges the seconds elapsed since the last
+// pass to SecondsLeft and IdleSeconds.
+void WatchdogClockStep();
+// Inactivity, time limit, one-minute warning, status figures and carrier,
+// in that order. Any of them may end the program.
+void WatchdogChecks();
+// Restarts the step count (the link start does it).
+void WatchdogRestartClock();
+
+[[noreturn]] void OnCarrierLost();
+[[noreturn]] void OnInactivity();
+[[noreturn]] void OnTimeLimit();
+
+// Milliseconds until the seconds clock of the watchdogs next moves (1..1000).
+int WatchdogMsToNextTick();

@@ -1,0 +1,41 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+#include <cerrno>
+
+namespace {
+
+struct SystemClock : ClockSource {
+  LocalTime Local() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm parts{};
+    localtime_r(&ts.tv_sec, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+  }
+  std::int64_t MonotonicMs() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+  void Sleep(int ms) override {
+    if (ms <= 0) return;
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+  bool IsVirtual() const override { return false; }
+};
+
+SystemClock g_system;
+ClockSource* g_source = &g_system;
+
+}  // namespace
+
+LocalTime ClockLocalTime() { return g_source->Local(); }
+std::int64_t ClockMonotonicMs() { return g_source->MonotonicMs(); }
+void ClockSleepMs(int ms) { g_source->Sleep(ms); }
+void ClockSetSource(ClockSource* source) { g_source = source ? source : &g_system; }
+ClockSource* ClockCurrentSource() { return g_source; }

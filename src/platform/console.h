@@ -1,0 +1,71 @@
+// The sysop's local console: an 80 x 25 text screen held in memory.
+//
+// Each cell holds a CP437 byte and a text attribute (foreground + 16 x
+// background + 128 for blink). Output goes through a text window with its
+// own cursor; bytes 7, 8, 10 and 13 act as on a PC console, every other byte
+// is drawn as its glyph and wraps at the window's right edge. The cell array
+// is also the "text video memory" that direct screen writes reach.
+//
+// The console itself never touches a terminal: the terminal view
+// (terminal_view.h) draws it, and tests read its cells directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenRows = 25;
+
+struct ConsoleCellValue {
+  std::uint8_t ch;
+  std::uint8_t attr;
+};
+
+// Blank screen in attribute 7, window the whole screen, cursor at 1,1.
+void ConsoleReset();
+
+// Window corners are absolute screen positions, 1-based; a bad window is
+// refused and the old one kept. The cursor moves to the window's top left.
+void ConsoleSetWindow(int left, int top, int right, int bottom);
+void ConsoleGetWindow(int* left, int* top, int* right, int* bottom);
+
+void ConsoleSetAttr(std::uint8_t attr);
+std::uint8_t ConsoleAttr();
+
+// Cursor, relative to the window (1,1 is its top-left cell). A position
+// outside the window leaves the cursor where it is.
+void ConsoleGotoXY(int x, int y);
+int ConsoleWhereX();
+int ConsoleWhereY();
+
+void ConsolePutChar(std::uint8_t c);
+void ConsoleWrite(const std::string& bytes);
+void ConsoleWriteLine();  // carriage return and line feed
+
+void ConsoleClearWindow();  // in the current attribute; cursor to top left
+void ConsoleClearEol();     // from the cursor to the window's right edge
+void ConsoleInsertLine();   // a blank line at the cursor row, lower rows move down
+
+// Direct access to the cell array, absolute 1-based positions; outside the
+// screen nothing is written and a blank cell is read.
+ConsoleCellValue ConsoleCell(int col, int row);
+void ConsolePutCell(int col, int row, std::uint8_t ch, std::uint8_t attr);
+
+// Absolute cursor position, for the view.
+int ConsoleCursorCol();
+int ConsoleCursorRow();
+
+void ConsoleSetCursorVisible(bool visible);
+bool ConsoleCursorVisible();
+
+// Bells written to the console since the start; the view rings them.
+unsigned ConsoleBellCount();
+
+// Bumped on every change of a cell, the cursor or its visibility, so that
+// the view can skip a refresh when nothing changed.
+unsigned long ConsoleChangeCount();
+
+// A row's bytes (80 CP437 bytes), and the whole screen as 25 UTF-8 lines:
+// for tests and for the screen dump.
+std::string ConsoleRowBytes(int row);
+std::string ConsoleScreenUtf8();

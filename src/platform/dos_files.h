@@ -1,0 +1,41 @@
+// Files as the door names them: capitals, matched case-blind.
+//
+// Opening an existing file looks for the exact name first, then for a
+// case-insensitive match in the same directory (sysops often have
+// oyezmenu.ans). New files get the name exactly as given. Bytes are read
+// and written as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The path to open for an existing file: the exact name when it exists,
+// else the first case-insensitive match of its last component, else the
+// name unchanged (so that the open fails with "not found").
+std::string DosResolve(const std::string& name);
+
+// True when the name is not empty and names a regular file that opens for
+// reading.
+bool DosFileOpens(const std::string& name);
+
+// A buffered byte reader over one file.
+struct DosReader {
+  int fd = -1;
+  std::int64_t size = 0;   // size in bytes when opened
+  std::int64_t read = 0;   // bytes handed out so far
+  std::string buffer;
+  std::size_t pos = 0;
+  std::string error;       // the system's reason when a call failed
+};
+
+// Opens a regular file for reading (a directory does not open). False with
+// reader.error set when it cannot be opened.
+bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size = 5000);
+// The next byte, or -1 at the end of the file or on a read error (then
+// reader.error is set).
+int DosReadByte(DosReader& reader);
+void DosClose(DosReader& reader);
+
+// Reads up to count bytes from the start of a file. False with error set
+// when the file cannot be opened or read; a short file gives fewer bytes.
+bool DosReadHead(const std::string& name, std::size_t count, std::string& out, std::string& error);

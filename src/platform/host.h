@@ -1,0 +1,43 @@
+// The door's process on Linux: start, signals, environment, the start of the
+// call (which line, whether a terminal shows the console), the alarm and the
+// one way out.
+#pragma once
+
+#include <string>
+
+// Signals and standard streams are set up; nothing is shown yet.
+void HostStart(int argc, char** argv);
+
+std::string HostArgument(int index);  // "" when absent; 0 is the program
+std::string HostEnv(const char* name);  // "" when unset
+
+// The call begins. A remote call opens the caller's line (OYEZ_LINE);
+// a terminal on standard input and output that is not the line shows the
+// local console. Returns false when the line could not be opened (one line
+// on standard error has named the value and the reason).
+bool HostBeginCall(bool remote);
+
+// The PC speaker's siren: the view's bell, for about a second.
+void HostAlarm();
+
+// SIGHUP has come (the BBS hung up on the caller).
+bool HostHangupSignalled();
+// SIGTERM or SIGINT has come: the door should end at once.
+bool HostTerminateRequested();
+
+// The only way the program ends: pending output is sent, the screen dump
+// written, the terminal put back as it was, then the process exits.
+[[noreturn]] void HostExit(int code);
+
+// A file failure the door does not expect: one line on standard error naming
+// the file and the system's reason, then HostExit with a non-zero code.
+[[noreturn]] void HostFileFailure(const std::string& name, const std::string& reason);
+
+// Tests replace the process exit: the handler must not return (it throws).
+using ExitHandler = void (*)(int code);
+void HostSetExitHandler(ExitHandler handler);
+
+// Tests attach their own line and keyboard: with manual attachment on,
+// HostBeginCall leaves the line, the keyboard and the terminal alone (and
+// answers true). HostBeginCall also keeps a line that is already attached.
+void HostSetManualAttach(bool manual);

@@ -1,0 +1,69 @@
+// The caller's line, behind the nine functions of a resident serial driver.
+//
+// Output goes into a transmit buffer; the buffer is written out when it
+// fills, before any pause or wait, before any receive, status, flush or
+// purge, and at the end: a whole screen leaves in a few writes and nothing is
+// held back while the door waits. Input is read into a receive buffer.
+// Carrier is "the connection is still open" on sockets and pipes (end of
+// file, hang-up, reset or EPIPE clear it) and DCD on a serial device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint16_t kDriverSignature = 0x1954;
+
+// Status word: high byte is line status, low byte modem status.
+inline constexpr std::uint16_t kStatusDataReady = 0x0100;
+inline constexpr std::uint16_t kStatusCarrier = 0x0080;
+
+struct LineDriverInfo {
+  std::uint8_t version;
+  std::uint8_t revision;
+  std::string id;
+};
+
+std::uint16_t LineInitialize(int port);  // 04h: kDriverSignature when usable
+void LineTransmit(int port, std::uint8_t c);  // 01h
+std::uint8_t LineReceive(int port);           // 02h: 0 when nothing is there
+std::uint16_t LineStatus(int port);           // 03h
+void LineDeinitialize(int port);              // 05h
+void LineSetDtr(int port, bool raise);        // 06h: lowering hangs up
+void LineFlushOutput(int port);               // 08h
+void LinePurgeInput(int port);                // 0Ah
+LineDriverInfo LineInformation(int port);     // 1Bh
+
+// --- Host side -----------------------------------------------------------
+
+// What carries the caller's bytes; chosen by the host at the call's start.
+enum class LineKind { kNone, kStream, kSocket, kDevice };
+
+// Uses descriptors in_fd and out_fd (the same one for a socket). The line
+// owns them when owned is true and closes them on release.
+void LineAttach(int in_fd, int out_fd, LineKind kind, bool owned);
+void LineDetach();
+bool LineAttached();
+
+// Writes out the transmit buffer (the wait and every pause call it). A line
+// that accepts no byte of it for 60 seconds counts as a lost carrier; once
+// the carrier is lost, only what the line takes at once is written.
+void LineSendPending();
+
+// The last attempt at the end of the run: waits at most limit_ms for the
+// line to take a byte, even after the carrier was lost, and not at all once
+// the run was told to terminate.
+void LineSendPendingWithin(int limit_ms);
+
+// Reads what the line has without blocking; sees hang-ups.
+void LinePump();
+
+int LineReadFd();  // -1 when no line is attached
+bool LineCarrier();
+bool LineHasOutputPending();
+
+// Marks the carrier lost (SIGHUP from the BBS counts as that).
+void LineDropCarrier();
+
+// Counters for the benchmark: write calls made, bytes written.
+unsigned long LineWriteCalls();
+unsigned long LineBytesWritten();

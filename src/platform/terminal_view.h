@@ -1,0 +1,28 @@
+// The local console shown on the sysop's terminal.
+//
+// The view puts the terminal into raw mode (signals off: Ctrl-C is a key),
+// draws the console's cells as UTF-8 with the 16 PC colours and blink, and
+// afterwards redraws only the cells that changed. ViewClose puts the
+// terminal back exactly as it was; it is safe to call more than once and
+// from the exit path. A terminal smaller than 80 x 25 shows the top-left
+// part.
+#pragma once
+
+// Takes over the terminal on fd (input and output). False when fd is not a
+// terminal; the console then stays headless.
+bool ViewOpen(int fd);
+bool ViewIsOpen();
+
+// Brings the terminal up to date with the console (changed cells, cursor
+// position and visibility, bells). Cheap when nothing changed.
+void ViewRefresh();
+
+// Rings the terminal's bell now.
+void ViewBell();
+
+void ViewClose();
+
+// OYEZ_SCREEN: the console is also written to this path as 25 lines of UTF-8
+// at every refresh where it changed and at the end. "" turns it off.
+void ScreenDumpSetPath(const char* path);
+void ScreenDumpWrite();

@@ -1,0 +1,16 @@
+// Laying out bounded strings: repetition, centring, filling, pipe colour
+// codes. Every result keeps at most its first 255 bytes.
+#pragma once
+
+#include <string>
+
+#include "util/bounded_text.h"
+
+Text Replicate(const std::string& piece, int count);
+Text CenterText(const std::string& text, int width);
+Text PadRight(const std::string& text, int width);
+Text PipeToAnsi(const std::string& text);
+Text StripPipeCodes(const std::string& text);
+
+// The ANSI sequence of pipe code n (1..15): "ESC[0;34m" for 1 and so on.
+const std::string& PipeCodeAnsi(int n);

@@ -1,0 +1,85 @@
+#include "support/door_harness.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/link/door_info.h"
+#include "door/link/door_init.h"
+#include "door/link/serial_link.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+
+namespace {
+
+[[noreturn]] void ThrowExit(int code) { throw DoorExited{code}; }
+
+}  // namespace
+
+DoorHarness::DoorHarness() {
+  HostSetExitHandler(ThrowExit);
+  HostSetManualAttach(true);
+  KeyboardDetach();
+  LineDetach();
+  ConsoleReset();
+  DoorInit();
+}
+
+DoorHarness::~DoorHarness() {
+  LineDetach();
+  KeyboardDetach();
+  if (caller_fd_ >= 0) close(caller_fd_);
+  HostSetExitHandler(nullptr);
+}
+
+void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  caller_fd_ = fds[1];
+  fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
+  LineAttach(fds[0], fds[0], LineKind::kStream, true);
+  DoorInfo.UserName = "John Smith";
+  DoorInfo.SecondName = "John Smith";
+  StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
+}
+
+void DoorHarness::StartLocal(std::uint8_t graphics, std::int32_t seconds) {
+  StartLink(0, 0, "John Smith", "John Smith", seconds, graphics, 0);
+}
+
+void DoorHarness::CallerTypes(const std::string& bytes) {
+  ASSERT_EQ(write(caller_fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void DoorHarness::LocalTypes(const std::string& keys) { KeyboardInject(keys); }
+
+std::string DoorHarness::CallerReceived() {
+  LineSendPending();
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(caller_fd_, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  return out;
+}
+
+void DoorHarness::CallerHangsUp() {
+  close(caller_fd_);
+  caller_fd_ = -1;
+}
+
+std::string DoorHarness::Row(int row) {
+  std::string s = ConsoleRowBytes(row);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}

@@ -1,0 +1,57 @@
+// A door in a test: virtual clock, in-memory console, a caller at the far
+// end of a socket pair, and an exit that throws instead of ending the test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+
+// Thrown by the door's way out while a harness is active.
+struct DoorExited {
+  int code;
+};
+
+class DoorHarness {
+ public:
+  DoorHarness();
+  ~DoorHarness();
+
+  // Starts the door as a remote call (speed not 0, the caller on the socket
+  // pair) or a local one, with the given graphics mode and time left.
+  void StartRemote(std::uint8_t graphics = 1, std::int32_t seconds = 3600);
+  void StartLocal(std::uint8_t graphics = 1, std::int32_t seconds = 3600);
+
+  // The caller types bytes (they arrive on the door's line).
+  void CallerTypes(const std::string& bytes);
+  // Keys typed on the sysop's keyboard.
+  void LocalTypes(const std::string& keys);
+  // Everything the caller has received so far (sends the door's pending
+  // output first).
+  std::string CallerReceived();
+  // The caller hangs up.
+  void CallerHangsUp();
+
+  // A screen row of the local console as CP437 bytes, trailing blanks cut.
+  static std::string Row(int row);
+
+  FakeClock clock;
+
+ private:
+  int caller_fd_ = -1;
+};
+
+// Runs a statement that must end the door; gives the exit code.
+#define EXPECT_DOOR_EXITS(statement, expected_code)                        \
+  do {                                                                     \
+    bool exited_ = false;                                                  \
+    try {                                                                  \
+      statement;                                                           \
+    } catch (const DoorExited& e) {                                        \
+      exited_ = true;                                                      \
+      EXPECT_EQ(e.code, (expected_code));                                  \
+    }                                                                      \
+    EXPECT_TRUE(exited_) << "the door did not end";                        \
+  } while (0)
