@@ -1,0 +1,151 @@
+// Files as the door names them, on a POSIX file system.
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every regular file of directory whose name matches base without regard to
+// the case of A..Z. Sorted, so that the pick does not depend on the order in
+// which the directory happens to list its entries.
+std::vector<std::string> CaseBlindMatches(const std::string& directory, const std::string& base) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, base.c_str()) != 0) continue;
+    if (IsRegularFile(directory + entry->d_name)) found.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+// A read that a signal interrupts is simply tried again.
+ssize_t ReadSome(int fd, char* into, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::read(fd, into, count);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// Opens name for reading without ever blocking on a FIFO or a device, and
+// refuses anything but a regular file. Returns the descriptor or -1.
+int OpenRegular(const std::string& name, std::int64_t& size, std::string& error) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = SystemReason(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = SystemReason(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = st.st_size;
+  return fd;
+}
+
+}  // namespace
+
+std::string DosResolve(const std::string& name) {
+  if (name.empty() || IsRegularFile(name)) return name;
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string base = name.substr(directory.size());
+  if (base.empty()) return name;
+  const std::vector<std::string> found = CaseBlindMatches(directory, base);
+  return found.empty() ? name : directory + found.front();
+}
+
+bool DosFileOpens(const std::string& name) {
+  if (name.empty()) return false;
+  DosReader reader;
+  const bool opened = DosOpenRead(reader, name, 1);
+  DosClose(reader);
+  return opened;
+}
+
+bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size) {
+  DosClose(reader);
+  reader.size = 0;
+  reader.read = 0;
+  reader.error.clear();
+  if (name.empty()) {
+    reader.error = SystemReason(ENOENT);
+    return false;
+  }
+  reader.fd = OpenRegular(DosResolve(name), reader.size, reader.error);
+  if (reader.fd < 0) return false;
+  reader.buffer.reserve(std::max<std::size_t>(buffer_size, 1));
+  return true;
+}
+
+int DosReadByte(DosReader& reader) {
+  if (reader.pos >= reader.buffer.size()) {
+    if (reader.fd < 0) {
+      reader.error = SystemReason(EBADF);
+      return -1;
+    }
+    reader.buffer.resize(reader.buffer.capacity());
+    const ssize_t n = ReadSome(reader.fd, &reader.buffer[0], reader.buffer.size());
+    if (n < 0) reader.error = SystemReason(errno);
+    reader.buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    reader.pos = 0;
+    if (n <= 0) return -1;
+  }
+  ++reader.read;
+  return static_cast<unsigned char>(reader.buffer[reader.pos++]);
+}
+
+void DosClose(DosReader& reader) {
+  if (reader.fd >= 0) ::close(reader.fd);
+  reader.fd = -1;
+  reader.buffer.clear();
+  reader.pos = 0;
+}
+
+bool DosReadHead(const std::string& name, std::size_t count, std::string& out, std::string& error) {
+  out.clear();
+  error.clear();
+  DosReader reader;
+  if (!DosOpenRead(reader, name, 1)) {
+    error = reader.error;
+    return false;
+  }
+  out.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ReadSome(reader.fd, &out[got], count - got);
+    if (n < 0) error = SystemReason(errno);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  DosClose(reader);
+  return error.empty();
+}

@@ -1,0 +1,274 @@
+#include "door/link/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/link/door_info.h"
+#include "door/link/door_init.h"
+#include "support/door_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::vector<std::string> kExample = {
+    "THE NIGHT OWL", "ANNE", "MARIE-SMITH", "COM2", "14400 BAUD,N,8,1", "0",
+    "JOHN", "O'BRIEN", "SPRINGFIELD, IL", "1", "100", "45",
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + end;
+  return bytes;
+}
+
+class DropFileTest : public ::testing::Test {
+ protected:
+  // Writes the bytes as DORINFO1.DEF and reads them.
+  void Read(const std::string& bytes) {
+    dir.Write("DORINFO1.DEF", bytes);
+    ReadDropFile(dir.path());
+  }
+  // The example file with one line replaced.
+  void ReadWithLine(int number, const std::string& text) {
+    std::vector<std::string> lines = kExample;
+    lines[number - 1] = text;
+    Read(Join(lines));
+  }
+
+  DoorHarness door;
+  TempDir dir;
+};
+
+void ExpectExampleRead() {
+  EXPECT_EQ(DoorInfo.BbsName, "The Night Owl");
+  EXPECT_EQ(DoorInfo.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(DoorInfo.ComPort, 2);
+  EXPECT_EQ(DoorInfo.BaudRate, 14400);
+  EXPECT_EQ(DoorInfo.UserName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.SecondName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.Location, "Springfield, Il");
+  EXPECT_EQ(DoorInfo.GraphicsMode, 1);
+  EXPECT_EQ(DoorInfo.SecurityLevel, 100);
+  EXPECT_EQ(DoorInfo.SecondsLeft, 2700);
+}
+
+TEST_F(DropFileTest, WorkedExampleInEveryLineEndStyle) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    DoorInit();
+    DoorInfo.DoorResult = 42;  // success leaves the last result alone
+    Read(Join(kExample, end) + "EXTRA LINE" + end + "MORE" + end);
+    SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(end[0]));
+    ExpectExampleRead();
+    EXPECT_EQ(DoorInfo.DoorResult, 42);
+  }
+}
+
+TEST_F(DropFileTest, LastLineWithoutLineEndAndCtrlZAtTheEnd) {
+  std::string bytes = Join(kExample);
+  bytes.resize(bytes.size() - 2);
+  Read(bytes);
+  ExpectExampleRead();
+
+  Read(Join(kExample).substr(0, bytes.size()) + "\x1a" + "999\r\n");
+  ExpectExampleRead();
+}
+
+TEST_F(DropFileTest, NoFileGivesResult9AndChangesNothing) {
+  DoorInfo.UserName = "Kept";
+  ReadDropFile(dir.path());
+  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(DoorInfo.UserName, "Kept");
+  EXPECT_EQ(DoorInfo.SysopName, "SysOp");
+  EXPECT_EQ(DoorInfo.BaudRate, 0);
+  EXPECT_EQ(DoorInfo.SecondsLeft, 0);
+
+  std::filesystem::create_directory(dir.path() + "DORINFO1.DEF");
+  DoorInfo.DoorResult = 0;
+  ReadDropFile(dir.path());
+  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(DoorInfo.UserName, "Kept");
+}
+
+TEST_F(DropFileTest, NameIsFoundWhateverItsCase) {
+  dir.Write("dorinfo1.def", Join(kExample));
+  ReadDropFile(dir.path());
+  ExpectExampleRead();
+  EXPECT_EQ(DoorInfo.DoorResult, 0);
+}
+
+TEST_F(DropFileTest, NodeDropFileNamesTheNode) {
+  dir.Write("DORINFO1.DEF", Join(kExample));
+  std::vector<std::string> node = kExample;
+  node[0] = "NODE TWELVE";
+  dir.Write("DORINFO12.DEF", Join(node));
+  DoorInfo.NodeDropFile = true;
+  DoorInfo.NodeNumber = 12;
+  ReadDropFile(dir.path());
+  EXPECT_EQ(DoorInfo.BbsName, "Node Twelve");
+
+  DoorInfo.NodeNumber = 3;
+  ReadDropFile(dir.path());
+  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+}
+
+TEST_F(DropFileTest, NumberLines) {
+  struct Case { int line; std::string text; std::int32_t DoorInfoRecord::*field; std::int32_t expected; } cases[] = {
+      {4, "COM1", &DoorInfoRecord::ComPort, 1},
+      {4, "COM0", &DoorInfoRecord::ComPort, 0},
+      {4, "COM10", &DoorInfoRecord::ComPort, 1},
+      {4, "COM", &DoorInfoRecord::ComPort, 0},
+      {4, "", &DoorInfoRecord::ComPort, 0},
+      {5, "0", &DoorInfoRecord::BaudRate, 0},
+      {5, "0 BAUD,N,8,1", &DoorInfoRecord::BaudRate, 0},
+      {5, " 2400 BAUD", &DoorInfoRecord::BaudRate, 0},
+      {5, "38400", &DoorInfoRecord::BaudRate, 38400},
+      {5, "2400BAUD", &DoorInfoRecord::BaudRate, 0},
+      {11, "x", &DoorInfoRecord::SecurityLevel, 0},
+      {11, "  250", &DoorInfoRecord::SecurityLevel, 250},
+      {12, "", &DoorInfoRecord::SecondsLeft, 0},
+      {12, "lots", &DoorInfoRecord::SecondsLeft, 0},
+      {12, "-5", &DoorInfoRecord::SecondsLeft, -300},
+      {12, "35791394", &DoorInfoRecord::SecondsLeft, 2147483640},
+      {12, "35791395", &DoorInfoRecord::SecondsLeft, INT32_MAX},  // no wrap to a negative time
+      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    ReadWithLine(c.line, c.text);
+    EXPECT_EQ(DoorInfo.*c.field, c.expected) << "line " << c.line << ": " << c.text;
+  }
+}
+
+TEST_F(DropFileTest, GraphicsModeKeepsTheLow8Bits) {
+  struct Case { std::string text; int expected; } cases[] = {
+      {"0", 0}, {"2", 2}, {"256", 0}, {"257", 1}, {"-1", 255}, {"ANSI", 0},
+  };
+  for (const Case& c : cases) {
+    ReadWithLine(10, c.text);
+    EXPECT_EQ(DoorInfo.GraphicsMode, c.expected) << c.text;
+  }
+}
+
+TEST_F(DropFileTest, NamesAreJoinedAndCutToTheirFields) {
+  const std::string first35(35, 'A'), first30(30, 'B');
+  struct Case { std::string first, last, expected; } cases[] = {
+      {"JOHN", "", "John"},
+      {first35, "SMITH", "A" + std::string(34, 'a')},
+      {first30, "SMITHSON", "B" + std::string(29, 'b') + " Smit"},
+      {"", "SMITH", " Smith"},
+      {"mary ann", "van der berg", "Mary Ann Van Der Berg"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = kExample;
+    lines[1] = lines[6] = c.first;
+    lines[2] = lines[7] = c.last;
+    Read(Join(lines));
+    EXPECT_EQ(DoorInfo.SysopName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(DoorInfo.UserName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(DoorInfo.SecondName, c.expected);
+  }
+}
+
+TEST_F(DropFileTest, LongLinesAreCutAndTheNextFieldStartsOnTheNextLine) {
+  std::vector<std::string> lines = kExample;
+  lines[0] = std::string(10000, 'Q');
+  lines[1] = std::string(10000, 'R');
+  lines[5] = std::string(10000, '7');
+  lines[8] = "SPRINGFIELD, ILLINOIS, UNITED STATES";
+  lines[11] = "45" + std::string(10000, ' ');
+  Read(Join(lines));
+  EXPECT_EQ(DoorInfo.BbsName, "Q" + std::string(34, 'q'));
+  EXPECT_EQ(DoorInfo.SysopName, "R" + std::string(34, 'r'));
+  EXPECT_EQ(DoorInfo.ComPort, 2);
+  EXPECT_EQ(DoorInfo.UserName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.Location, "Springfield, Illinois, United ");
+  EXPECT_EQ(DoorInfo.Location.size(), 30u);
+  EXPECT_EQ(DoorInfo.SecurityLevel, 100);
+  EXPECT_EQ(DoorInfo.SecondsLeft, 0);  // trailing blanks make it no number
+}
+
+TEST_F(DropFileTest, BinaryBytesAreData) {
+  std::vector<std::string> lines = kExample;
+  lines[0] = std::string("OWL\0\xff", 5) + "NEST";
+  lines[6] = std::string("JO\0HN", 5);
+  lines[9] = std::string("1\0", 2);
+  Read(Join(lines));
+  EXPECT_EQ(DoorInfo.BbsName.str(), std::string("Owl\0\xff", 5) + "nest");
+  EXPECT_EQ(DoorInfo.UserName.str(), std::string("Jo\0hn", 5) + " O'Brien");
+  EXPECT_EQ(DoorInfo.GraphicsMode, 0);
+  EXPECT_EQ(DoorInfo.SecondsLeft, 2700);
+}
+
+TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
+  Read("THE NIGHT OWL\r\nANNE\r\nMARIE-SMITH\r\nCOM2\r\n");
+  EXPECT_EQ(DoorInfo.BbsName, "The Night Owl");
+  EXPECT_EQ(DoorInfo.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(DoorInfo.ComPort, 2);
+  EXPECT_EQ(DoorInfo.BaudRate, 0);
+  EXPECT_EQ(DoorInfo.UserName, "");
+  EXPECT_EQ(DoorInfo.Location, "");
+  EXPECT_EQ(DoorInfo.SecondsLeft, 0);
+
+  Read("");
+  EXPECT_EQ(DoorInfo.BbsName, "");
+  EXPECT_EQ(DoorInfo.SysopName, "");
+  EXPECT_EQ(DoorInfo.DoorResult, 0);
+}
+
+TEST_F(DropFileTest, AFailingReadEndsTheRun) {
+  std::filesystem::create_symlink("/proc/self/mem", dir.path() + "DORINFO1.DEF");
+  try {
+    ReadDropFile(dir.path());
+    ADD_FAILURE() << "a read failure was taken for the end of the file";
+  } catch (const DoorExited& e) {
+    EXPECT_NE(e.code, 0);
+  }
+}
+
+TEST(TextNumber, OnlyACleanNumberCounts) {
+  struct Case { std::string text; std::int32_t expected; } cases[] = {
+      {"2400", 2400},         {"   2400", 2400},        {"2400 ", 0},
+      {"2400 BAUD", 0},       {"", 0},                   {"   ", 0},
+      {"-5", -5},             {"+7", 7},                 {"007", 7},
+      {"$FF", 255},           {"$ff", 255},              {"-$10", -16},
+      {"$", 0},               {"-", 0},                  {"+", 0},
+      {"12a", 0},             {"$1G", 0},                {"FF", 0},
+      {"2147483647", INT32_MAX}, {"2147483648", 0},      {"-2147483648", INT32_MIN},
+      {"-2147483649", 0},     {"$7FFFFFFF", INT32_MAX},  {"$80000000", 0},
+      {"99999999999999999999", 0}, {"00000000000000000000042", 42},
+      {"\t5", 0},             {"1.5", 0},                {"--5", 0},
+      {"- 5", 0},             {std::string("5\0", 2), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextNumber(c.text), c.expected) << "[" << c.text << "]";
+}
+
+TEST(NumberText, DecimalAndTwoDigitForms) {
+  struct Case { std::int32_t n; const char* plain; const char* two; } cases[] = {
+      {0, "0", "00"},     {5, "5", "05"},     {12, "12", "12"},  {-5, "-5", "-5"},
+      {100, "100", "100"}, {INT32_MIN, "-2147483648", "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberText(c.n).str(), c.plain);
+    EXPECT_EQ(NumberText2(c.n).str(), c.two);
+  }
+}
+
+TEST(NameCase, CapitalAfterEachSeparator) {
+  struct Case { std::string text, expected; } cases[] = {
+      {"JOHN O'BRIEN-SMITH", "John O'Brien-Smith"},
+      {"mcdonald", "Mcdonald"},
+      {"3RD STREET", "3rd Street"},
+      {"springfield, il", "Springfield, Il"},
+      {"a|b{c}d~e", "A|B{C}D~e"},
+      {"a@b_c`d:e/f", "A@B_C`D:E/F"},
+      {"a\x01" "b\x80" "c", "A\x01" "b\x80" "c"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameCase(c.text).str(), c.expected) << c.text;
+  EXPECT_EQ(LowerText("ABC xyz 09 [\x8e]").str(), "abc xyz 09 [\x8e]");
+}
+
+}  // namespace
