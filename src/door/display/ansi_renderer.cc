@@ -1,0 +1,344 @@
+#include "door/display/ansi_renderer.h"
+
+#include "door/display/output_core.h"
+#include "door/link/door_info.h"
+#include "platform/console.h"
+#include "util/bounded_text.h"
+#include "util/text_layout.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+// Both interpreters run only for their own kind of caller: the other known
+// kind is told "wrong mode", an unknown kind gets nothing and no error.
+bool ModeAllows(std::uint8_t wanted) {
+  const std::uint8_t mode = DoorInfo.GraphicsMode;
+  if (mode == wanted) return true;
+  if (mode <= kModeAvatar) DoorInfo.DoorResult = kResultWrongMode;
+  return false;
+}
+
+void LocalLineEnds(int line_ends) {
+  for (int i = 0; i < line_ends; ++i) ConsoleWriteLine();
+}
+
+// The raw text goes to the caller; the local side has been drawn already.
+void FinishLine(const std::string& text, int line_ends) {
+  RemoteWriteLn(text, line_ends);
+  if (DoorInfo.LocalOutput) LocalLineEnds(line_ends);
+}
+
+void PutText(const std::string& bytes) {
+  for (unsigned char c : bytes) ConsolePutChar(c);
+}
+
+int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// ---------------------------------------------------------------------------
+// ANSI: parameters
+
+// A parameter read as a decimal number, modulo 256; anything that is not a
+// plain run of digits reads as 0.
+std::uint8_t ParamNumber(const std::string& param) {
+  unsigned n = 0;
+  for (unsigned char c : param) {
+    if (c < '0' || c > '9') return 0;
+    n = (n * 10 + (c - '0')) % 256;
+  }
+  return static_cast<std::uint8_t>(n);
+}
+
+// Relative moves treat 0 (or nothing) as one cell.
+std::uint8_t StepCount(const std::string& params) {
+  const std::uint8_t n = ParamNumber(params);
+  return n == 0 ? 1 : n;
+}
+
+// ---------------------------------------------------------------------------
+// ANSI: actions of the final letters
+
+void AnsiUp(const std::string& p) { MoveCursor(StepCount(p), 'U'); }
+void AnsiDown(const std::string& p) { MoveCursor(StepCount(p), 'D'); }
+void AnsiRight(const std::string& p) { MoveCursor(StepCount(p), 'R'); }
+void AnsiLeft(const std::string& p) { MoveCursor(StepCount(p), 'L'); }
+
+// Row before the first ";", column after it; a missing or zero row is row 1.
+// A position off the window leaves the cursor alone (the console refuses it).
+void AnsiPosition(const std::string& p) {
+  if (p.empty()) {
+    ConsoleGotoXY(1, 1);
+    return;
+  }
+  const std::size_t semi = p.find(';');
+  if (semi == std::string::npos) {
+    ConsoleGotoXY(1, ParamNumber(p));
+    return;
+  }
+  const std::uint8_t row = ParamNumber(std::string(p.begin(), p.begin() + semi));
+  const std::uint8_t col = ParamNumber(std::string(p.begin() + semi + 1, p.end()));
+  ConsoleGotoXY(col, row == 0 ? 1 : row);
+}
+
+void AnsiClearScreen(const std::string&) { ConsoleClearWindow(); }
+void AnsiClearEol(const std::string&) { ConsoleClearEol(); }
+
+void AnsiSaveCursor(const std::string&) {
+  DoorInfo.SavedCursorX = static_cast<std::uint8_t>(ConsoleWhereX());
+  DoorInfo.SavedCursorY = static_cast<std::uint8_t>(ConsoleWhereY());
+}
+
+void AnsiRestoreCursor(const std::string&) {
+  ConsoleGotoXY(DoorInfo.SavedCursorX, DoorInfo.SavedCursorY);
+}
+
+// The local attribute is taken apart without the bold and blink bits that
+// the renderer itself added, every number applied in turn, and put together
+// again with the new bold and blink state.
+void AnsiColour(const std::string& p) {
+  std::uint8_t a = ConsoleAttr();
+  if (DoorInfo.BlinkOn) a = static_cast<std::uint8_t>(a - 128);
+  if (DoorInfo.BoldOn) a = static_cast<std::uint8_t>(a - 8);
+  std::uint8_t fore = a % 16, back = a / 16;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t semi = p.find(';', start);
+    const std::size_t end = semi == std::string::npos ? p.size() : semi;
+    ApplySgrCode(ParamNumber(std::string(p.begin() + start, p.begin() + end)), fore, back);
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  a = static_cast<std::uint8_t>(16 * back + fore + (DoorInfo.BoldOn ? 8 : 0) +
+                                (DoorInfo.BlinkOn ? 128 : 0));
+  ConsoleSetAttr(a);
+}
+
+struct AnsiFinal {
+  char letter;
+  void (*act)(const std::string& params);
+};
+
+const AnsiFinal kAnsiFinals[] = {
+    {'A', AnsiUp},        {'B', AnsiDown},       {'C', AnsiRight},      {'D', AnsiLeft},
+    {'H', AnsiPosition},  {'f', AnsiPosition},   {'J', AnsiClearScreen}, {'K', AnsiClearEol},
+    {'m', AnsiColour},    {'s', AnsiSaveCursor}, {'u', AnsiRestoreCursor},
+};
+
+const AnsiFinal* FindFinal(unsigned char c) {
+  for (const AnsiFinal& f : kAnsiFinals)
+    if (f.letter == c) return &f;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// ANSI: the scanner
+
+enum class AnsiState { kText, kEscape, kParams };
+
+// Between bytes: where the scanner stands and the parameters collected so
+// far. Any byte other than a final letter counts as a parameter, so an
+// unknown code runs on into the text up to the next final letter.
+struct AnsiScan {
+  AnsiState state = AnsiState::kText;
+  Text params;
+};
+
+void AnsiText(AnsiScan& scan, unsigned char c) {
+  if (c == 27) scan.state = AnsiState::kEscape;
+  else ConsolePutChar(c);
+}
+
+void AnsiEscape(AnsiScan& scan, unsigned char c) {
+  if (c == '[') {
+    scan.state = AnsiState::kParams;
+    scan.params.clear();
+    return;
+  }
+  ConsolePutChar(27);  // an escape without "[" is an ordinary character
+  scan.state = AnsiState::kText;
+  AnsiText(scan, c);
+}
+
+void AnsiParam(AnsiScan& scan, unsigned char c) {
+  if (const AnsiFinal* final = FindFinal(c)) {
+    final->act(scan.params);
+    scan.state = AnsiState::kText;
+    return;
+  }
+  scan.params += static_cast<char>(c);
+}
+
+void AnsiFeed(AnsiScan& scan, unsigned char c) {
+  switch (scan.state) {
+    case AnsiState::kText: AnsiText(scan, c); break;
+    case AnsiState::kEscape: AnsiEscape(scan, c); break;
+    case AnsiState::kParams: AnsiParam(scan, c); break;
+  }
+}
+
+// A code the text cut short is shown as the characters it was made of.
+void AnsiFlush(const AnsiScan& scan) {
+  if (scan.state == AnsiState::kEscape) ConsolePutChar(27);
+  if (scan.state != AnsiState::kParams) return;
+  ConsolePutChar(27);
+  ConsolePutChar('[');
+  PutText(scan.params);
+}
+
+void AnsiDraw(const std::string& text) {
+  AnsiScan scan;
+  for (unsigned char c : text) AnsiFeed(scan, c);
+  AnsiFlush(scan);
+}
+
+// ---------------------------------------------------------------------------
+// AVATAR: commands after byte 22
+
+void AvatarAttr(const std::string& code) { ConsoleSetAttr(static_cast<std::uint8_t>(code[2])); }
+
+void AvatarBlink(const std::string&) {
+  DoorInfo.BlinkOn = true;
+  if (ConsoleAttr() < 128) ConsoleSetAttr(static_cast<std::uint8_t>(ConsoleAttr() + 128));
+}
+
+void AvatarUp(const std::string&) { MoveCursor(1, 'U'); }
+void AvatarDown(const std::string&) { MoveCursor(1, 'D'); }
+void AvatarLeft(const std::string&) { MoveCursor(1, 'L'); }
+void AvatarRight(const std::string&) { MoveCursor(1, 'R'); }
+void AvatarClearEol(const std::string&) { ConsoleClearEol(); }
+
+void AvatarGoto(const std::string& code) {
+  ConsoleGotoXY(static_cast<std::uint8_t>(code[3]), static_cast<std::uint8_t>(code[2]));
+}
+
+// 22 with a command byte it does not know: both bytes are shown.
+void AvatarUnknown(const std::string& code) { PutText(code); }
+
+struct AvatarCommand {
+  std::size_t args;
+  void (*act)(const std::string& code);
+};
+
+// Indexed by the command byte; 0 and everything above 8 are unknown.
+const AvatarCommand kAvatarCommands[] = {
+    {0, AvatarUnknown}, {1, AvatarAttr},  {0, AvatarBlink},    {0, AvatarUp},   {0, AvatarDown},
+    {0, AvatarLeft},    {0, AvatarRight}, {0, AvatarClearEol}, {2, AvatarGoto},
+};
+
+const AvatarCommand& CommandOf(unsigned char command) {
+  constexpr std::size_t kKnown = sizeof kAvatarCommands / sizeof kAvatarCommands[0];
+  return command < kKnown ? kAvatarCommands[command] : kAvatarCommands[0];
+}
+
+// ---------------------------------------------------------------------------
+// AVATAR: the scanner
+
+constexpr unsigned char kAvatarClear = 12, kAvatarCommand = 22, kAvatarRepeat = 25;
+
+// The bytes of a code begun and not yet complete. A code still open when
+// the text ends is dropped.
+struct AvatarScan {
+  std::string code;
+};
+
+// The length the open code will have once complete.
+std::size_t CodeLength(const std::string& code) {
+  if (static_cast<unsigned char>(code[0]) == kAvatarRepeat) return 3;
+  if (code.size() < 2) return 2;
+  return 2 + CommandOf(static_cast<unsigned char>(code[1])).args;
+}
+
+// 25, ch, k writes ch k times; 22 codes go by their command byte.
+void AvatarRun(const std::string& code) {
+  if (static_cast<unsigned char>(code[0]) == kAvatarRepeat) {
+    PutText(Replicate(std::string(1, code[1]), static_cast<unsigned char>(code[2])));
+    return;
+  }
+  CommandOf(static_cast<unsigned char>(code[1])).act(code);
+}
+
+void AvatarStart(AvatarScan& scan, unsigned char c) {
+  if (c == kAvatarCommand || c == kAvatarRepeat) {
+    scan.code.assign(1, static_cast<char>(c));
+  } else if (c == kAvatarClear) {
+    ConsoleSetAttr(3);
+    ConsoleClearWindow();
+  } else {
+    ConsolePutChar(c);
+  }
+}
+
+void AvatarFeed(AvatarScan& scan, unsigned char c) {
+  if (scan.code.empty()) {
+    AvatarStart(scan, c);
+    return;
+  }
+  scan.code.push_back(static_cast<char>(c));
+  if (scan.code.size() < CodeLength(scan.code)) return;
+  AvatarRun(scan.code);
+  scan.code.clear();
+}
+
+void AvatarDraw(const std::string& text) {
+  AvatarScan scan;
+  for (unsigned char c : text) AvatarFeed(scan, c);
+}
+
+// ---------------------------------------------------------------------------
+
+using Interpreter = void (*)(const std::string& text);
+
+void RenderedWriteLn(const std::string& text, int line_ends, std::uint8_t mode, Interpreter draw) {
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return;
+  if (!ModeAllows(mode)) return;
+  const std::string copy = CutText(text);  // the text may be a field we change
+  if (DoorInfo.LocalOutput) draw(copy);
+  FinishLine(copy, line_ends);
+}
+
+}  // namespace
+
+void AnsiWriteLn(const std::string& text, int line_ends) {
+  RenderedWriteLn(text, line_ends, kModeAnsi, AnsiDraw);
+}
+
+void AvatarWriteLn(const std::string& text, int line_ends) {
+  RenderedWriteLn(text, line_ends, kModeAvatar, AvatarDraw);
+}
+
+void ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back) {
+  // ANSI colour order (black red green yellow blue magenta cyan white) as PC colours.
+  static const std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto plain = [&](std::uint8_t f, std::uint8_t b) {
+    fore = f;
+    back = b;
+    DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
+  };
+  if (code >= 30 && code <= 37) fore = kPcColour[code - 30];
+  else if (code >= 40 && code <= 47) back = kPcColour[code - 40];
+  else if (code == 0) plain(7, 0);
+  else if (code == 1) DoorInfo.BoldOn = true;
+  else if (code == 4) fore = 4;
+  else if (code == 5) DoorInfo.BlinkOn = true;
+  else if (code == 7) plain(0, 7);
+  else if (code == 8) plain(0, 0);
+}
+
+void MoveCursor(std::uint8_t count, char direction) {
+  int x = ConsoleWhereX(), y = ConsoleWhereY();
+  switch (direction) {
+    case 'U': case 'u': y -= count; break;
+    case 'D': case 'd': y += count; break;
+    case 'L': case 'l': x -= count; break;
+    case 'R': case 'r': x += count; break;
+    default: DoorInfo.DoorResult = kResultBadDirection; return;
+  }
+  // Clamped to the text window (the whole screen unless a status bar
+  // takes a row), so that a long move stops at the edge instead of being
+  // refused by the console.
+  int left, top, right, bottom;
+  ConsoleGetWindow(&left, &top, &right, &bottom);
+  ConsoleGotoXY(Clamp(x, 1, right - left + 1), Clamp(y, 1, bottom - top + 1));
+}

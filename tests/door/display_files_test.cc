@@ -1,0 +1,377 @@
+// Display files: which form is found, how a file is cut into lines, and
+// what the caller and the local console get from it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/display/display_files.h"
+#include "door/link/door_info.h"
+#include "platform/console.h"
+#include "support/door_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// The lines handed to the line filter, in order.
+std::vector<std::string> g_lines;
+std::string RecordLine(const std::string& line) {
+  g_lines.push_back(line);
+  return line;
+}
+
+std::string Bracket(const std::string& line) { return "<" + line + ">"; }
+
+std::string StopAfterLine(const std::string& line) {
+  DoorInfo.LinkUp = false;
+  return line;
+}
+
+// Each test runs in a fresh, empty directory of its own.
+class DisplayFiles : public ::testing::Test {
+ protected:
+  DisplayFiles() : old_dir_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+    g_lines.clear();
+  }
+  ~DisplayFiles() override { std::filesystem::current_path(old_dir_); }
+
+  void Start(std::uint8_t mode) {
+    door.StartRemote(mode);
+    door.CallerReceived();
+    ConsoleReset();
+    DoorInfo.LineFilter = RecordLine;
+  }
+  void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
+
+  DoorHarness door;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path old_dir_;
+};
+
+// --- Finding the file ------------------------------------------------------------
+
+TEST_F(DisplayFiles, SearchOrderByGraphicsMode) {
+  struct Case {
+    std::uint8_t mode;
+    std::vector<std::string> present;
+    std::string shown;  // "" when nothing is
+  } cases[] = {
+      {kModeAnsi, {"ANS", "AVT", "ASC", "MSG"}, "ANS"},
+      {kModeAnsi, {"AVT", "ASC", "MSG"}, "ASC"},
+      {kModeAnsi, {"AVT", "MSG"}, "MSG"},
+      {kModeAnsi, {"AVT"}, ""},
+      {kModeAvatar, {"ANS", "AVT", "ASC", "MSG"}, "AVT"},
+      {kModeAvatar, {"ANS", "ASC"}, "ASC"},
+      {kModeAvatar, {"ANS", "MSG"}, "MSG"},
+      {kModePlain, {"ANS", "AVT", "ASC", "MSG"}, "ASC"},
+      {kModePlain, {"ANS", "AVT", "MSG"}, "MSG"},
+      {kModePlain, {"ANS", "AVT"}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* ext : {"ANS", "AVT", "ASC", "MSG"})
+      std::filesystem::remove(std::string("OYEZMENU.") + ext);
+    for (const std::string& ext : c.present) Write("OYEZMENU." + ext, "form " + ext);
+    DoorHarness h;
+    h.StartRemote(c.mode);
+    h.CallerReceived();
+    ShowDisplayFile("OYEZMENU");
+    const std::string why = "mode " + std::to_string(c.mode) + ", wanted " + c.shown;
+    EXPECT_EQ(h.CallerReceived(), c.shown.empty() ? "" : "form " + c.shown) << why;
+    EXPECT_EQ(DoorInfo.DoorResult, c.shown.empty() ? kResultFileNotFound : kResultDone) << why;
+  }
+}
+
+TEST_F(DisplayFiles, NamesAreCutAtTheDotAndMatchedCaseBlind) {
+  Start(kModeAnsi);
+  Write("OYEZ.DAT", "record");
+  Write("oyez.ans", "ansi form");
+  ShowDisplayFile("OYEZ.DAT");
+  EXPECT_EQ(door.CallerReceived(), "ansi form");
+  ShowDisplayFile("oyez.x.y");
+  EXPECT_EQ(door.CallerReceived(), "ansi form");
+}
+
+TEST_F(DisplayFiles, ADirectoryIsNotAFile) {
+  Start(kModeAnsi);
+  std::filesystem::create_directory("OYEZMENU.ANS");
+  Write("OYEZMENU.ASC", "plain");
+  ShowDisplayFile("OYEZMENU");
+  EXPECT_EQ(door.CallerReceived(), "plain");
+  ShowFileAs("OYEZMENU.ANS", kModeAnsi);
+  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+  ShowFileAs("NOSUCH.ANS", kModeAnsi);
+  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(door.CallerReceived(), "");
+}
+
+TEST_F(DisplayFiles, UnknownGraphicsModeShowsNothingAndLeavesTheResult) {
+  Start(5);
+  Write("OYEZMENU.ASC", "plain");
+  DoorInfo.DoorResult = kResultWrongMode;
+  ShowDisplayFile("OYEZMENU");
+  EXPECT_EQ(DoorInfo.DoorResult, kResultWrongMode);
+  EXPECT_EQ(door.CallerReceived(), "");
+}
+
+TEST_F(DisplayFiles, FallbackFormsAreShownAsPlainText) {
+  Start(kModeAnsi);
+  const std::string text = "\x1b[31mred";
+  Write("OYEZMENU.ASC", text);
+  ShowDisplayFile("OYEZMENU");
+  EXPECT_EQ(door.CallerReceived(), text);
+  EXPECT_EQ(DoorHarness::Row(1), text);  // the console shows the code as it stands
+  EXPECT_EQ(ConsoleCell(6, 1).attr, 7);
+}
+
+TEST_F(DisplayFiles, ShowFileTakesTheExactNameInTheCallersMode) {
+  Start(kModeAnsi);
+  Write("OYEZ.DAT", "\x1b[5;5Hdat");
+  Write("OYEZ.ANS", "ans");
+  ShowFile("OYEZ.DAT");
+  EXPECT_EQ(door.CallerReceived(), "\x1b[5;5Hdat");
+  EXPECT_EQ(DoorHarness::Row(5), "    dat");
+}
+
+TEST_F(DisplayFiles, NothingBeforeTheDoorStarts) {
+  Write("OYEZMENU.ASC", "plain");
+  ShowFileAs("OYEZMENU.ASC", kModePlain);
+  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  EXPECT_EQ(DoorHarness::Row(1), "");
+}
+
+// --- Cutting a file into lines --------------------------------------------------
+
+TEST_F(DisplayFiles, LineEnds) {
+  struct Case {
+    const char* why;
+    std::string file, received;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF CR", "one\n\rtwo", "one\r\ntwo", {"one", "two"}},
+      {"last line without end", "a\r\nb", "a\r\nb", {"a", "b"}},
+      {"lone CR and LF are bytes", "a\rb\nc", "a\rb\nc", {"a\rb\nc"}},
+      {"CR CR LF", "a\r\r\n", "a\r\r\n", {"a\r"}},
+      {"LF CR LF", "a\n\r\n", "a\r\n\n", {"a", "\n"}},
+      {"empty lines", "\r\n\r\n", "\r\n\r\n", {"", ""}},
+      {"byte 26 is a byte", "a\x1a" "b\r\nc", "a\x1a" "b\r\nc", {"a\x1a" "b", "c"}},
+      {"empty file", "", "", {}},
+  };
+  Start(kModePlain);
+  for (const Case& c : cases) {
+    Write("T.ASC", c.file);
+    g_lines.clear();
+    ShowFileAs("T.ASC", kModePlain);
+    EXPECT_EQ(door.CallerReceived(), c.received) << c.why;
+    EXPECT_EQ(g_lines, c.lines) << c.why;
+    EXPECT_EQ(DoorInfo.DoorResult, kResultDone) << c.why;
+  }
+}
+
+TEST_F(DisplayFiles, LongLinesComeInPiecesOf255) {
+  std::string file;
+  for (int i = 0; i < 100; ++i) file += "abc\n";  // lone line feeds: 400 bytes, no line end
+  for (std::uint8_t mode : {kModePlain, kModeAnsi, kModeAvatar}) {
+    DoorHarness h;
+    h.StartRemote(mode);
+    h.CallerReceived();
+    DoorInfo.LineFilter = RecordLine;
+    g_lines.clear();
+    Write("LONG", file);
+    ShowFileAs("LONG", mode);
+    EXPECT_EQ(h.CallerReceived(), file) << "mode " << int(mode);
+    ASSERT_EQ(g_lines.size(), 2u) << "mode " << int(mode);
+    EXPECT_EQ(g_lines[0], file.substr(0, 255)) << "mode " << int(mode);
+    EXPECT_EQ(g_lines[1], file.substr(255)) << "mode " << int(mode);
+  }
+}
+
+// A full ANSI line is cut before a code that starts in its last 56 bytes,
+// so that the local console sees the code whole.
+TEST_F(DisplayFiles, FullAnsiLineIsSplitBeforeACode) {
+  Start(kModeAnsi);
+  const std::string code = "\x1b[1;33m";
+  std::string file = std::string(229, 'a') + code;
+  file += std::string(300 - file.size(), 'b');
+  Write("SPLIT.ANS", file);
+  ShowFileAs("SPLIT.ANS", kModeAnsi);
+  EXPECT_EQ(door.CallerReceived(), file);  // no line end added anywhere
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[0], std::string(229, 'a'));
+  EXPECT_EQ(g_lines[1], file.substr(229));
+  // 229 glyphs fill two rows and 69 cells of the third; the code is acted on.
+  EXPECT_EQ(ConsoleCell(69, 3).ch, 'a');
+  EXPECT_EQ(ConsoleCell(70, 3).ch, 'b');
+  EXPECT_EQ(ConsoleCell(70, 3).attr, 14);
+}
+
+TEST_F(DisplayFiles, CodeAcrossTheCutBeginsTheNextLine) {
+  struct Case {
+    std::uint8_t mode;
+    std::string file;
+    std::size_t first_line;
+  } cases[] = {
+      {kModeAnsi, std::string(250, 'a') + "\x1b[20;30HZ", 250},
+      {kModeAvatar, std::string(252, 'a') + Bytes({22, 8, 20, 30}) + "Z", 252},
+      {kModeAvatar, std::string(199, 'a') + Bytes({22, 8, 20, 30}) + std::string(60, 'q') + "Z",
+       199},  // the code is the very first byte of the tail
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.StartRemote(c.mode);
+    h.CallerReceived();
+    ConsoleReset();
+    DoorInfo.LineFilter = RecordLine;
+    g_lines.clear();
+    Write("CUT", c.file);
+    ShowFileAs("CUT", c.mode);
+    EXPECT_EQ(h.CallerReceived(), c.file) << "mode " << int(c.mode);
+    ASSERT_GE(g_lines.size(), 2u) << "mode " << int(c.mode);
+    EXPECT_EQ(g_lines[0].size(), c.first_line) << "mode " << int(c.mode);
+    EXPECT_EQ(ConsoleCell(30, 20).ch, c.mode == kModeAnsi || c.first_line == 252 ? 'Z' : 'q')
+        << "mode " << int(c.mode);
+  }
+}
+
+TEST_F(DisplayFiles, FullLineWithoutACodeInItsTailStaysWhole) {
+  Start(kModeAnsi);
+  // The code starts before byte 200 and runs past the end of the line.
+  std::string file = std::string(198, 'a') + "\x1b[" + std::string(100, '1') + "m";
+  Write("WHOLE.ANS", file);
+  ShowFileAs("WHOLE.ANS", kModeAnsi);
+  EXPECT_EQ(door.CallerReceived(), file);
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[0].size(), 255u);
+}
+
+TEST_F(DisplayFiles, PlainFullLineIsNotSplit) {
+  Start(kModePlain);
+  std::string file = std::string(230, 'a') + "\x1b[31m" + std::string(65, 'b');
+  Write("P.ASC", file);
+  ShowFileAs("P.ASC", kModePlain);
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[0], file.substr(0, 255));
+}
+
+// In AVATAR text a 22 four bytes before a line-end pair belongs to a code:
+// its argument bytes are row and column, not a line end.
+TEST_F(DisplayFiles, AvatarArgumentsAreNotLineEnds) {
+  struct Case {
+    std::string file, received;
+    int col, row;  // where "CD" lands
+  } cases[] = {
+      {"AB" + Bytes({22, 8, 13, 10}) + "CD\r\nEF", "AB" + Bytes({22, 8, 13, 10}) + "CD\r\nEF", 10, 13},
+      {"AB" + Bytes({22, 8, 10, 13}) + "CD\n\rEF", "AB" + Bytes({22, 8, 10, 13}) + "CD\r\nEF", 13, 10},
+  };
+  Start(kModeAvatar);
+  for (const Case& c : cases) {
+    ConsoleReset();
+    g_lines.clear();
+    Write("OYEZ.AVT", c.file);
+    ShowFileAs("OYEZ.AVT", kModeAvatar);
+    EXPECT_EQ(door.CallerReceived(), c.received);
+    EXPECT_EQ(g_lines, (std::vector<std::string>{c.file.substr(0, 8), "EF"}));
+    EXPECT_EQ(ConsoleCell(c.col, c.row).ch, 'C');
+    EXPECT_EQ(ConsoleCell(1, c.row + 1).ch, 'E');  // after the one line end
+  }
+}
+
+TEST_F(DisplayFiles, TheSameBytesEndTheLineInAnsiText) {
+  Start(kModeAnsi);
+  Write("OYEZ.ANS", "AB" + Bytes({22, 8, 10, 13}) + "CD");
+  ShowFileAs("OYEZ.ANS", kModeAnsi);
+  EXPECT_EQ(door.CallerReceived(), "AB" + Bytes({22, 8, 13, 10}) + "CD");
+  EXPECT_EQ(g_lines, (std::vector<std::string>{"AB\x16\x08", "CD"}));
+}
+
+// --- The filter and the link -------------------------------------------------------
+
+TEST_F(DisplayFiles, LinesPassTheFilter) {
+  Start(kModePlain);
+  DoorInfo.LineFilter = Bracket;
+  Write("F.ASC", "one\r\ntwo");
+  ShowFileAs("F.ASC", kModePlain);
+  EXPECT_EQ(door.CallerReceived(), "<one>\r\n<two>");
+  EXPECT_EQ(DoorHarness::Row(1), "<one>");
+}
+
+TEST_F(DisplayFiles, StopsAfterTheLineDuringWhichTheLinkWentDown) {
+  Start(kModePlain);
+  DoorInfo.LineFilter = StopAfterLine;
+  Write("F.ASC", "one\r\ntwo\r\nthree");
+  ShowFileAs("F.ASC", kModePlain);
+  EXPECT_EQ(door.CallerReceived(), "one\r\n");
+}
+
+// --- Any file at all ------------------------------------------------------------------
+
+TEST_F(DisplayFiles, HostileFilesAreShownWithoutHarm) {
+  std::string every;
+  for (int round = 0; round < 4; ++round)
+    for (int c = 0; c < 256; ++c) every.push_back(static_cast<char>(c));
+  const std::string files[] = {
+      every,
+      std::string(1000, '\x1b'),
+      std::string(1000, '\x16'),
+      std::string(600, '\r') + std::string(600, '\n'),
+      "text\x1b[1;3",
+      "text\x1b",
+      "text" + Bytes({22, 8}),
+      "text" + Bytes({25, 'x'}),
+      "\x1b[" + std::string(400, '9'),
+  };
+  for (std::uint8_t mode : {kModePlain, kModeAnsi, kModeAvatar}) {
+    DoorHarness h;
+    h.StartRemote(mode);
+    for (const std::string& file : files) {
+      h.CallerReceived();
+      Write("BAD", file);
+      ShowFileAs("BAD", mode);
+      EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
+      EXPECT_EQ(h.CallerReceived().size(), file.size()) << "mode " << int(mode);
+      EXPECT_TRUE(ConsoleWhereX() >= 1 && ConsoleWhereX() <= 80 && ConsoleWhereY() >= 1 &&
+                  ConsoleWhereY() <= 25);
+    }
+  }
+  DoorHarness h;
+  h.StartRemote(kModeAnsi);
+  ConsoleReset();
+  Write("END.ANS", "text\x1b[1;3");
+  ShowFileAs("END.ANS", kModeAnsi);
+  EXPECT_EQ(DoorHarness::Row(1), "text\x1b[1;3");
+}
+
+TEST_F(DisplayFiles, RandomFilesKeepTheCursorOnScreenAndLoseNoByte) {
+  static const std::string kHot = "\x1b[;0123456789Hfm\x16\x19\x0c\r\n\r\n\x01\x02\x08";
+  std::mt19937 rng(4091u);
+  std::uniform_int_distribution<int> length(0, 1500), byte(0, 255), pick(0, 2), mode_of(0, 2);
+  for (int i = 0; i < 300; ++i) {
+    std::string file(static_cast<std::size_t>(length(rng)), ' ');
+    for (char& c : file)
+      c = static_cast<char>(pick(rng) == 0 ? byte(rng) : kHot[static_cast<std::size_t>(byte(rng)) % kHot.size()]);
+    const std::uint8_t mode = static_cast<std::uint8_t>(mode_of(rng));
+    DoorHarness h;
+    h.StartRemote(mode);
+    h.CallerReceived();
+    Write("RND", file);
+    ShowFileAs("RND", mode);
+    // Line-end pairs go out as CR LF, every other byte as it is.
+    ASSERT_EQ(h.CallerReceived().size(), file.size()) << "round " << i;
+    ASSERT_TRUE(ConsoleWhereX() >= 1 && ConsoleWhereX() <= 80) << "round " << i;
+    ASSERT_TRUE(ConsoleWhereY() >= 1 && ConsoleWhereY() <= 25) << "round " << i;
+  }
+}
+
+}  // namespace
