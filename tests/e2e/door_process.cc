@@ -1,0 +1,155 @@
+#include "e2e/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string Binary() {
+  const char* path = getenv("OYEZ_BINARY");
+  return path ? path : "oyez";
+}
+
+pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
+            const std::vector<std::string>& extra_env) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  if (isatty(in_fd)) ioctl(in_fd, TIOCSCTTY, 0);
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("RA", "/bbs", 1);
+  unsetenv("OYEZ_LINE");
+  for (const std::string& e : extra_env) putenv(strdup(e.c_str()));
+  const std::string binary = Binary();
+  const std::string prefix = dir + "/";
+  execl(binary.c_str(), binary.c_str(), prefix.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+int StderrPipe(int* write_end) {
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  fcntl(p[0], F_SETFL, O_NONBLOCK);
+  *write_end = p[1];
+  return p[0];
+}
+
+}  // namespace
+
+std::string MakeDoorDirectory(int speed, int graphics, int minutes) {
+  char tmpl[] = "/tmp/oyez-e2e-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteFile(dir + "/DORINFO1.DEF", "THE NIGHT OWL\r\nANNE\r\nSMITH\r\nCOM1\r\n" +
+                                       std::to_string(speed) + " BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
+                                       "SPRINGFIELD\r\n" + std::to_string(graphics) + "\r\n100\r\n" +
+                                       std::to_string(minutes) + "\r\n");
+  std::string exitinfo(2363, '\0');
+  exitinfo[507] = 5;
+  exitinfo.replace(508, 5, "Quill");
+  WriteFile(dir + "/EXITINFO.BBS", exitinfo);
+  return dir;
+}
+
+DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::string>& extra_env) {
+  DoorProcess door;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return door;
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, fds[1], fds[1], err_write, extra_env);
+  close(fds[1]);
+  close(err_write);
+  door.caller_fd = fds[0];
+  return door;
+}
+
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd) {
+  DoorProcess door;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return door;
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, slave, slave, err_write, {});
+  close(err_write);
+  door.caller_fd = master;
+  *slave_fd = slave;
+  return door;
+}
+
+bool ReadUntil(DoorProcess& door, const std::string& text, double seconds) {
+  const double end = Now() + seconds;
+  while (door.received.find(text) == std::string::npos) {
+    const double left = end - Now();
+    if (left <= 0) return false;
+    pollfd p{door.caller_fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    char buf[8192];
+    const ssize_t n = read(door.caller_fd, buf, sizeof buf);
+    if (n > 0) door.received.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+  }
+  return true;
+}
+
+void Send(DoorProcess& door, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(door.caller_fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int WaitForExit(DoorProcess& door, double seconds) {
+  const double end = Now() + seconds;
+  int status = 0;
+  while (Now() < end) {
+    // Keep reading so that the door is never held up by a full line.
+    char buf[8192];
+    pollfd p{door.caller_fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      const ssize_t n = read(door.caller_fd, buf, sizeof buf);
+      if (n > 0) door.received.append(buf, static_cast<std::size_t>(n));
+    }
+    if (waitpid(door.pid, &status, WNOHANG) == door.pid) return status;
+  }
+  kill(door.pid, SIGKILL);
+  waitpid(door.pid, &status, 0);
+  return -1;
+}
+
+std::string ReadStderr(DoorProcess& door) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(door.stderr_fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}

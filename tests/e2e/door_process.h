@@ -1,0 +1,34 @@
+// The real door binary run as a BBS runs it, with the test as its caller.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct DoorProcess {
+  pid_t pid = -1;
+  int caller_fd = -1;   // the caller's end of the line
+  int stderr_fd = -1;   // what the door wrote on standard error
+  std::string received; // everything the caller has read so far
+};
+
+// A fresh door directory with a drop file for a remote ANSI call at the
+// given speed, and an EXITINFO.BBS.
+std::string MakeDoorDirectory(int speed = 2400, int graphics = 1, int minutes = 60);
+
+// Starts the door in dir with the caller on a socket pair as standard input
+// and output. extra_env entries are NAME=VALUE.
+DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::string>& extra_env = {});
+// The same with the caller on a pseudo-terminal (the door's stdio is the
+// slave side; caller_fd is the master).
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd);
+
+// Reads until the text has arrived (true) or seconds pass (false).
+bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 10);
+void Send(DoorProcess& door, const std::string& bytes);
+
+// Waits for the door to end; the exit status, or -1 when it did not end in
+// time (it is then killed).
+int WaitForExit(DoorProcess& door, double seconds = 10);
+std::string ReadStderr(DoorProcess& door);

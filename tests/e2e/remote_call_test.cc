@@ -1,0 +1,117 @@
+// The real door, started as a BBS starts it, with the test as the caller on
+// its standard input and output.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "e2e/door_process.h"
+
+namespace {
+
+const char kAnsiAnswer[] = "\x1b[12;40R";
+
+// The menu's command prompt, byte for byte, as an ANSI caller receives it.
+const std::string kAnsiPrompt =
+    "\x1b[1;37;40m                    Your Command [\x1b[1;32;40mR"
+    "\x1b[0;40m,\x1b[1;32;40mW\x1b[0;40m,\x1b[1;32;40mQ\x1b[0;40m,\x1b[1;32;40mL"
+    "\x1b[0;40m,\x1b[1;32;40m?\x1b[1;37;40m]: ";
+
+bool ExitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// Starts a remote ANSI call and brings it to the menu prompt.
+DoorProcess CallerAtTheMenu(const std::string& dir) {
+  DoorProcess door = StartDoorOnSocket(dir);
+  EXPECT_TRUE(ReadUntil(door, "\x1b[6n")) << "no detection query";
+  Send(door, kAnsiAnswer);
+  EXPECT_TRUE(ReadUntil(door, "]: ")) << door.received;
+  return door;
+}
+
+TEST(RemoteCall, MenuArrivesInAnsiAndQuitReturnsToTheBbs) {
+  DoorProcess door = CallerAtTheMenu(MakeDoorDirectory());
+  EXPECT_NE(door.received.find(kAnsiPrompt), std::string::npos);
+  EXPECT_NE(door.received.find("OYEZ /*/ Crierwall Door For RemoteAccess"), std::string::npos);
+  Send(door, "q");
+  ASSERT_TRUE(ReadUntil(door, "Press *ANY* Key to Quit: "));
+  Send(door, "x");
+  EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+  EXPECT_NE(door.received.find("Now Returning to The Night Owl..."), std::string::npos);
+}
+
+TEST(RemoteCall, SilentTerminalIsTakenForPlainText) {
+  DoorProcess door = StartDoorOnSocket(MakeDoorDirectory());
+  ASSERT_TRUE(ReadUntil(door, "ANSi NOT Detected!", 15));
+  ASSERT_TRUE(ReadUntil(door, "Your Command [R,W,Q,L,?]: "));
+  EXPECT_EQ(door.received.find("\x1b[1;37;40m"), std::string::npos) << "no colour codes for plain text";
+  Send(door, "Q");
+  ASSERT_TRUE(ReadUntil(door, "Press *ANY* Key to Quit: "));
+  Send(door, " ");
+  EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+}
+
+TEST(RemoteCall, HangUpAtTheMenuEndsTheDoor) {
+  DoorProcess door = CallerAtTheMenu(MakeDoorDirectory());
+  close(door.caller_fd);
+  door.caller_fd = -1;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    ended = waitpid(door.pid, &status, WNOHANG) == door.pid;
+    usleep(10000);
+  }
+  if (!ended) kill(door.pid, SIGKILL);
+  ASSERT_TRUE(ended) << "the door kept running after the hang-up";
+  EXPECT_TRUE(ExitedWith(status, 0));
+}
+
+TEST(RemoteCall, SighupFromTheBbsEndsTheCall) {
+  DoorProcess door = CallerAtTheMenu(MakeDoorDirectory());
+  kill(door.pid, SIGHUP);
+  EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+}
+
+TEST(RemoteCall, SurvivesEveryByteAtThePrompt) {
+  DoorProcess door = CallerAtTheMenu(MakeDoorDirectory());
+  const std::string commands = "QqLlWwRr?";
+  for (int b = 0; b < 256; ++b) {
+    if (commands.find(static_cast<char>(b)) != std::string::npos) continue;
+    // Each key draws the menu again (and the menu drops type-ahead), so
+    // every byte is sent at a fresh prompt.
+    door.received.clear();
+    Send(door, std::string(1, static_cast<char>(b)));
+    if (b == 0) continue;  // NUL is no key: the prompt keeps waiting
+    ASSERT_TRUE(ReadUntil(door, "]: ")) << "no new prompt after byte " << b;
+  }
+  Send(door, "Q");
+  ASSERT_TRUE(ReadUntil(door, "Press *ANY* Key to Quit: "));
+  Send(door, "x");
+  EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+}
+
+TEST(RemoteCall, PseudoTerminalLineIsRestored) {
+  int slave = -1;
+  DoorProcess door = StartDoorOnPty(MakeDoorDirectory(), &slave);
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
+  termios during{};
+  tcgetattr(slave, &during);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u) << "the caller's terminal is raw for the call";
+  Send(door, kAnsiAnswer);
+  ASSERT_TRUE(ReadUntil(door, "]: "));
+  Send(door, "q");
+  ASSERT_TRUE(ReadUntil(door, "Press *ANY* Key to Quit: "));
+  Send(door, "x");
+  EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  close(slave);
+}
+
+}  // namespace
