@@ -1,0 +1,244 @@
+#include "platform/terminal_view.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+class TerminalViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConsoleReset();
+    OpenPty(80, 25);
+  }
+
+  void TearDown() override {
+    ViewClose();
+    close(master_);
+    close(slave_);
+  }
+
+  void OpenPty(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
+  }
+
+  void Resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
+
+  // What the view has written so far (the pty may pass it on a moment later).
+  std::string Drain() {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+  std::string RefreshOutput() {
+    ViewRefresh();
+    return Drain();
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST_F(TerminalViewTest, RawWhileOpenAndRestoredExactlyAfter) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  before.c_lflag &= ~static_cast<tcflag_t>(ECHOE);  // a setting of the sysop's own
+  before.c_iflag |= IXOFF;
+  before.c_cc[VERASE] = 8;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+
+  ASSERT_TRUE(ViewOpen(slave_));
+  EXPECT_TRUE(ViewIsOpen());
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+
+  ViewClose();
+  EXPECT_FALSE(ViewIsOpen());
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+
+  const std::string closing = Drain();
+  EXPECT_TRUE(Contains(closing, "\x1b[0m"));
+  EXPECT_TRUE(Contains(closing, "\x1b[?25h"));
+  EXPECT_TRUE(Contains(closing, "\x1b[25;1H\r"));  // a fresh line below the screen
+
+  ViewClose();  // again: nothing more happens
+  EXPECT_EQ(Drain(), "");
+}
+
+TEST_F(TerminalViewTest, NotATerminalStaysHeadless) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(ViewOpen(fds[1]));
+  EXPECT_FALSE(ViewIsOpen());
+  ViewRefresh();  // harmless
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(TerminalViewTest, DrawsOnceThenOnlyWhatChanged) {
+  ASSERT_TRUE(ViewOpen(slave_));
+  const std::string first = Drain();
+  EXPECT_TRUE(Contains(first, "\x1b[2J"));
+  EXPECT_GT(first.size(), 2000u);  // every cell once
+
+  ConsolePutCell(10, 5, 0xC4, 0x1E);
+  const std::string one = RefreshOutput();
+  EXPECT_TRUE(Contains(one, "\x1b[5;10H\x1b[0;93;44m\xE2\x94\x80")) << one;
+  EXPECT_LT(one.size(), 64u);
+
+  EXPECT_EQ(RefreshOutput(), "");
+  ConsolePutCell(10, 5, 0xC4, 0x1E);  // the same cell again
+  EXPECT_FALSE(Contains(RefreshOutput(), "\xE2\x94\x80"));
+}
+
+TEST_F(TerminalViewTest, SixteenColoursAndBlink) {
+  const struct {
+    std::uint8_t attr;
+    const char* sgr;
+  } kCases[] = {
+      {0x01, "\x1b[0;34;40m"},    {0x07, "\x1b[0;37;40m"},   {0x06, "\x1b[0;33;40m"},
+      {0x08, "\x1b[0;90;40m"},    {0x0F, "\x1b[0;97;40m"},   {0x4E, "\x1b[0;93;41m"},
+      {0x9C, "\x1b[0;91;44;5m"},  {0x8B, "\x1b[0;96;40;5m"}, {0x70, "\x1b[0;30;47m"},
+  };
+  ASSERT_TRUE(ViewOpen(slave_));
+  Drain();
+  int col = 1;  // each case differs from the one before, so its colour is sent
+  for (const auto& c : kCases) {
+    ConsolePutCell(col++, 3, 'X', c.attr);
+    EXPECT_TRUE(Contains(RefreshOutput(), std::string(c.sgr) + "X")) << int(c.attr);
+  }
+}
+
+TEST_F(TerminalViewTest, CursorVisibilityAndBells) {
+  ASSERT_TRUE(ViewOpen(slave_));
+  Drain();
+  ConsoleSetCursorVisible(false);
+  EXPECT_TRUE(Contains(RefreshOutput(), "\x1b[?25l"));
+  ConsoleSetCursorVisible(true);
+  ConsoleGotoXY(3, 4);
+  const std::string moved = RefreshOutput();
+  EXPECT_TRUE(Contains(moved, "\x1b[4;3H"));
+  EXPECT_TRUE(Contains(moved, "\x1b[?25h"));
+
+  ConsolePutChar(7);
+  ConsolePutChar(7);
+  const std::string bells = RefreshOutput();
+  EXPECT_EQ(std::count(bells.begin(), bells.end(), '\a'), 2);
+  EXPECT_EQ(RefreshOutput(), "");
+}
+
+TEST_F(TerminalViewTest, SmallTerminalShowsTheTopLeftPart) {
+  Resize(40, 10);
+  ASSERT_TRUE(ViewOpen(slave_));
+  const std::string first = Drain();
+  EXPECT_TRUE(Contains(first, "\x1b[10;1H"));
+  EXPECT_FALSE(Contains(first, "\x1b[11;1H"));
+  EXPECT_FALSE(Contains(first, ";41H"));
+
+  ConsolePutCell(60, 5, 0xDB, 7);
+  ConsolePutCell(5, 20, 0xDB, 7);
+  EXPECT_FALSE(Contains(RefreshOutput(), "\xE2\x96\x88"));
+  ConsolePutCell(5, 5, 0xDB, 7);
+  EXPECT_TRUE(Contains(RefreshOutput(), "\x1b[5;5H\xE2\x96\x88"));
+}
+
+TEST_F(TerminalViewTest, ResizeRedrawsTheWholeScreen) {
+  Resize(40, 10);
+  ASSERT_TRUE(ViewOpen(slave_));
+  ConsolePutCell(60, 20, 0xDB, 7);  // not shown yet
+  Drain();
+  Resize(100, 30);
+  const std::string out = RefreshOutput();
+  EXPECT_TRUE(Contains(out, "\x1b[2J"));
+  EXPECT_TRUE(Contains(out, "\xE2\x96\x88"));
+  EXPECT_FALSE(Contains(out, "\x1b[26;1H"));  // still 25 rows of console
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(TerminalViewTest, ScreenDumpIsWrittenWholeAndOnlyOnChange) {
+  TempDir dir;
+  const std::string path = dir.path() + "screen.txt";
+  ScreenDumpSetPath(path.c_str());
+  ConsoleWrite("Hello \xC4\xC4");
+  ViewRefresh();  // headless: the dump is written all the same
+  EXPECT_EQ(ReadWhole(path), ConsoleScreenUtf8());
+  EXPECT_EQ(ReadWhole(path).substr(0, 12), "Hello \xE2\x94\x80\xE2\x94\x80");
+
+  const ino_t first = Inode(path);
+  ViewRefresh();
+  ConsoleGotoXY(5, 5);  // the cursor moved, the text did not
+  ScreenDumpWrite();
+  EXPECT_EQ(Inode(path), first);
+
+  ConsoleWrite("world");
+  ScreenDumpWrite();
+  EXPECT_NE(Inode(path), first);
+  EXPECT_TRUE(Contains(ReadWhole(path), "world"));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);  // no temporary left behind
+
+  ScreenDumpSetPath("");
+  ConsoleWrite("more");
+  ScreenDumpWrite();
+  EXPECT_FALSE(Contains(ReadWhole(path), "more"));
+}
+
+}  // namespace
