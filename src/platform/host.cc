@@ -1,0 +1,191 @@
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/host_signals.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+// What the line still holds at the end gets this long to leave.
+constexpr int kExitSendLimitMs = 2000;
+// The alarm: this many bells, this far apart.
+constexpr int kAlarmBells = 4;
+constexpr int kAlarmGapMs = 250;
+// Exit code of a run ended by a repeated signal before it could tidy up.
+constexpr int kSignalExitCode = 3;
+constexpr int kFileFailureExitCode = 2;
+
+std::vector<std::string> g_args;
+ExitHandler g_exit_handler = nullptr;
+bool g_manual_attach = false;
+
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_terminate = 0;
+int g_signal_pipe[2] = {-1, -1};
+
+// Async-signal-safe. A second request to terminate, while the first has not
+// yet been acted on, puts the terminals back and ends the process at once:
+// whatever holds the door up, the sysop's terminal is not left raw.
+void OnSignal(int sig) {
+  const int saved_errno = errno;
+  if (sig == SIGHUP) {
+    g_hangup = 1;
+  } else if (g_terminate) {
+    ViewClose();
+    LineRestoreModesNow();
+    _exit(kSignalExitCode);
+  } else {
+    g_terminate = 1;
+  }
+  if (g_signal_pipe[1] >= 0) {
+    const char byte = 0;
+    ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+void Catch(int sig) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // poll() and sleeps still return early
+  sigaction(sig, &action, nullptr);
+}
+
+void OpenSignalPipe() {
+  if (g_signal_pipe[0] >= 0) return;
+  if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_signal_pipe[0] = g_signal_pipe[1] = -1;
+}
+
+// Whatever ends the process, the terminals are put back.
+void RestoreTerminals() {
+  ViewClose();
+  LineDetach();
+}
+
+void InstallExitGuard() {
+  static bool installed = false;
+  if (!installed) installed = std::atexit(RestoreTerminals) == 0;
+}
+
+LineKind KindOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return LineKind::kNone;
+  if (S_ISSOCK(st.st_mode)) return LineKind::kSocket;
+  if (S_ISCHR(st.st_mode)) return LineKind::kDevice;
+  return LineKind::kStream;
+}
+
+bool LineFailure(const std::string& value, const char* reason) {
+  std::fprintf(stderr, "oyez: OYEZ_LINE=%s: %s\n", value.c_str(), reason);
+  return false;
+}
+
+// The caller on standard input and output. The console stays headless: the
+// terminal, if there is one, is the caller's.
+bool BeginStdioCall(const std::string& value) {
+  const LineKind in = KindOf(0);
+  const LineKind out = KindOf(1);
+  if (in == LineKind::kNone || out == LineKind::kNone)
+    return LineFailure(value, "standard input or output is not open");
+  LineAttach(0, 1, in == out ? in : LineKind::kStream, false);
+  return true;
+}
+
+// A terminal on both standard streams shows the console and gives the keys;
+// otherwise standard input is a script of keys.
+void BeginLocalCall() {
+  const bool terminal = isatty(0) && isatty(1);
+  if (terminal && !ViewIsOpen()) ViewOpen(0);
+  if (KeyboardFd() < 0) KeyboardAttach(0, terminal);
+}
+
+}  // namespace
+
+int HostSignalFd() { return g_signal_pipe[0]; }
+
+void HostDrainSignalFd() {
+  if (g_signal_pipe[0] < 0) return;
+  char buffer[64];
+  while (read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+void HostStart(int argc, char** argv) {
+  g_args.assign(argv, argv + argc);
+  OpenSignalPipe();
+  std::signal(SIGPIPE, SIG_IGN);
+  // A file grown past its size limit is a write failure to report, not a
+  // reason for the process to die.
+  std::signal(SIGXFSZ, SIG_IGN);
+  Catch(SIGHUP);
+  Catch(SIGTERM);
+  Catch(SIGINT);
+  InstallExitGuard();
+}
+
+std::string HostArgument(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= g_args.size()) return "";
+  return g_args[static_cast<std::size_t>(index)];
+}
+
+std::string HostEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool HostBeginCall(bool remote) {
+  const std::string screen = HostEnv("OYEZ_SCREEN");
+  if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
+  if (g_manual_attach) return true;
+  if (!remote) {
+    BeginLocalCall();
+    return true;
+  }
+  KeyboardDetach();  // standard input is the caller's, not the sysop's
+  if (LineAttached()) return true;  // a second start of the same call
+  const std::string line = HostEnv("OYEZ_LINE");
+  if (line.empty() || line == "stdio") return BeginStdioCall(line.empty() ? "stdio" : line);
+  return LineFailure(line, "this kind of line is not supported");
+}
+
+void HostAlarm() {
+  for (int i = 0; i < kAlarmBells; ++i) {
+    ViewBell();
+    ClockSleepMs(kAlarmGapMs);
+  }
+}
+
+bool HostHangupSignalled() { return g_hangup != 0; }
+bool HostTerminateRequested() { return g_terminate != 0; }
+
+void HostExit(int code) {
+  LineSendPendingWithin(kExitSendLimitMs);
+  ViewRefresh();  // the last words before the end reach the sysop's screen
+  ScreenDumpWrite();
+  RestoreTerminals();
+  if (g_exit_handler) g_exit_handler(code);
+  std::exit(code);
+}
+
+void HostFileFailure(const std::string& name, const std::string& reason) {
+  std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
+  HostExit(kFileFailureExitCode);
+}
+
+void HostSetExitHandler(ExitHandler handler) { g_exit_handler = handler; }
+
+void HostSetManualAttach(bool manual) { g_manual_attach = manual; }

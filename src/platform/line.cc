@@ -1,0 +1,483 @@
+#include "platform/line.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/host_signals.h"
+#include "platform/line_codec.h"
+
+namespace {
+
+// A whole screen fits, so it leaves in one write.
+constexpr std::size_t kTransmitBufferSize = 16 * 1024;
+// Beyond this the caller's bytes wait in the kernel: a flood cannot grow us.
+constexpr std::size_t kReceiveBufferSize = 4 * 1024;
+// Output kept for a caller who is gone, for the last attempt at the end.
+constexpr std::size_t kOrphanOutputLimit = 64 * 1024;
+// A purge reads away at most this much of what the kernel holds.
+constexpr std::size_t kPurgeLimit = 64 * 1024;
+constexpr int kStallLimitMs = 60 * 1000;
+// How long a wait for a full line lasts on a virtual clock (the test's
+// reader gets a moment of real time between two virtual seconds).
+constexpr int kVirtualPollMs = 1;
+constexpr int kVirtualStepMs = 1000;
+
+constexpr std::uint8_t kDriverVersion = 5;
+constexpr std::uint8_t kDriverRevision = 1;
+constexpr const char* kDriverId = "OYEZ Linux line driver";
+
+struct Line {
+  LineKind kind = LineKind::kNone;
+  int in_fd = -1;
+  int out_fd = -1;
+  bool owned = false;
+  bool socket = false;       // send/recv with per-call flags, no O_NONBLOCK
+  bool modem = false;        // a device with modem lines: DCD and DTR
+  bool carrier = false;
+  bool output_dead = false;  // nothing more can be written
+  std::string transmit;      // the door's bytes, not yet encoded
+  std::string wire;          // bytes ready for the descriptor
+  std::string receive;       // for the door, from receive_pos on
+  std::size_t receive_pos = 0;
+  LineCodec* codec = nullptr;
+};
+
+Line g_line;
+unsigned long g_write_calls = 0;
+unsigned long g_bytes_written = 0;
+
+// What LineAttach changed on the descriptors, to be put back. Plain data,
+// so that a signal handler can put it back too.
+struct SavedModes {
+  int in_fd = -1;
+  int in_flags = -1;
+  int out_fd = -1;
+  int out_flags = -1;
+  int termios_fd = -1;
+  termios saved_termios{};
+};
+
+SavedModes g_saved;
+volatile std::sig_atomic_t g_modes_changed = 0;
+
+// --- Descriptor modes ------------------------------------------------------
+
+void MakeRaw(termios& t, bool keep_framing) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                      ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  if (!keep_framing) {  // a serial port keeps the speed and framing it was given
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+  }
+  // Reads never block (O_NONBLOCK), and a read of 0 bytes is a hang-up.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+void MakeTerminalRaw(int fd, bool keep_framing) {
+  termios t{};
+  if (!isatty(fd) || tcgetattr(fd, &t) != 0) return;
+  g_saved.saved_termios = t;
+  g_saved.termios_fd = fd;
+  MakeRaw(t, keep_framing);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void SetNonBlocking(int fd, int flags) {
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Sockets get per-call flags; everything else must not block in a read or
+// a write, so it is switched to O_NONBLOCK for the call. Both flags are read
+// before either is changed: standard input and output are often one open
+// file, and the saved flags must be the ones from before the call.
+void ChangeModes(Line& l) {
+  g_saved = SavedModes{};
+  if (!l.socket) {
+    g_saved.in_fd = l.in_fd;
+    g_saved.in_flags = fcntl(l.in_fd, F_GETFL);
+    if (l.out_fd != l.in_fd) {
+      g_saved.out_fd = l.out_fd;
+      g_saved.out_flags = fcntl(l.out_fd, F_GETFL);
+    }
+    SetNonBlocking(l.in_fd, g_saved.in_flags);
+    SetNonBlocking(l.out_fd, l.out_fd != l.in_fd ? g_saved.out_flags : -1);
+  }
+  MakeTerminalRaw(l.in_fd, l.modem);
+  g_modes_changed = 1;
+}
+
+// Async-signal-safe: only fcntl and tcsetattr on data saved beforehand.
+void RestoreModes() {
+  if (!g_modes_changed) return;
+  g_modes_changed = 0;
+  if (g_saved.termios_fd >= 0) tcsetattr(g_saved.termios_fd, TCSANOW, &g_saved.saved_termios);
+  if (g_saved.in_flags >= 0) fcntl(g_saved.in_fd, F_SETFL, g_saved.in_flags);
+  if (g_saved.out_flags >= 0) fcntl(g_saved.out_fd, F_SETFL, g_saved.out_flags);
+}
+
+bool IsSocketFd(int fd) {
+  struct stat st{};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool HasModemLines(int fd) {
+  int bits = 0;
+  return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+// A caller who silently went away is found by the keep-alive probes.
+void KeepAlive(int fd) {
+  int on = 1, idle = 60, interval = 10, count = 6;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+// --- Carrier -----------------------------------------------------------------
+
+bool Attached() { return g_line.kind != LineKind::kNone; }
+
+bool CarrierUp() {
+  Line& l = g_line;
+  if (l.carrier && HostHangupSignalled()) l.carrier = false;
+  if (l.carrier && l.modem) {
+    int bits = 0;
+    if (ioctl(l.in_fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) l.carrier = false;
+  }
+  return l.carrier;
+}
+
+void KillOutput() {
+  g_line.output_dead = true;
+  g_line.carrier = false;
+  g_line.transmit.clear();
+  g_line.wire.clear();
+}
+
+// A pipe whose reader has gone shows it on the output descriptor.
+void CheckOutputSide() {
+  const Line& l = g_line;
+  if (l.socket || l.out_fd == l.in_fd || l.output_dead) return;
+  pollfd p{l.out_fd, 0, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) KillOutput();
+}
+
+// --- Output --------------------------------------------------------------------
+
+ssize_t WriteSome(const char* data, std::size_t size) {
+  ++g_write_calls;
+  if (g_line.socket) return send(g_line.out_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return write(g_line.out_fd, data, size);
+}
+
+enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
+
+// Waits until the output takes bytes again or the deadline passes on the
+// door's clock; a signal to terminate stops the wait.
+WaitResult WaitWritable(std::int64_t deadline) {
+  ClockSource* clock = ClockCurrentSource();
+  const bool virtual_clock = clock->IsVirtual();
+  for (;;) {
+    if (HostTerminateRequested()) return WaitResult::kStopped;
+    const int left = static_cast<int>(
+        std::clamp<std::int64_t>(deadline - ClockMonotonicMs(), 0, kStallLimitMs));
+    if (left == 0) return WaitResult::kTimedOut;
+    pollfd fds[2] = {{g_line.out_fd, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, virtual_clock ? kVirtualPollMs : left);
+    if (ready > 0 && fds[1].revents) HostDrainSignalFd();
+    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kHungUp;
+    if (ready > 0 && (fds[0].revents & POLLOUT)) return WaitResult::kWritable;
+    if (ready == 0 && virtual_clock) clock->Sleep(std::min(left, kVirtualStepMs));
+  }
+}
+
+void Encode() {
+  Line& l = g_line;
+  if (l.transmit.empty()) return;
+  if (l.codec) l.codec->Encode(l.transmit, l.wire);
+  else if (l.wire.empty()) l.wire.swap(l.transmit);
+  else l.wire += l.transmit;
+  l.transmit.clear();
+}
+
+// Writes the wire buffer out. limit_ms bounds the wait for a line that takes
+// nothing; running into it is a lost carrier when give_up_kills is set.
+void SendWire(int limit_ms, bool give_up_kills) {
+  Line& l = g_line;
+  Encode();
+  if (l.output_dead) l.wire.clear();
+  std::size_t done = 0;
+  std::int64_t deadline = ClockMonotonicMs() + limit_ms;
+  while (done < l.wire.size()) {
+    const ssize_t n = WriteSome(l.wire.data() + done, l.wire.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      g_bytes_written += static_cast<unsigned long>(n);
+      deadline = ClockMonotonicMs() + limit_ms;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return KillOutput();  // EPIPE, reset, EIO
+    const WaitResult waited = limit_ms > 0 ? WaitWritable(deadline) : WaitResult::kStopped;
+    if (waited == WaitResult::kWritable) continue;
+    if (waited == WaitResult::kHungUp) return KillOutput();
+    if (waited == WaitResult::kTimedOut && give_up_kills) return KillOutput();
+    break;
+  }
+  l.wire.erase(0, done);
+  if (l.wire.size() > kOrphanOutputLimit) KillOutput();
+}
+
+// A serial port's own queue drains at the line's speed; the same 60 seconds
+// without progress count as a lost carrier.
+void DrainDevice() {
+  const int fd = g_line.out_fd;
+  int last = -1;
+  std::int64_t deadline = 0;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const std::int64_t now = ClockMonotonicMs();
+    if (queued != last) {
+      last = queued;
+      deadline = now + kStallLimitMs;
+    } else if (now >= deadline) {
+      return KillOutput();
+    }
+    if (HostTerminateRequested()) return;
+    ClockSleepMs(10);
+  }
+}
+
+// --- Input ---------------------------------------------------------------------
+
+ssize_t ReadSome(char* buffer, std::size_t size) {
+  if (g_line.socket) return recv(g_line.in_fd, buffer, size, MSG_DONTWAIT);
+  return read(g_line.in_fd, buffer, size);
+}
+
+std::size_t Received() { return g_line.receive.size() - g_line.receive_pos; }
+
+void Accept(const char* bytes, std::size_t n) {
+  Line& l = g_line;
+  if (l.receive_pos > 0) {
+    l.receive.erase(0, l.receive_pos);
+    l.receive_pos = 0;
+  }
+  if (!l.codec) {
+    l.receive.append(bytes, n);
+    return;
+  }
+  std::string reply;
+  l.codec->Decode(bytes, n, l.receive, reply);
+  l.wire += reply;
+}
+
+// Reads what the kernel holds, up to the receive buffer's room; the number
+// of bytes read.
+std::size_t ReadAvailable() {
+  Line& l = g_line;
+  std::size_t total = 0;
+  char buffer[4096];
+  while (l.carrier && Received() < kReceiveBufferSize) {
+    const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
+    const ssize_t n = ReadSome(buffer, room);
+    if (n > 0) {
+      Accept(buffer, static_cast<std::size_t>(n));
+      total += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    l.carrier = false;  // end of file, reset, EIO from a hung-up terminal
+  }
+  return total;
+}
+
+// --- Hanging up ------------------------------------------------------------------
+
+// The output descriptor stays taken (by /dev/null), so that no file opened
+// later can land on its number. A descriptor that is also the input stays
+// as it is: its terminal settings are still to be put back.
+void CloseOutput() {
+  if (g_line.out_fd == g_line.in_fd) return;
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, g_line.out_fd);
+  close(null_fd);
+}
+
+void HangUp() {
+  Line& l = g_line;
+  if (l.kind == LineKind::kSocket || l.socket) {
+    shutdown(l.out_fd, SHUT_RDWR);
+  } else if (l.modem) {
+    int bits = TIOCM_DTR;
+    ioctl(l.out_fd, TIOCMBIC, &bits);
+  } else {
+    CloseOutput();
+  }
+  KillOutput();
+}
+
+}  // namespace
+
+// --- The driver's functions ------------------------------------------------------
+
+std::uint16_t LineInitialize(int port) {
+  if (!Attached()) return 0;
+  LinePump();
+  return CarrierUp() ? kDriverSignature : 0;
+}
+
+void LineTransmit(int port, std::uint8_t c) {
+  Line& l = g_line;
+  if (!Attached() || l.output_dead) return;
+  l.transmit.push_back(static_cast<char>(c));
+  if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+}
+
+std::uint8_t LineReceive(int port) {
+  if (!Attached()) return 0;
+  LineSendPending();
+  if (Received() == 0) LinePump();
+  if (Received() == 0) return 0;
+  return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
+}
+
+std::uint16_t LineStatus(int port) {
+  if (!Attached()) return 0;
+  LineSendPending();
+  if (Received() == 0) LinePump();
+  std::uint16_t status = 0;
+  if (Received() > 0) status |= kStatusDataReady;
+  if (CarrierUp()) status |= kStatusCarrier;
+  return status;
+}
+
+void LineDeinitialize(int port) {
+  if (!Attached()) return;
+  LineSendPending();
+  LineDetach();
+}
+
+void LineSetDtr(int port, bool raise) {
+  Line& l = g_line;
+  if (!Attached()) return;
+  if (raise) {
+    int bits = TIOCM_DTR;
+    if (l.modem) ioctl(l.out_fd, TIOCMBIS, &bits);
+    return;
+  }
+  LineSendPending();
+  HangUp();
+}
+
+void LineFlushOutput(int port) {
+  if (!Attached()) return;
+  LineSendPending();
+  if (g_line.modem && !g_line.output_dead) DrainDevice();
+}
+
+void LinePurgeInput(int port) {
+  Line& l = g_line;
+  if (!Attached()) return;
+  LineSendPending();
+  std::size_t dropped = 0;
+  do {
+    l.receive.clear();
+    l.receive_pos = 0;
+    const std::size_t got = ReadAvailable();
+    if (got == 0) break;
+    dropped += got;
+  } while (dropped < kPurgeLimit);
+  l.receive.clear();
+  l.receive_pos = 0;
+}
+
+LineDriverInfo LineInformation(int port) { return {kDriverVersion, kDriverRevision, kDriverId}; }
+
+// --- Host side -------------------------------------------------------------------
+
+void LineAttach(int in_fd, int out_fd, LineKind kind, bool owned) {
+  LineDetach();
+  if (kind == LineKind::kNone) return;
+  Line& l = g_line;
+  l.kind = kind;
+  l.in_fd = in_fd;
+  l.out_fd = out_fd;
+  l.owned = owned;
+  l.carrier = fcntl(in_fd, F_GETFL) >= 0 && fcntl(out_fd, F_GETFL) >= 0;
+  l.socket = IsSocketFd(in_fd) && IsSocketFd(out_fd);
+  l.modem = kind == LineKind::kDevice && HasModemLines(in_fd);
+  if (!l.carrier) return;
+  if (l.socket) KeepAlive(out_fd);
+  ChangeModes(l);
+}
+
+void LineDetach() {
+  Line& l = g_line;
+  if (!Attached()) return;
+  RestoreModes();
+  if (l.owned) {
+    close(l.in_fd);
+    if (l.out_fd != l.in_fd) close(l.out_fd);
+  }
+  l = Line{};
+}
+
+bool LineAttached() { return Attached(); }
+
+void LineSendPending() {
+  if (!Attached()) return;
+  // Writing to a caller who is gone never waits.
+  const bool up = CarrierUp();
+  SendWire(up ? kStallLimitMs : 0, up);
+}
+
+void LineSendPendingWithin(int limit_ms) {
+  if (!Attached()) return;
+  SendWire(std::max(limit_ms, 0), false);
+}
+
+void LinePump() {
+  if (!Attached()) return;
+  ReadAvailable();
+  CheckOutputSide();
+}
+
+int LineReadFd() { return Attached() ? g_line.in_fd : -1; }
+
+bool LineCarrier() { return Attached() && CarrierUp(); }
+
+bool LineHasOutputPending() { return !g_line.transmit.empty() || !g_line.wire.empty(); }
+
+void LineDropCarrier() { g_line.carrier = false; }
+
+unsigned long LineWriteCalls() { return g_write_calls; }
+unsigned long LineBytesWritten() { return g_bytes_written; }
+
+void LineSetCodec(LineCodec* codec) {
+  if (Attached()) g_line.codec = codec;
+}
+
+void LineRestoreModesNow() { RestoreModes(); }

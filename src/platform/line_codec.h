@@ -1,0 +1,24 @@
+// What may stand between the line's buffers and its descriptor: a protocol
+// spoken underneath the door (telnet) or a change of character set on the
+// way out. The door's bytes pass Encode just before they are written, and
+// the caller's bytes pass Decode as soon as they are read; the door above
+// sees neither side of it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct LineCodec {
+  virtual ~LineCodec() = default;
+  // Appends the wire form of the door's bytes to wire.
+  virtual void Encode(const std::string& door_bytes, std::string& wire) = 0;
+  // Appends what the door should receive to data, and what must be answered
+  // to the caller (a negotiation) to reply; replies leave with the next
+  // output.
+  virtual void Decode(const char* bytes, std::size_t n, std::string& data,
+                      std::string& reply) = 0;
+};
+
+// The codec of the attached line; nullptr lets bytes pass unchanged. The
+// line does not own it. Detaching the line drops it.
+void LineSetCodec(LineCodec* codec);

@@ -1,0 +1,94 @@
+#include "platform/wait.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/host_signals.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+// Nothing to wait for: the run is ending, or the caller is gone.
+bool WaitIsPointless() {
+  if (HostTerminateRequested()) return true;
+  if (HostHangupSignalled()) LineDropCarrier();
+  return LineAttached() && !LineCarrier();
+}
+
+struct WaitSet {
+  pollfd fds[3];
+  int count = 0;
+  int keyboard = -1, line = -1, signal = -1;  // indexes into fds
+
+  int Add(int fd) {
+    if (fd < 0) return -1;
+    fds[count] = {fd, POLLIN, 0};
+    return count++;
+  }
+  bool Ready(int index) const { return index >= 0 && fds[index].revents != 0; }
+};
+
+// The line's descriptor is left out once its carrier is gone: at end of
+// file it would be readable for ever.
+WaitSet Watch() {
+  WaitSet set;
+  set.keyboard = set.Add(KeyboardFd());
+  set.line = set.Add(LineCarrier() ? LineReadFd() : -1);
+  set.signal = set.Add(HostSignalFd());
+  return set;
+}
+
+void TakeWhatCame(const WaitSet& set) {
+  if (set.Ready(set.keyboard)) KeyboardPump();
+  if (set.Ready(set.line)) LinePump();
+  if (set.Ready(set.signal)) HostDrainSignalFd();
+}
+
+// The wait ends early for a half-typed escape sequence that must be given up.
+int Bound(int timeout_ms) {
+  int bound = std::max(timeout_ms, 0);
+  const int pending = KeyboardPendingTimeoutMs();
+  if (pending >= 0) bound = std::min(bound, pending);
+  return bound;
+}
+
+}  // namespace
+
+void HostWaitForInput(int timeout_ms) {
+  LineSendPending();
+  ViewRefresh();
+  if (WaitIsPointless()) return;
+  const int bound = Bound(timeout_ms);
+  ClockSource* clock = ClockCurrentSource();
+  const bool virtual_clock = clock->IsVirtual();
+  WaitSet set = Watch();
+  const int ready = poll(set.fds, static_cast<nfds_t>(set.count), virtual_clock ? 0 : bound);
+  if (ready > 0) TakeWhatCame(set);
+  if (ready == 0 && virtual_clock && bound > 0) clock->Sleep(bound);
+  if (KeyboardPendingTimeoutMs() >= 0) KeyboardPump();
+}
+
+void HostPause(int ms) {
+  LineSendPending();
+  ViewRefresh();
+  if (ms <= 0 || HostTerminateRequested()) return;
+  if (ClockCurrentSource()->IsVirtual() || HostSignalFd() < 0) {
+    ClockSleepMs(ms);
+    return;
+  }
+  // A signal wakes the sleep; only a request to terminate ends it early.
+  const std::int64_t deadline = ClockMonotonicMs() + ms;
+  while (!HostTerminateRequested()) {
+    const std::int64_t left = deadline - ClockMonotonicMs();
+    if (left <= 0) break;
+    pollfd signal{HostSignalFd(), POLLIN, 0};
+    if (poll(&signal, 1, static_cast<int>(left)) > 0) HostDrainSignalFd();
+  }
+}

@@ -1,0 +1,142 @@
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/line.h"
+#include "platform/process_info.h"
+
+namespace {
+
+struct Exited {
+  int code;
+};
+
+[[noreturn]] void ThrowExit(int code) { throw Exited{code}; }
+
+// The exit handler for one test; the process exit is put back afterwards.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostSetExitHandler(ThrowExit);
+    HostSetManualAttach(false);
+  }
+  void TearDown() override {
+    HostSetExitHandler(nullptr);
+    LineDetach();
+    unsetenv("OYEZ_LINE");
+  }
+
+  int ExitCodeOf(void (*body)()) {
+    try {
+      body();
+    } catch (const Exited& e) {
+      return e.code;
+    }
+    ADD_FAILURE() << "did not exit";
+    return -1;
+  }
+};
+
+TEST_F(HostTest, ArgumentsAndEnvironment) {
+  char program[] = "oyez", first[] = "/bbs/node1/";
+  char* argv[] = {program, first, nullptr};
+  HostStart(2, argv);
+  EXPECT_EQ(HostArgument(0), "oyez");
+  EXPECT_EQ(HostArgument(1), "/bbs/node1/");
+  EXPECT_EQ(HostArgument(2), "");
+  EXPECT_EQ(HostArgument(-1), "");
+  setenv("OYEZ_LINE", "stdio", 1);
+  EXPECT_EQ(HostEnv("OYEZ_LINE"), "stdio");
+  EXPECT_EQ(HostEnv("OYEZ_NEVER_SET_ANYWHERE"), "");
+}
+
+TEST_F(HostTest, ALineThatCannotBeOpenedIsNamedOnStandardError) {
+  setenv("OYEZ_LINE", "carrier-pigeon:7", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(HostBeginCall(true));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("oyez: OYEZ_LINE=carrier-pigeon:7: ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+  EXPECT_FALSE(LineAttached());
+}
+
+// Standard input and output are the caller's socket, as a BBS hands them on.
+TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int caller = fds[1];
+  ASSERT_EQ(write(caller, "k", 1), 1);
+  EXPECT_EXIT(
+      {
+        dup2(fds[0], 0);
+        dup2(fds[0], 1);
+        const bool begun = HostBeginCall(true);
+        LineTransmit(0, 'R');
+        LineSendPending();
+        const bool heard = (LineStatus(0) & kStatusDataReady) && LineReceive(0) == 'k';
+        _exit(begun && LineCarrier() && heard ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  char c = 0;
+  EXPECT_EQ(read(caller, &c, 1), 1);
+  EXPECT_EQ(c, 'R');
+  close(fds[0]);
+  close(caller);
+}
+
+TEST_F(HostTest, ExitSendsWhatIsPendingAndPutsTheTerminalBack) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  termios before{};
+  tcgetattr(slave, &before);
+  LineAttach(slave, slave, LineKind::kDevice, false);
+  LineTransmit(0, '!');
+
+  int code = -1;
+  try {
+    HostExit(9);
+  } catch (const Exited& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 9);
+  EXPECT_FALSE(LineAttached());
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  char c = 0;
+  EXPECT_EQ(read(master, &c, 1), 1);
+  EXPECT_EQ(c, '!');
+  close(slave);
+  close(master);
+}
+
+TEST_F(HostTest, FileFailureNamesFileAndReasonAndEndsNonZero) {
+  ::testing::internal::CaptureStderr();
+  const int code = ExitCodeOf([] { HostFileFailure("OYEZ.LOG", "No space left on device"); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
+  EXPECT_NE(code, 0);
+}
+
+TEST(ProcessInfo, SystemVersionComesFromTheKernel) {
+  std::string name;
+  int major = -1, minor = -1;
+  HostSystemVersion(name, major, minor);
+  EXPECT_EQ(name, "Linux");
+  EXPECT_GE(major, 2);
+  EXPECT_GE(minor, 0);
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+#include "platform/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+// A line to a caller: the door's end attached, the caller's end kept here.
+// Sockets carry both ways on one descriptor; pipes need two.
+class TestLine {
+ public:
+  explicit TestLine(LineKind kind) : kind_(kind) {
+    if (kind == LineKind::kSocket) {
+      int fds[2];
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+      door_in_ = door_out_ = fds[0];
+      caller_in_ = caller_out_ = fds[1];
+    } else {
+      int to_door[2], to_caller[2];
+      EXPECT_EQ(pipe(to_door), 0);
+      EXPECT_EQ(pipe(to_caller), 0);
+      door_in_ = to_door[0];
+      caller_out_ = to_door[1];
+      caller_in_ = to_caller[0];
+      door_out_ = to_caller[1];
+    }
+    fcntl(caller_in_, F_SETFL, O_NONBLOCK);
+  }
+  ~TestLine() {
+    LineDetach();
+    CloseCaller();
+  }
+
+  void Attach() { LineAttach(door_in_, door_out_, kind_, true); }
+
+  void Types(const std::string& bytes) {
+    ASSERT_EQ(write(caller_out_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What has reached the caller so far; eof tells whether the line is shut.
+  std::string Received(bool* eof = nullptr) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(caller_in_, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (eof) *eof = n == 0;
+      return out;
+    }
+  }
+
+  void HangsUp() { CloseCaller(); }
+
+  int door_in() const { return door_in_; }
+  int door_out() const { return door_out_; }
+  int caller_in() const { return caller_in_; }
+
+ private:
+  void CloseCaller() {
+    if (caller_in_ >= 0) close(caller_in_);
+    if (caller_out_ >= 0 && caller_out_ != caller_in_) close(caller_out_);
+    caller_in_ = caller_out_ = -1;
+  }
+
+  LineKind kind_;
+  int door_in_ = -1, door_out_ = -1, caller_in_ = -1, caller_out_ = -1;
+};
+
+std::string EveryByte(std::size_t size) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(i % 256);
+  return s;
+}
+
+void TransmitAll(const std::string& bytes) {
+  for (unsigned char c : bytes) LineTransmit(0, c);
+}
+
+std::string ReceiveAll() {
+  std::string out;
+  while (LineStatus(0) & kStatusDataReady) out.push_back(static_cast<char>(LineReceive(0)));
+  return out;
+}
+
+class LineKinds : public ::testing::TestWithParam<LineKind> {
+ protected:
+  void SetUp() override { HostStart(0, nullptr); }  // SIGPIPE ignored, as in the door
+};
+
+INSTANTIATE_TEST_SUITE_P(SocketAndPipe, LineKinds,
+                         ::testing::Values(LineKind::kSocket, LineKind::kStream),
+                         [](const auto& info) {
+                           return info.param == LineKind::kSocket ? "Socket" : "Pipe";
+                         });
+
+TEST_P(LineKinds, ScreenIsHeldUntilSentThenLeavesInFewWrites) {
+  TestLine line(GetParam());
+  line.Attach();
+  const std::string screen = EveryByte(2000);
+  const unsigned long calls = LineWriteCalls();
+  TransmitAll(screen);
+  EXPECT_EQ(LineWriteCalls(), calls);
+  EXPECT_TRUE(LineHasOutputPending());
+  EXPECT_EQ(line.Received(), "");
+
+  LineSendPending();
+  EXPECT_LE(LineWriteCalls() - calls, 3u);
+  EXPECT_FALSE(LineHasOutputPending());
+  EXPECT_EQ(line.Received(), screen);  // every byte value intact, none added
+}
+
+TEST_P(LineKinds, FullTransmitBufferGoesOutOnItsOwn) {
+  TestLine line(GetParam());
+  line.Attach();
+  const unsigned long bytes = LineBytesWritten();
+  TransmitAll(std::string(40000, 'x'));
+  EXPECT_GE(LineBytesWritten() - bytes, 32768u);
+  LineSendPending();
+  EXPECT_EQ(line.Received().size(), 40000u);
+}
+
+TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
+  TestLine line(GetParam());
+  line.Attach();
+  EXPECT_EQ(LineStatus(0), kStatusCarrier);
+  EXPECT_EQ(LineReceive(0), 0);
+
+  line.Types(std::string("\x00\xff\r\n", 4) + "ab");
+  EXPECT_EQ(LineStatus(0), kStatusCarrier | kStatusDataReady);
+  EXPECT_EQ(ReceiveAll(), std::string("\x00\xff\r\n", 4) + "ab");
+  EXPECT_EQ(LineStatus(0), kStatusCarrier);
+}
+
+TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
+  TestLine line(GetParam());
+  line.Attach();
+  LineTransmit(0, 'A');
+  LineStatus(0);
+  EXPECT_EQ(line.Received(), "A");
+  LineTransmit(0, 'B');
+  LineReceive(0);
+  EXPECT_EQ(line.Received(), "B");
+}
+
+TEST_P(LineKinds, FloodFromTheCallerArrivesWholeAndInOrder) {
+  TestLine line(GetParam());
+  line.Attach();
+  const std::string flood = EveryByte(20000);
+  line.Types(flood);
+  EXPECT_EQ(ReceiveAll(), flood);
+}
+
+TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
+  TestLine line(GetParam());
+  line.Attach();
+  EXPECT_EQ(LineInitialize(0), kDriverSignature);
+  line.Types("bye");
+  line.HangsUp();
+  EXPECT_EQ(ReceiveAll(), "bye");  // what was typed before is still read
+  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
+  EXPECT_FALSE(LineCarrier());
+  EXPECT_EQ(LineInitialize(0), 0);
+}
+
+TEST_P(LineKinds, WritingToACallerWhoLeftLosesCarrierAndNothingElse) {
+  TestLine line(GetParam());
+  line.Attach();
+  line.HangsUp();
+  TransmitAll("hello");
+  LineSendPending();  // EPIPE, not a signal that ends the process
+  LineFlushOutput(0);
+  EXPECT_FALSE(LineCarrier());
+  EXPECT_FALSE(LineHasOutputPending());
+}
+
+TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
+  TestLine line(GetParam());
+  line.Attach();
+  line.Types("old");
+  EXPECT_TRUE(LineStatus(0) & kStatusDataReady);  // in the receive buffer
+  line.Types("older");                            // still in the kernel
+  LinePurgeInput(0);
+  EXPECT_EQ(LineStatus(0), kStatusCarrier);
+  line.Types("new");
+  EXPECT_EQ(ReceiveAll(), "new");
+}
+
+TEST_P(LineKinds, LoweringDtrSendsWhatIsPendingThenHangsUp) {
+  TestLine line(GetParam());
+  line.Attach();
+  TransmitAll("Goodbye");
+  LineSetDtr(0, false);
+  bool eof = false;
+  EXPECT_EQ(line.Received(&eof), "Goodbye");
+  EXPECT_TRUE(eof);
+  EXPECT_FALSE(LineCarrier());
+  TransmitAll("late");
+  LineSendPending();
+  EXPECT_EQ(line.Received(), "");
+}
+
+TEST_P(LineKinds, ReleaseSendsPendingOutputAndPutsFlagsBack) {
+  TestLine line(GetParam());
+  const int in_flags = fcntl(line.door_in(), F_GETFL);
+  const int out_flags = fcntl(line.door_out(), F_GETFL);
+  LineAttach(line.door_in(), line.door_out(), GetParam(), false);
+  TransmitAll("end");
+  LineDeinitialize(0);
+  EXPECT_FALSE(LineAttached());
+  EXPECT_EQ(line.Received(), "end");
+  EXPECT_EQ(fcntl(line.door_in(), F_GETFL), in_flags);
+  EXPECT_EQ(fcntl(line.door_out(), F_GETFL), out_flags);
+  close(line.door_in());
+  if (line.door_out() != line.door_in()) close(line.door_out());
+}
+
+TEST(Line, WithoutALineEveryFunctionIsHarmless) {
+  LineDetach();
+  const unsigned long calls = LineWriteCalls();
+  TransmitAll("lost");
+  LineSendPending();
+  LineFlushOutput(0);
+  LinePurgeInput(0);
+  LineSetDtr(0, false);
+  LinePump();
+  EXPECT_EQ(LineInitialize(0), 0);
+  EXPECT_EQ(LineStatus(0), 0);
+  EXPECT_EQ(LineReceive(0), 0);
+  EXPECT_EQ(LineReadFd(), -1);
+  EXPECT_FALSE(LineCarrier());
+  EXPECT_EQ(LineWriteCalls(), calls);
+
+  TestLine line(LineKind::kSocket);  // nothing said before the line came
+  line.Attach();
+  LineSendPending();
+  EXPECT_EQ(line.Received(), "");
+}
+
+TEST(Line, InformationNamesTheDriver) {
+  const LineDriverInfo info = LineInformation(0);
+  EXPECT_EQ(info.version, 5);
+  EXPECT_FALSE(info.id.empty());
+  EXPECT_LE(info.id.size(), 80u);
+}
+
+TEST(Line, DroppedCarrierStaysDropped) {
+  TestLine line(LineKind::kSocket);
+  line.Attach();
+  LineDropCarrier();
+  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
+  EXPECT_EQ(LineInitialize(0), 0);
+}
+
+// A caller whose connection went dead without a close takes nothing; after
+// a minute of that the line counts as hung up (on the door's clock, so the
+// minute passes at once).
+TEST(Line, OutputStalledForAMinuteLosesCarrier) {
+  FakeClock clock;
+  TestLine line(LineKind::kSocket);
+  int small = 4096;
+  setsockopt(line.door_out(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(line.caller_in(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  line.Attach();
+  TransmitAll(std::string(200000, 'x'));
+  LineSendPending();
+  EXPECT_FALSE(LineCarrier());
+  EXPECT_FALSE(LineHasOutputPending());
+  EXPECT_GE(clock.slept_ms(), 60000);
+  EXPECT_LT(clock.slept_ms(), 2 * 60000);
+}
+
+// --- A pseudo-terminal as the line, as a BBS runs a door ---------------------
+
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+  }
+  ~Pty() {
+    LineDetach();
+    close(slave);
+    close(master);
+  }
+  int master = -1, slave = -1;
+};
+
+bool SameTermios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST(Line, TerminalIsRawForTheCallAndPutBackExactly) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | ISTRIP | IXON), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+
+  // Bytes pass untranslated both ways; Ctrl-C is just a byte.
+  ASSERT_EQ(write(pty.master, "\x03\r\xff", 3), 3);
+  EXPECT_EQ(ReceiveAll(), "\x03\r\xff");
+  TransmitAll("\n");
+  LineSendPending();
+  char c = 0;
+  EXPECT_EQ(read(pty.master, &c, 1), 1);
+  EXPECT_EQ(c, '\n');  // no carriage return added
+
+  LineDetach();
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameTermios(before, after));
+  EXPECT_EQ(fcntl(pty.slave, F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(Line, HangingUpATerminalStillPutsItBack) {
+  Pty pty;
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+  LineSetDtr(0, false);
+  EXPECT_FALSE(LineCarrier());
+  LineDetach();
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_TRUE(SameTermios(before, after));
+}
+
+TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
+  Pty pty;
+  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+  EXPECT_EQ(LineInitialize(0), kDriverSignature);
+  close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "platform/wait.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "platform/host_signals.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+// The door's end of a socket pair as the line; the caller's end kept here.
+class SocketLine {
+ public:
+  SocketLine() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door_ = fds[0];
+    caller_ = fds[1];
+    LineAttach(door_, door_, LineKind::kSocket, true);
+    KeyboardDetach();
+  }
+  ~SocketLine() {
+    LineDetach();
+    close(caller_);
+  }
+  int door() const { return door_; }
+  int caller() const { return caller_; }
+
+  // Bytes the kernel still holds for the door: 0 once the line has read them.
+  int Unread() const {
+    int n = -1;
+    ioctl(door_, FIONREAD, &n);
+    return n;
+  }
+
+ private:
+  int door_ = -1, caller_ = -1;
+};
+
+// Runs body in the background after a short delay, while the test's own
+// thread is (meant to be) asleep in a wait.
+class Later {
+ public:
+  template <typename F>
+  explicit Later(F body)
+      : thread_([body] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          body();
+        }) {}
+  ~Later() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
+  SocketLine line;
+  {
+    Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
+    HostWaitForInput(60000);
+  }
+  EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
+  EXPECT_EQ(LineStatus(0) & kStatusDataReady, kStatusDataReady);
+  EXPECT_EQ(LineReceive(0), 'k');
+}
+
+TEST(Wait, PendingOutputLeavesBeforeTheWait) {
+  SocketLine line;
+  LineTransmit(0, 'x');
+  HostWaitForInput(0);
+  char c = 0;
+  EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
+  EXPECT_EQ(c, 'x');
+}
+
+TEST(Wait, AKeyEndsTheWait) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  LineDetach();
+  KeyboardAttach(keys[0], false);
+  {
+    Later sysop([&] { ASSERT_EQ(write(keys[1], "q", 1), 1); });
+    HostWaitForInput(60000);
+  }
+  EXPECT_TRUE(KeyboardKeyPressed());
+  EXPECT_EQ(KeyboardReadKey(), 'q');
+  KeyboardDetach();
+  close(keys[0]);
+  close(keys[1]);
+}
+
+TEST(Wait, OnAVirtualClockAnIdleWaitMovesTheClockInstead) {
+  FakeClock clock;
+  SocketLine line;
+  HostWaitForInput(0);
+  EXPECT_EQ(clock.slept_ms(), 0);
+  HostWaitForInput(1000);
+  EXPECT_EQ(clock.slept_ms(), 1000);
+
+  ASSERT_EQ(write(line.caller(), "k", 1), 1);
+  HostWaitForInput(1000);  // something came: no time passes
+  EXPECT_EQ(clock.slept_ms(), 1000);
+  EXPECT_EQ(LineReceive(0), 'k');
+}
+
+TEST(Wait, PauseSendsPendingOutputThenSleepsOnTheClock) {
+  FakeClock clock;
+  SocketLine line;
+  LineTransmit(0, 'p');
+  HostPause(500);
+  EXPECT_EQ(clock.slept_ms(), 500);
+  char c = 0;
+  EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
+  EXPECT_EQ(c, 'p');
+}
+
+TEST(Wait, AWaitOnAHungUpLineDoesNotSpin) {
+  FakeClock clock;
+  SocketLine line;
+  shutdown(line.caller(), SHUT_RDWR);
+  LinePump();
+  ASSERT_FALSE(LineCarrier());
+  HostWaitForInput(1000);  // returns at once: nothing is left to wait for
+  EXPECT_EQ(clock.slept_ms(), 0);
+}
+
+// --- Signals: each case runs in a child process, whose flags and exit are
+// its own. ----------------------------------------------------------------
+
+[[noreturn]] void ExitWith(bool ok) { _exit(ok ? 0 : 1); }
+
+// In the child: a wait that never wakes is ended by the alarm, and the test
+// fails on the signal instead of hanging. The signal pipe is shared with the
+// parent and every earlier child, so what they left in it is emptied first.
+void StartChild() {
+  alarm(20);
+  HostStart(0, nullptr);
+  HostDrainSignalFd();
+}
+
+bool ExitedNonZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+TEST(WaitSignals, TerminateDuringAWaitWakesIt) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        {
+          Later bbs([] { kill(getpid(), SIGTERM); });
+          HostWaitForInput(60000);
+        }
+        ExitWith(HostTerminateRequested());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WaitSignals, TerminateJustBeforeAWaitOrPauseIsNotMissed) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        raise(SIGINT);
+        HostWaitForInput(60000);
+        HostPause(60000);
+        ExitWith(HostTerminateRequested());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The signal pipe wakes a poll that began after the signal came.
+TEST(WaitSignals, ASignalJustBeforeTheWaitStillWakesIt) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        LineDetach();
+        KeyboardDetach();
+        raise(SIGHUP);
+        HostWaitForInput(60000);
+        ExitWith(HostHangupSignalled());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WaitSignals, HangupIsALostCarrier) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        SocketLine line;
+        const bool up = (LineStatus(0) & kStatusCarrier) != 0;
+        raise(SIGHUP);
+        HostWaitForInput(60000);  // ends at once: the caller is gone
+        ExitWith(up && HostHangupSignalled() && !HostTerminateRequested() &&
+                 (LineStatus(0) & kStatusCarrier) == 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    tcgetattr(slave, &before);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  bool Restored() const {
+    termios now{};
+    tcgetattr(slave, &now);
+    return now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag &&
+           now.c_oflag == before.c_oflag && now.c_cflag == before.c_cflag &&
+           (fcntl(slave, F_GETFL) & O_NONBLOCK) == 0;
+  }
+  int master = -1, slave = -1;
+  termios before{};
+};
+
+// The door sees the request at its next wait and leaves through HostExit,
+// which puts the caller's terminal back.
+TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
+  Pty pty;
+  EXPECT_EXIT(
+      {
+        StartChild();
+        LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+        if (pty.Restored()) ExitWith(false);  // it must have been made raw
+        Later bbs([] { kill(getpid(), SIGTERM); });
+        HostWaitForInput(60000);
+        if (HostTerminateRequested()) HostExit(7);
+        ExitWith(false);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_TRUE(pty.Restored());
+}
+
+// A door held up elsewhere is ended by a second request, terminal restored.
+TEST(WaitSignals, SecondTerminateEndsAtOnceWithTheTerminalRestored) {
+  Pty pty;
+  EXPECT_EXIT(
+      {
+        StartChild();
+        LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+        raise(SIGTERM);
+        raise(SIGTERM);
+        _exit(0);
+      },
+      ExitedNonZero, "");
+  EXPECT_TRUE(pty.Restored());
+}
+
+}  // namespace
