@@ -67,11 +67,11 @@ void Finish(Keyboard& kb) {
   kb.decoder = KeyDecoder{};
 }
 
-// One read; false when nothing more is to be had now.
-bool ReadOnce(Keyboard& kb) {
+// One read of at most size bytes; false when nothing more is to be had now.
+bool ReadOnce(Keyboard& kb, std::size_t size) {
   if (!Readable(kb.fd)) return false;
   char buf[kReadChunk];
-  ssize_t n = read(kb.fd, buf, sizeof buf);
+  ssize_t n = read(kb.fd, buf, size < sizeof buf ? size : sizeof buf);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   if (n <= 0) {
     Finish(kb);
@@ -92,7 +92,13 @@ void ExpireStale(Keyboard& kb) {
 void KeyboardPump() {
   Keyboard& kb = Kb();
   Compact(kb);
-  while (kb.fd >= 0 && Waiting(kb) < kQueueHigh && ReadOnce(kb)) {
+  if (!kb.terminal) {
+    // A script types its next key only when the door has taken the last
+    // one, so the door's dropping of type-ahead never eats the script.
+    if (kb.fd >= 0 && Waiting(kb) == 0) ReadOnce(kb, 1);
+    return;
+  }
+  while (kb.fd >= 0 && Waiting(kb) < kQueueHigh && ReadOnce(kb, kReadChunk)) {
   }
   ExpireStale(kb);
 }
@@ -106,6 +112,13 @@ unsigned char KeyboardReadKey() {
   Keyboard& kb = Kb();
   if (Waiting(kb) == 0 && !KeyboardKeyPressed()) return 0;
   return static_cast<unsigned char>(kb.queue[kb.head++]);
+}
+
+void KeyboardDiscardWaiting() {
+  Keyboard& kb = Kb();
+  if (kb.terminal) KeyboardPump();
+  kb.queue.clear();
+  kb.head = 0;
 }
 
 void KeyboardInject(const std::string& keys) {

@@ -17,6 +17,10 @@
 bool KeyboardKeyPressed();
 unsigned char KeyboardReadKey();  // NUL when no key is waiting
 
+// Drops the keys typed ahead. A script's keys that the door has not asked
+// for yet are not typed ahead: they stay in the script.
+void KeyboardDiscardWaiting();
+
 // Keys typed in by a test or a script, queued after those already waiting.
 void KeyboardInject(const std::string& keys);
 

@@ -75,14 +75,29 @@ TEST_F(KeyboardTest, EscPendingAtHangUpIsStillAKey) {
 TEST_F(KeyboardTest, InjectedKeysQueueAfterThoseWaiting) {
   KeyboardAttach(fds_[0], false);
   Type("ab");
-  EXPECT_TRUE(KeyboardKeyPressed());
+  EXPECT_TRUE(KeyboardKeyPressed());  // a script's key is typed one at a time
   KeyboardInject("cd");
   Type("e");
-  EXPECT_EQ(ReadAll(), "abcde");
+  EXPECT_EQ(ReadAll(), "acdbe");
   KeyboardDetach();
   EXPECT_EQ(KeyboardFd(), -1);
   KeyboardInject("z");  // with no source at all
   EXPECT_EQ(ReadAll(), "z");
+}
+
+TEST_F(KeyboardTest, DroppingTypeAheadKeepsTheRestOfAScript) {
+  KeyboardAttach(fds_[0], false);
+  Type("xyz");
+  EXPECT_TRUE(KeyboardKeyPressed());
+  KeyboardDiscardWaiting();
+  EXPECT_EQ(ReadAll(), "yz");
+}
+
+TEST_F(KeyboardTest, DroppingTypeAheadOnATerminalDropsAllThatWasTyped) {
+  KeyboardAttach(fds_[0], true);
+  Type("xyz");
+  KeyboardDiscardWaiting();
+  EXPECT_EQ(ReadAll(), "");
 }
 
 TEST_F(KeyboardTest, EndlessSourceIsReadAsNeededNotAllAtOnce) {

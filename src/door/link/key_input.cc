@@ -114,7 +114,7 @@ bool KeyReady() { return KeyboardKeyPressed() || RemoteKeyReady(); }
 void FlushInput() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
-  while (KeyboardKeyPressed()) KeyboardReadKey();
+  KeyboardDiscardWaiting();
   if (DoorInfo.BaudRate != 0) LinePurgeInput(DriverPort());
 }
 
