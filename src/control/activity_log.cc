@@ -1,6 +1,45 @@
-// Placeholder until the log lands: lines go nowhere.
 #include "control/activity_log.h"
 
-void OpenLog() {}
-void LogLine(const std::string&) {}
-void CloseLog() {}
+#include "platform/append_file.h"
+#include "platform/host.h"
+#include "util/clock_strings.h"
+#include "util/credits.h"
+#include "util/text_layout.h"
+
+namespace {
+
+const char* const kLogName = "OYEZ.LOG";
+
+AppendFile g_log;
+
+std::string WithLineEnd(const std::string& text) { return text + "\r\n"; }
+
+// Written in one piece, so that a new log is never seen without its header.
+std::string Header() {
+  const std::string stars = Replicate("-*", 39);
+  return WithLineEnd(stars) +
+         WithLineEnd(std::string("    OYEZ.LOG * Activity log for OYEZ * ") + kCreditLine) +
+         WithLineEnd("             This log newly created on: " + DateString() + " at " +
+                     TimeString() + "..") +
+         WithLineEnd(stars) + WithLineEnd(Replicate("\xC4", 78)) + WithLineEnd("");
+}
+
+[[noreturn]] void LogFailed() {
+  const std::string reason = g_log.error;
+  HostFileFailure(kLogName, reason);
+}
+
+}  // namespace
+
+void OpenLog() {
+  if (!AppendOpen(g_log, kLogName, Header())) LogFailed();
+}
+
+void LogLine(const std::string& text) {
+  if (!AppendIsOpen(g_log)) return;
+  if (!AppendWrite(g_log, WithLineEnd(text))) LogFailed();
+}
+
+void CloseLog() {
+  if (!AppendClose(g_log)) LogFailed();
+}

@@ -1,9 +1,17 @@
 // The activity log OYEZ.LOG: one open handle for the whole run, appended one
 // whole line per write.
+//
+// Several nodes append to the same log at once; each line reaches the file
+// whole, the moment it is written. A log that cannot be created or written
+// ends the run at once with a non-zero exit code (the host names the file
+// and the reason on standard error).
 #pragma once
 
 #include <string>
 
+// Opens the log for appending; a log that does not exist yet (or holds
+// nothing) gets its six header lines first.
 void OpenLog();
+// Appends the text and a line end. While the log is closed it does nothing.
 void LogLine(const std::string& text);
 void CloseLog();

@@ -1,12 +1,139 @@
-// Placeholder until the start-up checks land: reads the drop file only.
 #include "control/startup_checks.h"
 
+#include "control/activity_log.h"
+#include "door/display/colour_codes.h"
+#include "door/display/output_core.h"
+#include "door/link/door_info.h"
 #include "door/link/drop_file.h"
+#include "door/link/serial_link.h"
+#include "platform/console.h"
+#include "platform/console_echo.h"
+#include "platform/dos_files.h"
 #include "platform/host.h"
+#include "util/clock_strings.h"
+#include "util/text_layout.h"
 
 std::string ExitInfoRecord;
 
+namespace {
+
+const char* const kDropFileName = "DORINFO1.DEF";
+const char* const kExitInfoName = "EXITINFO.BBS";
+
+const char* const kRaHelp[] = {
+    "Error Reading RemoteAccess Environment Variable!",
+    "Set Your RA Environment!",
+    "",
+    "In Your AUTOEXEC.BAT, Enter a Line as Below..",
+    "SET RA = < Path where RA.EXE is located >",
+    "E.g. - SET RA = C:\\RA",
+    "",
+    "",
+    "",
+};
+
+void ConsoleLine(const std::string& text) {
+  ConsoleWrite(text);
+  ConsoleWriteLine();
+}
+
+// Why a file that was looked for does not open, in the system's words.
+std::string WhyNotOpened(const std::string& name) {
+  DosReader reader;
+  DosOpenRead(reader, name, 1);
+  DosClose(reader);
+  return reader.error.empty() ? "could not be opened" : reader.error;
+}
+
+// The door's own refusal: the sysop sees the console even when no view
+// showed it yet, standard error names the missing file (if any) and why,
+// and the run ends in the orderly way, with exit code 0.
+[[noreturn]] void EndRefused(const std::string& name, const std::string& reason) {
+  HostShowConsoleNow();
+  if (!name.empty()) HostNoteFile(name, reason);
+  HostExit(0);
+}
+
+void LogAborted(const std::string& who_entered, const char* missing, const std::string& rule) {
+  LogLine(TimeString() + " - " + who_entered + " Entered OYEZ but..");
+  LogLine(TimeString() + " - " + missing + " Was NOT Found!");
+  LogLine(TimeString() + " - OYEZ Aborted! ");
+  LogLine(rule);
+  CloseLog();
+}
+
+// On the local console only: the link is not started and nothing is logged.
+[[noreturn]] void RefuseWithoutRa() {
+  Alarm();
+  ConsolePutChar(7);
+  for (const char* line : kRaHelp) ConsoleLine(line);
+  EndRefused("", "");
+}
+
+[[noreturn]] void RefuseWithoutDropFile() {
+  const std::string name = DirectoryPrefix() + kDropFileName;
+  ConsoleClearWindow();
+  Alarm();
+  ConsoleSetAttr(15);
+  ConsoleLine("DORINFO1.DEF Was Not Found..");
+  LogAborted("Someone", kDropFileName, Replicate("\xC4", 78));
+  ConsoleWriteLine();
+  ConsoleWriteLine();
+  EndRefused(name, WhyNotOpened(name));
+}
+
+// On both screens: the link is started first so that the caller sees why.
+[[noreturn]] void RefuseWithoutExitInfo(const std::string& name, const std::string& reason) {
+  Alarm();
+  StartLinkFromInfo(0);
+  ClearScreen();
+  SetColor(12);
+  PrintLn("\a\aAN ERROR HAS OCCURED!");
+  SetColor(15);
+  Print("File Error: ");
+  SetColor(11);
+  PrintLn("EXITINFO.BBS Was Not Found!");
+  PrintLn("");
+  LogAborted(DoorInfo.UserName, kExitInfoName, Replicate("-", 78));
+  EndRefused(name, reason);
+}
+
+// The first record, whole: a file that ends sooner, or a read that fails,
+// stops the run as a file failure.
+std::string ReadFirstRecord(DosReader& reader, const std::string& name) {
+  std::string record;
+  record.reserve(kExitInfoSize);
+  while (record.size() < static_cast<std::size_t>(kExitInfoSize)) {
+    const int c = DosReadByte(reader);
+    if (c < 0) break;
+    record.push_back(static_cast<char>(c));
+  }
+  const std::string error = reader.error;
+  DosClose(reader);
+  if (!error.empty()) HostFileFailure(name, error);
+  if (record.size() < static_cast<std::size_t>(kExitInfoSize))
+    HostFileFailure(name, "shorter than one record (" + std::to_string(record.size()) + " bytes)");
+  return record;
+}
+
+}  // namespace
+
 std::string DirectoryPrefix() { return HostArgument(1); }
-void CheckEnvironment() { ReadDropFile(DirectoryPrefix()); }
-void CheckExitInfo() {}
+
+void CheckEnvironment() {
+  const std::string ra = HostEnv("RA");
+  DoorInfo.DoorResult = kResultDone;
+  ReadDropFile(DirectoryPrefix());
+  if (ra.empty()) RefuseWithoutRa();
+  if (DoorInfo.DoorResult == kResultFileNotFound) RefuseWithoutDropFile();
+}
+
+// The file is only read: the host opens record files for reading alone.
+void CheckExitInfo() {
+  const std::string name = DirectoryPrefix() + kExitInfoName;
+  DosReader reader;
+  if (!DosOpenRead(reader, name, kExitInfoSize)) RefuseWithoutExitInfo(name, reader.error);
+  ExitInfoRecord = ReadFirstRecord(reader, name);
+}
+
 void Alarm() { HostAlarm(); }

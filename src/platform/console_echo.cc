@@ -1,0 +1,50 @@
+#include "platform/console_echo.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else return;
+  }
+}
+
+// The screen's rows without the empty ones below the last that holds text;
+// "" for a blank screen.
+std::string ScreenText() {
+  std::string text = ConsoleScreenUtf8();
+  while (!text.empty() && text.back() == '\n' && (text.size() == 1 || text[text.size() - 2] == '\n'))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void HostShowConsoleNow() {
+  if (ViewIsOpen()) {
+    ViewRefresh();
+    return;
+  }
+  if (LineAttached() || !isatty(2)) return;
+  std::string text = ScreenText();
+  if (text.empty()) return;
+  if (ConsoleBellCount() > 0) text.insert(0, "\a");
+  WriteAll(2, text);
+}
+
+void HostNoteFile(const std::string& name, const std::string& reason) {
+  std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
+  std::fflush(stderr);
+}

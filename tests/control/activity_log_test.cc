@@ -1,0 +1,221 @@
+#include "control/activity_log.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/log_test_support.h"
+#include "platform/host.h"
+#include "support/door_directory.h"
+#include "support/door_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ActivityLogTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CloseLog(); }
+
+  DoorHarness door;
+  DoorDirectory dir;
+};
+
+// A forked child's end: its exit status and what it wrote on standard error.
+struct ChildEnd {
+  int status = -1;
+  std::string said;
+  bool ExitedNonZero() const { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+};
+
+[[noreturn]] void ChildExit(int code) { _exit(code); }
+
+// Runs body in a child process whose way out is a plain process exit.
+template <typename Body>
+ChildEnd InChild(Body body) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(err[0]);
+    dup2(err[1], 2);
+    HostSetExitHandler(ChildExit);
+    body();
+    _exit(0);
+  }
+  close(err[1]);
+  ChildEnd end;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) end.said.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  waitpid(pid, &end.status, 0);
+  return end;
+}
+
+TEST_F(ActivityLogTest, NewLogGetsItsHeaderOnceAndLaterRunsAppend) {
+  OpenLog();
+  LogLine("OYEZ * Fired Up by John Smith in LOCAL MODE at 09:05a on 03-07-1994");
+  CloseLog();
+  door.clock.SetLocal(1994, 3, 8, 13, 30);
+  OpenLog();
+  OpenLog();  // opened once more before the start-up line: still no header
+  LogLine("01:30p - second run");
+  CloseLog();
+  EXPECT_EQ(dir.Read("OYEZ.LOG"),
+            ExpectedHeader() + "OYEZ * Fired Up by John Smith in LOCAL MODE at 09:05a on 03-07-1994\r\n" +
+                "01:30p - second run\r\n");
+}
+
+TEST_F(ActivityLogTest, ExistingLogIsAppendedToAsItStands) {
+  // The last line of the earlier run may lack its line end; an existing log
+  // in small letters is the same log.
+  for (const char* name : {"OYEZ.LOG", "oyez.log"}) {
+    SCOPED_TRACE(name);
+    DoorDirectory here;
+    here.Write(name, "an earlier line\r\nno line end");
+    OpenLog();
+    LogLine("09:05a - new line");
+    CloseLog();
+    EXPECT_EQ(here.Read(name), "an earlier line\r\nno line end09:05a - new line\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1)
+        << "no second log beside it";
+  }
+}
+
+TEST_F(ActivityLogTest, LogThatCannotBeOpenedOrWrittenEndsTheRunNamingIt) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a directory", [] { fs::create_directory("OYEZ.LOG"); }, "Is a directory"},
+      {"in a missing directory", [] { fs::create_symlink("gone/OYEZ.LOG", "OYEZ.LOG"); },
+       "No such file or directory"},
+      {"on a full device", [] { fs::create_symlink("/dev/full", "OYEZ.LOG"); },
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDirectory here;
+    c.make();
+    const RunEnd end = EndOf([] {
+      OpenLog();
+      LogLine("09:05a - a line");
+    });
+    EXPECT_GT(end.code, 0);
+    EXPECT_EQ(end.said, std::string("oyez: OYEZ.LOG: ") + c.reason + "\n");
+  }
+}
+
+TEST_F(ActivityLogTest, LogCannotBeCreatedInReadOnlyDirectory) {
+  chmod(dir.path().c_str(), 0555);
+  const ChildEnd end = InChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    OpenLog();
+  });
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_TRUE(end.ExitedNonZero()) << end.status;
+  EXPECT_EQ(end.said, "oyez: OYEZ.LOG: Permission denied\n");
+  EXPECT_FALSE(dir.Has("OYEZ.LOG"));
+}
+
+// A disk that fills up part-way through a write: the file size limit cuts
+// the write short, as a full file system does.
+TEST_F(ActivityLogTest, WriteThatFailsPartWayLeavesNothingOfItInTheLog) {
+  OpenLog();
+  LogLine("09:05a - a whole line");
+  CloseLog();
+  const std::string before = dir.Read("OYEZ.LOG");
+  const ChildEnd line_end = InChild([&] {
+    OpenLog();
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = before.size() + 10;
+    const rlimit cap{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &cap);
+    LogLine("09:05a - " + std::string(100, 'x'));
+  });
+  EXPECT_TRUE(line_end.ExitedNonZero());
+  EXPECT_EQ(line_end.said, "oyez: OYEZ.LOG: File too large\n");
+  EXPECT_EQ(dir.Read("OYEZ.LOG"), before);
+
+  // The header of a new log either goes in whole or not at all; an empty log
+  // left behind gets it on the next run.
+  DoorDirectory fresh;
+  const ChildEnd header_end = InChild([] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{100, 100};
+    setrlimit(RLIMIT_FSIZE, &cap);
+    OpenLog();
+  });
+  EXPECT_TRUE(header_end.ExitedNonZero());
+  EXPECT_EQ(fresh.Read("OYEZ.LOG"), "");
+  OpenLog();
+  CloseLog();
+  EXPECT_EQ(fresh.Read("OYEZ.LOG"), ExpectedHeader());
+}
+
+std::string NodeLine(int node, int number) {
+  return "09:05a - node " + std::to_string(node) + " line " + std::to_string(number) + " " +
+         std::string(300, static_cast<char>('a' + node));
+}
+
+// Eight nodes start at the same instant on a log that does not exist yet.
+TEST_F(ActivityLogTest, EightNodesAtOnceMakeOneHeaderAndWholeLines) {
+  constexpr int kNodes = 8, kLines = 40, kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    DoorDirectory here;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> nodes;
+    for (int node = 0; node < kNodes; ++node) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(gate[1]);
+        char byte;
+        while (read(gate[0], &byte, 1) > 0) {
+        }
+        HostSetExitHandler(ChildExit);
+        OpenLog();
+        for (int i = 0; i < kLines; ++i) LogLine(NodeLine(node, i));
+        CloseLog();
+        _exit(0);
+      }
+      nodes.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // all nodes go
+    for (pid_t pid : nodes) {
+      int status = -1;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string log = here.Read("OYEZ.LOG");
+    const std::string header = ExpectedHeader();
+    ASSERT_EQ(log.compare(0, header.size(), header), 0) << "the log begins with its header";
+    std::map<std::string, int> seen;
+    std::size_t at = header.size();
+    while (at < log.size()) {
+      const std::size_t end = log.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "a line without its end";
+      ++seen[log.substr(at, end - at)];
+      at = end + 2;
+    }
+    std::map<std::string, int> expected;
+    for (int node = 0; node < kNodes; ++node)
+      for (int i = 0; i < kLines; ++i) expected[NodeLine(node, i)] = 1;
+    EXPECT_TRUE(seen == expected) << "every line whole and once, no second header";
+  }
+}
+
+}  // namespace

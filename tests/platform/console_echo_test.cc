@@ -1,0 +1,68 @@
+#include "platform/console_echo.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/line.h"
+
+namespace {
+
+// Standard error on a fresh terminal for the time of one call; gives what
+// the terminal received (its line ends as the program wrote them).
+template <typename Body>
+std::string OnTerminalStderr(Body body) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  const int saved = dup(2);
+  dup2(slave, 2);
+  body();
+  dup2(saved, 2);
+  close(saved);
+  close(slave);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  close(master);
+  std::string plain;
+  for (char c : got)
+    if (c != '\r') plain += c;
+  return plain;
+}
+
+TEST(ConsoleEcho, UnshownConsoleGoesToATerminalOnStandardError) {
+  LineDetach();
+  ConsoleReset();
+  ConsolePutChar(7);
+  ConsoleWrite("DORINFO1.DEF Was Not Found..");
+  ConsoleWriteLine();
+  ConsoleWriteLine();
+  ConsoleWrite("\xC4\xC4 end");
+  ConsoleWriteLine();
+  EXPECT_EQ(OnTerminalStderr(HostShowConsoleNow), "\aDORINFO1.DEF Was Not Found..\n\n\xE2\x94\x80\xE2\x94\x80 end\n");
+}
+
+TEST(ConsoleEcho, NothingIsEchoedForABlankScreenOrStandardErrorThatIsNoTerminal) {
+  LineDetach();
+  ConsoleReset();
+  EXPECT_EQ(OnTerminalStderr(HostShowConsoleNow), "");
+  ConsoleWrite("a refusal");
+  ::testing::internal::CaptureStderr();
+  HostShowConsoleNow();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ConsoleEcho, FileNoteIsOneLineNamingTheFileAndTheReason) {
+  ::testing::internal::CaptureStderr();
+  HostNoteFile("/bbs/node1DORINFO1.DEF", "No such file or directory");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: /bbs/node1DORINFO1.DEF: No such file or directory\n");
+}
+
+}  // namespace
