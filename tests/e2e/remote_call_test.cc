@@ -20,12 +20,20 @@ const std::string kAnsiPrompt =
 
 bool ExitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
+// Passes the title screen and waits for the menu's prompt.
+void PastTheTitle(DoorProcess& door) {
+  EXPECT_TRUE(ReadUntil(door, "cOnTinUe")) << "no title screen";
+  Send(door, " ");
+  EXPECT_TRUE(ReadUntil(door, "Your Command"));
+  EXPECT_TRUE(ReadUntil(door, "]: ")) << door.received;
+}
+
 // Starts a remote ANSI call and brings it to the menu prompt.
 DoorProcess CallerAtTheMenu(const std::string& dir) {
   DoorProcess door = StartDoorOnSocket(dir);
   EXPECT_TRUE(ReadUntil(door, "\x1b[6n")) << "no detection query";
   Send(door, kAnsiAnswer);
-  EXPECT_TRUE(ReadUntil(door, "]: ")) << door.received;
+  PastTheTitle(door);
   return door;
 }
 
@@ -43,6 +51,7 @@ TEST(RemoteCall, MenuArrivesInAnsiAndQuitReturnsToTheBbs) {
 TEST(RemoteCall, SilentTerminalIsTakenForPlainText) {
   DoorProcess door = StartDoorOnSocket(MakeDoorDirectory());
   ASSERT_TRUE(ReadUntil(door, "ANSi NOT Detected!", 15));
+  PastTheTitle(door);
   ASSERT_TRUE(ReadUntil(door, "Your Command [R,W,Q,L,?]: "));
   EXPECT_EQ(door.received.find("\x1b[1;37;40m"), std::string::npos) << "no colour codes for plain text";
   Send(door, "Q");
@@ -101,7 +110,7 @@ TEST(RemoteCall, PseudoTerminalLineIsRestored) {
   tcgetattr(slave, &during);
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u) << "the caller's terminal is raw for the call";
   Send(door, kAnsiAnswer);
-  ASSERT_TRUE(ReadUntil(door, "]: "));
+  PastTheTitle(door);
   Send(door, "q");
   ASSERT_TRUE(ReadUntil(door, "Press *ANY* Key to Quit: "));
   Send(door, "x");
