@@ -1,4 +1,18 @@
 #include "bulletin/composer.h"
 
-// Writing a message is still to come: W shows the menu again.
-void ComposeMessage() {}
+#include "bulletin/composer_stages.h"
+#include "control/program_flow.h"
+#include "door/link/door_info.h"
+
+void ComposeMessage() {
+  WriterName = DoorInfo.UserName.str();
+  MessageDraft draft;
+  if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return;
+  if (draft.LineTotal == 0) return;
+  if (!PreviewMessage(draft)) return;
+  if (draft.SaveIt) {
+    if (!SignMessage(draft)) return;
+    SaveMessage(draft);
+  }
+  CloseComposer();
+}

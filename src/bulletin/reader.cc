@@ -1,4 +1,80 @@
 #include "bulletin/reader.h"
 
-// Reading the message is still to come: R shows the menu again.
-void ReadMessage() {}
+#include "bulletin/message_files.h"
+#include "control/activity_log.h"
+#include "control/leaving.h"
+#include "control/program_flow.h"
+#include "door/display/colour_codes.h"
+#include "door/display/display_files.h"
+#include "door/display/output_core.h"
+#include "door/link/door_info.h"
+#include "door/link/key_input.h"
+#include "platform/message_store.h"
+#include "util/clock_strings.h"
+#include "util/credits.h"
+#include "util/text_layout.h"
+
+namespace {
+
+const char* const kRule = "\xC4";  // ─
+const char* const kDot = "\xFA";   // ·
+
+struct ColourPiece {
+  std::uint8_t colour;
+  std::string text;
+};
+
+void Pieces(std::initializer_list<ColourPiece> pieces) {
+  for (const ColourPiece& p : pieces) {
+    SetColor(p.colour);
+    DoorWrite(p.text);
+  }
+}
+
+// The capitals light grey, the other letters white.
+void NoMessageNotice() {
+  DoorWrite("\a\a\a");
+  Pieces({{7, "A M"}, {15, "essage "}, {7, "M"}, {15, "ust "}, {7, "E"}, {15, "xist in "},
+          {7, "O"}, {15, "rder to "}, {7, "R"}, {15, "ead "}, {7, "O"}, {15, "ne"}, {11, "..."}});
+}
+
+// The record file in a frame of the door's own, for a message without a
+// display form. The 80-column lines wrap on their own.
+void FramedRecordFile() {
+  SetColor(9);
+  DoorWrite(Replicate(kRule, 80));
+  SetColor(15);
+  SetBackground(1);
+  DoorWrite(PadRight(CenterText(kCreditLine, 80), 80));
+  SetColor(9);
+  DoorWrite(Replicate(kRule, 80));
+  SetColor(15);
+  ShowFile(kRecordFile);
+  DoorWriteLn("", 1);
+  Pieces({{9, Replicate(kRule, 2)}, {13, kDot}, {15, TimeString()}, {13, kDot}, {9, Replicate(kRule, 57)},
+          {13, kDot}, {15, DateString()}, {13, kDot}, {9, kRule}});
+}
+
+// Under the shared lock: a message being replaced is not looked at until
+// it is whole.
+void ShowCurrentMessage() {
+  MessageStoreReadBegin(kMessageLock);
+  if (!FileExists(kRecordFile)) NoMessageNotice();
+  else ShowDisplayFile(kMessageBase);
+  if (DoorInfo.DoorResult == kResultFileNotFound) FramedRecordFile();
+  else SetColor(15);
+  MessageStoreReadEnd();
+}
+
+}  // namespace
+
+void ReadMessage() {
+  ClearScreen();
+  ShowCurrentMessage();
+  DoorWriteLn("", 2);
+  SetColor(7);
+  DoorWrite(CenterText("[Press Any Key]: ", 75));
+  SpinnerWait();
+  CommandKey = GetKey();  // as typed: only a capital Q ends the door
+  LogLine(TimeString() + " - " + DoorInfo.UserName + " has Read the Current Message..");
+}

@@ -1,0 +1,67 @@
+// The stages of the composer, in the order the caller meets them, and the
+// small pieces of screen and dialogue that they share.
+//
+// A stage returns false when the caller has gone (the line is down or the
+// door has stopped): the composer then ends at once and the current message
+// stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "bulletin/message_draft.h"
+
+bool ChooseColour(MessageDraft& draft);
+bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
+bool EnterLines(MessageDraft& draft);      // LineTotal 0: the caller gave up
+bool PreviewMessage(MessageDraft& draft);  // sets SaveIt
+bool SignMessage(MessageDraft& draft);
+void SaveMessage(const MessageDraft& draft);
+void CloseComposer();                      // "Done!" and the closing key
+
+// The colour table: sets Colour and ColourCode and gives true when answer
+// is one of its answers ("" included).
+bool ApplyColourAnswer(MessageDraft& draft, const std::string& answer);
+
+// --- Shared pieces -------------------------------------------------------------
+
+inline const char* const kFrameDouble = "\xCD";  // ═
+inline const char* const kFrameSingle = "\xC4";  // ─
+inline const char* const kMiddleDot = "\xFA";    // ·
+
+// SetColor(colour), then the text.
+void Piece(std::uint8_t colour, const std::string& text);
+// count backspaces: the cursor moves left without erasing.
+void Back(int count);
+
+struct Run {
+  std::uint8_t colour;
+  int count;
+};
+// A rule of frame characters, each run in its own colour; no line end.
+void Runs(const char* glyph, std::initializer_list<Run> runs);
+
+// A key read for a question, turned to a capital and kept in CommandKey.
+char AnswerKey();
+bool CallerGone();
+
+// A question answered with Y or N: backspaces, its text, "Y·N", the closing
+// pieces and the backspaces after them. Other keys are dropped, and with
+// redraw each one writes the question again.
+struct ColourPiece {
+  std::uint8_t colour;
+  std::string text;
+};
+struct Question {
+  int back_before;
+  std::string text;
+  std::vector<ColourPiece> closing;
+  int back_after;
+  bool redraw;
+};
+void DrawQuestion(const Question& question);
+// Reads keys until Y or N: 'Y' or 'N', or '\0' when the caller has gone.
+char WaitYesNo(const Question& question);
+char AskYesNo(const Question& question);  // drawn, then waited for

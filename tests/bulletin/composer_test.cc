@@ -1,0 +1,492 @@
+// The composer as a caller meets it: the dialogue on the line, and the
+// message files and log lines it leaves behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletin/composer.h"
+#include "bulletin/composer_stages.h"
+#include "bulletin/emotions.h"
+#include "control/activity_log.h"
+#include "control/program_flow.h"
+#include "control/startup_checks.h"
+#include "door/link/door_info.h"
+#include "platform/console.h"
+#include "platform/message_store.h"
+#include "scripted_caller.h"
+#include "support/door_harness.h"
+#include "support/temp_dir.h"
+#include "util/credits.h"
+
+namespace {
+
+using Script = std::vector<std::string>;
+
+const std::string k78(78, 'x');
+const std::string kPipeAnd20 = "|12" + std::string(20, 'a');
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path Golden(const std::string& name) {
+  return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+}
+
+// The text without its ANSI codes.
+std::string Plain(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      out += text[i];
+      continue;
+    }
+    i += 2;  // ESC [
+    while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return out;
+}
+
+// The attribute of the first cell of text on the local console; -1 when the
+// screen does not show it.
+int AttrOf(const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    const std::size_t col = DoorHarness::Row(row).find(text);
+    if (col != std::string::npos) return ConsoleCell(static_cast<int>(col) + 1, row).attr;
+  }
+  return -1;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// The exit record with the caller's BBS alias in it.
+std::string ExitRecordWithAlias(const std::string& alias) {
+  std::string record(kExitInfoSize, '\0');
+  record[507] = static_cast<char>(alias.size());
+  record.replace(508, alias.size(), alias);
+  return record;
+}
+
+// The message that is current before the composer runs.
+void SaveOldMessage() {
+  MessageStoreReplace("OYEZ.LCK", {"OYEZ.DAT", "old record\r\n"},
+                      {{"OYEZ.ANS", "old ansi"}, {"OYEZ.ASC", "old plain"}});
+}
+
+bool OldMessageIsWhole() {
+  return ReadWhole("OYEZ.DAT") == "old record\r\n" && ReadWhole("OYEZ.ANS") == "old ansi" &&
+         ReadWhole("OYEZ.ASC") == "old plain";
+}
+
+// Each test runs in a directory of its own with the log open.
+class Composer : public ::testing::Test {
+ protected:
+  Composer() : old_dir_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+    ExitInfoRecord = ExitRecordWithAlias("The Shadow");
+  }
+  ~Composer() override {
+    CloseLog();
+    std::filesystem::current_path(old_dir_);
+  }
+
+  void Start(std::uint8_t mode = kModeAnsi) {
+    door.StartRemote(mode);
+    OpenLog();
+    PickEmotions();
+    caller.Received();
+  }
+  void Compose(const Script& answers) {
+    caller.Answers(answers);
+    ComposeMessage();
+  }
+  // The log lines written after its header.
+  std::vector<std::string> LogLines() {
+    CloseLog();
+    std::vector<std::string> lines;
+    std::istringstream log(ReadWhole("OYEZ.LOG"));
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return std::vector<std::string>(lines.begin() + std::min<std::size_t>(6, lines.size()), lines.end());
+  }
+
+  DoorHarness door;
+  ScriptedCaller caller{door};
+
+ private:
+  TempDir dir_;
+  std::filesystem::path old_dir_;
+};
+
+// --- Whole dialogues ---------------------------------------------------------------
+
+// Colour 12, double border, Hello, no alias, not anonymous, not centred,
+// the emotion words typed, and the closing key.
+const Script kHelloScript = {"12\r", "1", "Hello\r", "\r", "y", "n", "n", "n", "n",
+                             "y", "Quietly\r", "Murmurs\r", "q"};
+
+TEST_F(Composer, SavesTheThreeFilesByteForByte) {
+  Start();
+  Compose(kHelloScript);
+  for (const char* ext : {".DAT", ".ANS", ".ASC"})
+    EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
+  EXPECT_EQ(CommandKey, 'q');  // the closing key as typed
+  EXPECT_EQ(WriterName, "John Smith");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "09:05a - John Smith has written a new message [Shown Below]...", "Hello"}));
+  // Two lines below the blinking light green notice, "Done!" in colour 5,
+  // then the white key prompt.
+  EXPECT_NE(Plain(caller.Received()).find(std::string(29, ' ') + "Saving Your Message..\r\n\r\n" +
+                                          std::string(37, ' ') + "Done!\r\n\r\n" + std::string(31, ' ') +
+                                          "[Press Any Key]: "),
+            std::string::npos);
+  EXPECT_EQ(AttrOf("Saving Your Message.."), 138);
+  EXPECT_EQ(AttrOf("Done!"), 5);
+  EXPECT_EQ(AttrOf("[Press Any Key]:"), 15);
+}
+
+TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
+  Start();
+  caller.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
+  Compose({"\r", "\r", "Hello\r", k78 + "\r", "|12Hi\r", kPipeAnd20 + "\r", "|04Red |15white\r", "\r", "y",
+           "n", "y", "Sir Galahad\r", "y", "y", "y", "Suddenly\r", "Spurts\r", "Q"});
+  for (const char* ext : {".DAT", ".ANS", ".ASC"})
+    EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("centred") + ext))) << ext;
+  EXPECT_EQ(CommandKey, 'Q');
+  EXPECT_EQ(WriterName, "Sir Galahad");  // the logoff line names the alias
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "12:30p - John Smith Used the AliasName of: Sir Galahad",
+                            "12:30p - John Smith has written a new message [Shown Below]...",
+                            std::string(38, ' ') + "Hello", " " + k78, std::string(38, ' ') + "Hi",
+                            std::string(29, ' ') + std::string(20, 'a'), std::string(33, ' ') + "Red white"}));
+}
+
+TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
+  ExitInfoRecord = ExitRecordWithAlias(std::string(30, 'A') + "BCDEF");  // 35: cut to 30
+  Start(kModePlain);
+  Compose({"7\r", "Hi\r", "\r", "y", "y", "n", "n", "x"});
+  const std::string emotions = EmotionAdverb + " " + EmotionVerb;
+  EXPECT_EQ(ReadWhole("OYEZ.DAT"), "John Smith " + emotions + "\r\n\r\nHi\r\n");
+  EXPECT_NE(ReadWhole("OYEZ.ASC").find(std::string(80, '\xCD') + std::string(30, 'A') + " " + emotions + "..."),
+            std::string::npos);
+  EXPECT_NE(ReadWhole("OYEZ.ANS").find("\x1b[0;1m" + std::string(30, 'A') + " \x1b[0m"), std::string::npos);
+  EXPECT_NE(ReadWhole("OYEZ.ANS").find("\xC4\xC4\xC4"), std::string::npos);  // a plain caller's border is single
+  EXPECT_EQ(WriterName, std::string(30, 'A'));
+  const std::string seen = caller.Received();
+  EXPECT_EQ(seen.find("Pick an Alias"), std::string::npos);
+  EXPECT_EQ(seen.find("Anonymous"), std::string::npos);
+  EXPECT_EQ(seen.find("Border Type"), std::string::npos);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "09:05a - John Smith has written a new message [Shown Below]...", "Hi"}));
+}
+
+TEST_F(Composer, AnonymousInAllThreeFilesWhileTheChoiceNamesTheCaller) {
+  Start();
+  Compose({"3\r", "1", "Boo\r", "\r", "y", "n", "n", "y", "n", "n", "x"});
+  const std::string anonymous = "An \"Anonymous\" Person";
+  EXPECT_EQ(ReadWhole("OYEZ.DAT").rfind(anonymous + " ", 0), 0u);
+  EXPECT_NE(ReadWhole("OYEZ.ANS").find("\x1b[0;1m" + anonymous + " \x1b[0m"), std::string::npos);
+  EXPECT_NE(ReadWhole("OYEZ.ASC").find(std::string(80, '\xCD') + anonymous + " "), std::string::npos);
+  EXPECT_EQ(WriterName, anonymous);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "09:05a - John Smith Has Chosen to Remain \"Anonymous\".",
+                            "09:05a - " + anonymous + " has written a new message [Shown Below]...", "Boo"}));
+}
+
+TEST_F(Composer, AnEmptyFirstLineLeavesEverythingAsItWas) {
+  SaveOldMessage();
+  Start();
+  Compose({"\r", "\r", "\r"});
+  EXPECT_TRUE(OldMessageIsWhole());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(caller.Received().find("The Message You Entered"), std::string::npos);
+}
+
+TEST_F(Composer, NoAtTheSaveQuestionDropsTheMessage) {
+  SaveOldMessage();
+  Start();
+  Compose({"\r", "\r", "Gone\r", "\r", "x", "n", "Q"});
+  EXPECT_TRUE(OldMessageIsWhole());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(CommandKey, 'Q');
+  const std::string seen = caller.Received();
+  EXPECT_NE(Plain(seen).find("No!\r\n" + std::string(32, ' ') + "Message Aborted!\r\n\r\n" +
+                              std::string(37, ' ') + "Done!"),
+            std::string::npos);
+  EXPECT_EQ(AttrOf("Message Aborted!"), 141);
+}
+
+// --- The colour and the border ----------------------------------------------------
+
+TEST(ColourTable, AnswersAndTheirCodes) {
+  struct Case {
+    const char* answer;
+    bool taken;
+    int colour;
+    const char* code;
+  } cases[] = {
+      {"", true, 15, "\x1b[0;37;1m"}, {"15", true, 15, "\x1b[0;1m"},   {"5", true, 5, "\x1b[0;35m"},
+      {"05", true, 5, "\x1b[0;35m"},  {"1", true, 1, "\x1b[0;34m"},    {"09", true, 9, "\x1b[0;1;34m"},
+      {"7", true, 7, "\x1b[0m"},      {"12", true, 12, "\x1b[0;1;31m"}, {"0", false, 0, ""},
+      {"00", false, 0, ""},           {"16", false, 0, ""},             {"99", false, 0, ""},
+      {"A", false, 0, ""},            {" ", false, 0, ""},              {" 5", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    MessageDraft d;
+    d.Colour = 0;
+    EXPECT_EQ(ApplyColourAnswer(d, c.answer), c.taken) << c.answer;
+    if (!c.taken) continue;
+    EXPECT_EQ(d.Colour, c.colour) << c.answer;
+    EXPECT_EQ(d.ColourCode, c.code) << c.answer;
+  }
+}
+
+TEST_F(Composer, AnswerOutsideTheTableRedrawsTheColourScreen) {
+  Start();
+  Compose({"0\r", "16\r", "99\r", "05\r", "\r", "\r"});
+  const std::string seen = caller.Received();
+  EXPECT_EQ(Count(seen, "What Color Do You Want Your Message To Be??"), 4);
+  EXPECT_NE(Plain(seen).find("Color Selection = #05 ["), std::string::npos);  // the answer as typed
+}
+
+TEST_F(Composer, BorderKeys) {
+  struct Case {
+    std::uint8_t mode;
+    std::string keys;
+    int border;
+  } cases[] = {{kModeAnsi, "x\r", 2}, {kModeAnsi, "x1", 1}, {kModeAnsi, "2", 2}, {kModeAvatar, "", 2}, {kModePlain, "", 2}};
+  Start();
+  for (const Case& c : cases) {
+    DoorInfo.GraphicsMode = c.mode;
+    caller.Answers({c.keys});
+    MessageDraft d;
+    d.Border = 0;
+    ASSERT_TRUE(ChooseBorder(d));
+    EXPECT_EQ(d.Border, c.border) << c.keys;
+  }
+  const std::string seen = caller.Received();
+  EXPECT_EQ(Count(seen, "Border Type ["), 3);  // ANSI callers only, and x is not echoed
+  EXPECT_EQ(seen.find("]: x"), std::string::npos);
+}
+
+// --- Entry ----------------------------------------------------------------------
+
+TEST_F(Composer, LineLimitsOfAnsiAndOtherCallers) {
+  const std::string long_line(90, 'w');
+  Start();
+  for (std::uint8_t mode : {kModeAnsi, kModePlain, kModeAvatar}) {
+    DoorInfo.GraphicsMode = mode;
+    caller.Answers({long_line + "\r", "\r"});
+    MessageDraft d;
+    ASSERT_TRUE(EnterLines(d));
+    ASSERT_EQ(d.LineTotal, 1);
+    EXPECT_EQ(d.Lines[0].size(), mode == kModeAnsi ? 78u : 65u);
+  }
+}
+
+TEST_F(Composer, TenLinesEndTheEntryAndTypeAheadIsLost) {
+  Start();
+  Script lines = {"one\rlost\r"};  // typed ahead of the second line's prompt
+  for (int n = 2; n <= 10; ++n) lines.push_back("line " + std::to_string(n) + "\r");
+  caller.Answers(lines);
+  MessageDraft d;
+  ASSERT_TRUE(EnterLines(d));
+  ASSERT_EQ(d.LineTotal, 10);
+  EXPECT_EQ(d.Lines[0], "one");
+  EXPECT_EQ(d.Lines[1], "line 2");
+  EXPECT_EQ(d.Lines[9], "line 10");
+  const std::string label = std::string("\xD5\xCD") + "Line\xC4[\xFA\xFA" "10\xFA\xFA]";
+  EXPECT_EQ(DoorHarness::Row(6).substr(0, label.size()), label);
+  // The title box: each of its three rows filled exactly, the bar between.
+  EXPECT_EQ(DoorHarness::Row(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
+  EXPECT_EQ(DoorHarness::Row(3), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  EXPECT_EQ(DoorHarness::Row(2), std::string(22, ' ') + kCreditLine);
+  EXPECT_EQ(ConsoleCell(79, 2).attr, 15 + 16 * 1);
+  EXPECT_EQ(DoorHarness::Row(17), "\xD4" + std::string(78, '\xCD') + "\xBE");
+}
+
+// --- The signature --------------------------------------------------------------
+
+TEST_F(Composer, AliasIsAskedForUntilConfirmed) {
+  Start();
+  caller.Answers({"n", "y", "Bob\r", "n", "\r", "\r", std::string(31, 'z') + "\r", "y", "n", "n"});
+  MessageDraft d;
+  ASSERT_TRUE(SignMessage(d));
+  EXPECT_TRUE(d.UseAlias);
+  EXPECT_EQ(d.Alias, std::string(30, 'z'));
+  EXPECT_EQ(Count(caller.Received(), "Enter an Alias:"), 3);
+}
+
+TEST_F(Composer, EmptyEmotionWordsAreAskedAgain) {
+  Start();
+  caller.Answers({"y", "n", "y", "\r", "Sad\r", "\r", "\r", "Sighs\r"});
+  MessageDraft d;
+  ASSERT_TRUE(SignMessage(d));
+  EXPECT_EQ(EmotionAdverb, "Sad");
+  EXPECT_EQ(EmotionVerb, "Sighs");
+  const std::string seen = caller.Received();
+  EXPECT_EQ(Count(seen, "Enter Emotion #1"), 2);
+  EXPECT_EQ(Count(seen, "Enter Emotion #2"), 3);
+}
+
+TEST_F(Composer, CentringAnswerOnEveryPath) {
+  const Script paths[] = {
+      {"y", "n", "n"},                           // BBS alias
+      {"n", "y", "Al\r", "y", "n", "n"},         // typed alias
+      {"n", "n", "y", "n", "n"},                 // anonymous
+      {"n", "n", "n", "y", "n"},                 // own name, centred
+  };
+  Start();
+  for (const Script& path : paths) {
+    caller.Answers(path);
+    MessageDraft d;
+    const bool centre = path[path.size() - 2] == "y";
+    d.Centre = !centre;
+    ASSERT_TRUE(SignMessage(d));
+    EXPECT_EQ(d.Centre, centre);
+  }
+}
+
+// --- Bad bytes and hang-ups -------------------------------------------------------
+
+// All 256 bytes but the given ones.
+std::string AllBytesBut(const std::string& excluded) {
+  std::string s;
+  for (int b = 0; b < 256; ++b)
+    if (excluded.find(static_cast<char>(b)) == std::string::npos) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// The answers of a script, each after junk: every byte that does not
+// answer the prompt. A typed answer (t) gets all bytes but ENTER and a line
+// erase before it; a Y/N answer (y) all bytes but y and n; the border (b)
+// all but 1, 2 and ENTER; the closing key (k) only a NUL, which is no key.
+// A confirmation (c), which any key answers, gets none.
+Script Junked(const std::vector<std::pair<char, std::string>>& answers) {
+  Script script;
+  for (const auto& [kind, answer] : answers) {
+    switch (kind) {
+      case 't': script.push_back(AllBytesBut("\r") + "\x18" + answer); break;
+      case 'y': script.push_back(AllBytesBut("yYnN") + answer); break;
+      case 'b': script.push_back(AllBytesBut(std::string("12\r", 3)) + answer); break;
+      case 'k': script.push_back(std::string(1, '\0') + answer); break;
+      default: script.push_back(answer); break;
+    }
+  }
+  return script;
+}
+
+TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
+  Start();
+  Compose(Junked({{'t', "12\r"}, {'b', "1"}, {'t', "Hello\r"}, {'t', "\r"}, {'y', "y"}, {'y', "n"}, {'y', "n"},
+                  {'y', "n"}, {'y', "n"}, {'y', "y"}, {'t', "Quietly\r"}, {'t', "Murmurs\r"}, {'k', "q"}}));
+  for (const char* ext : {".DAT", ".ANS", ".ASC"})
+    EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
+  EXPECT_EQ(CommandKey, 'q');
+
+  caller.SetLocal(1999, 12, 31, 0, 30);
+  Compose(Junked({{'t', "\r"}, {'b', "\r"}, {'t', "Hello\r"}, {'t', k78 + "\r"}, {'t', "|12Hi\r"},
+                  {'t', kPipeAnd20 + "\r"}, {'t', "|04Red |15white\r"}, {'t', "\r"}, {'y', "y"}, {'y', "n"},
+                  {'y', "y"}, {'t', "Sir Galahad\r"}, {'c', "y"}, {'y', "y"}, {'y', "y"}, {'t', "Suddenly\r"},
+                  {'t', "Spurts\r"}, {'k', "Q"}}));
+  for (const char* ext : {".DAT", ".ANS", ".ASC"})
+    EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("centred") + ext))) << ext;
+  EXPECT_EQ(CommandKey, 'Q');
+}
+
+// The caller hangs up after the first n answers of the dialogue.
+class HangUp : public Composer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HangUp, AtAnyPromptLeavesTheOldMessage) {
+  SaveOldMessage();
+  Start();
+  const int answered = GetParam();
+  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
+  EXPECT_TRUE(OldMessageIsWhole());
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// Every answer but the closing key: the message is saved by then.
+INSTANTIATE_TEST_SUITE_P(BeforeTheSave, HangUp, ::testing::Range(0, static_cast<int>(kHelloScript.size()) - 1));
+
+TEST_F(Composer, HangUpAtTheClosingKeyKeepsTheSavedMessage) {
+  SaveOldMessage();
+  Start();
+  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
+}
+
+TEST_F(Composer, AWriteFailureEndsTheRunAndKeepsTheOldMessage) {
+  SaveOldMessage();
+  Start();
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  const rlimit small{500, old_limit.rlim_max};  // no file may grow past 500 bytes
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    Compose(kHelloScript);
+  } catch (const DoorExited& e) {
+    code = e.code;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(said, "oyez: OYEZ.ANS: File too large\n");
+  EXPECT_TRUE(OldMessageIsWhole());
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string().rfind(".OYEZ", 0), 0u) << entry.path();  // no temporary file
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// --- The emotion words -------------------------------------------------------------
+
+TEST(PickEmotions, EveryWordOfBothListsComesUp) {
+  const std::set<std::string> verbs = {
+      "Murmurs", "Spits",  "Declairs", "Demands", "Whispers", "Shouts",   "Hurls", "Cries",        "Utters", "Recites",
+      "Affirms", "Mentions", "Expresses", "Barks", "Whines",  "Gurgles",  "Chokes", "Regurgitates", "Snorts", "Burps",
+      "Sings",   "Spews",  "Yodles",   "Barfs",   "Prays",    "Renounces", "Begs", "States",       "Says",   "Spurts"};
+  const std::set<std::string> adverbs = {
+      "Affectionally", "Passionately", "Gayly",      "Painfully",   "Happily",      "Sadly",     "Aggresively",
+      "Assertively",   "Angrily",      "Sleepily",   "Forcibly",    "Actively",     "Admirably", "Fearfully",
+      "Timidly",       "Boldly",       "Courageously", "Anguishly", "Distressfully", "Easily",   "Hostily",
+      "Alarmingly",    "Sheepishly",   "Repulsively", "Joyfully",   "Quietly",      "Ambishiously", "Hungrily",
+      "Zestfully",     "Unconciously", "Artificially", "Bogusly",   "Squeemishly",  "Firmly",    "Suddenly",
+      "Quickly",       "Recently"};
+  ASSERT_EQ(verbs.size(), 30u);
+  ASSERT_EQ(adverbs.size(), 37u);
+  FakeClock clock;
+  std::set<std::string> seen_verbs, seen_adverbs;
+  for (int draw = 0; draw < 3000; ++draw) {
+    clock.Advance(10);  // one hundredth of a second: a new seed
+    PickEmotions();
+    ASSERT_EQ(verbs.count(EmotionVerb), 1u) << EmotionVerb.str();
+    ASSERT_EQ(adverbs.count(EmotionAdverb), 1u) << EmotionAdverb.str();
+    seen_verbs.insert(EmotionVerb);
+    seen_adverbs.insert(EmotionAdverb);
+  }
+  EXPECT_EQ(seen_verbs, verbs);
+  EXPECT_EQ(seen_adverbs, adverbs);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Reading the current message: which form the caller sees, the frame of
+// the door's own, the notice when there is no message, and the lock that
+// keeps a save from changing the files half-way through a reading.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletin/reader.h"
+#include "control/activity_log.h"
+#include "control/program_flow.h"
+#include "door/link/door_info.h"
+#include "platform/console.h"
+#include "scripted_caller.h"
+#include "support/door_harness.h"
+#include "support/temp_dir.h"
+#include "util/credits.h"
+#include "util/text_layout.h"
+
+namespace {
+
+const std::string kRecord = "John Smith Quietly Murmurs\r\n\r\nHello\r\n";
+const std::string kAnsi = "\r\n\x1b[2J\x1b[0;1mthe ANSI form\r\n\x1b[0;1;31mHello\r\nPress [EnTEr] to Continue: \x01";
+const std::string kPlain = "the plain form\r\nHello\r\nPress [EnTEr] to Continue: \x01";
+
+std::string Plain(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      out += text[i];
+      continue;
+    }
+    i += 2;
+    while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return out;
+}
+
+// Whether another process could take the message lock for a save now.
+bool SaveCouldLock() {
+  const int fd = open("OYEZ.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool taken = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  close(fd);
+  return taken;
+}
+
+// Looks at the lock while each line of the message is shown.
+int g_lines_shown = 0;
+int g_lines_unlocked = 0;
+std::string LockProbe(const std::string& line) {
+  ++g_lines_shown;
+  g_lines_unlocked += SaveCouldLock();
+  return line;
+}
+
+class Reader : public ::testing::Test {
+ protected:
+  Reader() : old_dir_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+  ~Reader() override {
+    CloseLog();
+    std::filesystem::current_path(old_dir_);
+  }
+
+  void Start(std::uint8_t mode) {
+    door.StartRemote(mode);
+    OpenLog();
+    caller.Received();
+    ConsoleReset();
+  }
+  void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
+  // Reads the message and answers the key prompt; what the caller got.
+  std::string Read(const std::string& key = "x") {
+    caller.Answers({key});
+    ReadMessage();
+    return caller.Received();
+  }
+  std::vector<std::string> LogLines() {
+    CloseLog();
+    std::ifstream in("OYEZ.LOG", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+    return std::vector<std::string>(lines.begin() + std::min<std::size_t>(6, lines.size()), lines.end());
+  }
+
+  DoorHarness door;
+  ScriptedCaller caller{door};
+
+ private:
+  TempDir dir_;
+  std::filesystem::path old_dir_;
+};
+
+TEST_F(Reader, WithoutTheRecordFileTheCallerIsToldThereIsNoMessage) {
+  Start(kModeAnsi);
+  for (bool display_forms : {false, true}) {
+    if (display_forms) Write("OYEZ.ANS", kAnsi), Write("OYEZ.ASC", kPlain);
+    const std::string seen = Read();
+    EXPECT_EQ(seen.find("\a\a\a"), seen.find("\x1b[2J") + 4);
+    EXPECT_NE(Plain(seen).find("\a\a\aA Message Must Exist in Order to Read One...\r\n\r\n" + std::string(29, ' ') +
+                               "[Press Any Key]: "),
+              std::string::npos);
+    EXPECT_EQ(seen.find("the ANSI form"), std::string::npos);
+  }
+  // The capitals light grey, the other letters white, the dots light cyan.
+  const std::string row = DoorHarness::Row(1);
+  ASSERT_EQ(row.find("A Message Must"), 0u);
+  EXPECT_EQ(ConsoleCell(1, 1).attr, 7);
+  EXPECT_EQ(ConsoleCell(4, 1).attr, 15);
+  EXPECT_EQ(ConsoleCell(3, 1).attr, 7);
+  EXPECT_EQ(ConsoleCell(static_cast<int>(row.size()), 1).attr, 11);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>(2, "09:05a - John Smith has Read the Current Message..")));
+}
+
+TEST_F(Reader, EachCallerGetsTheFormForTheirTerminal) {
+  struct Case {
+    std::uint8_t mode;
+    bool ansi_file;
+    const std::string* shown;
+  } cases[] = {{kModeAnsi, true, &kAnsi}, {kModeAnsi, false, &kPlain}, {kModePlain, true, &kPlain},
+               {kModeAvatar, true, &kPlain}};
+  Start(kModeAnsi);
+  Write("OYEZ.DAT", kRecord);
+  Write("OYEZ.ASC", kPlain);
+  for (const Case& c : cases) {
+    std::filesystem::remove("OYEZ.ANS");
+    if (c.ansi_file) Write("OYEZ.ANS", kAnsi);
+    DoorInfo.GraphicsMode = c.mode;
+    const std::string seen = Read();
+    EXPECT_NE(seen.find(*c.shown), std::string::npos) << int(c.mode);
+    EXPECT_EQ(seen.find("John Smith Quietly"), std::string::npos);
+  }
+}
+
+TEST_F(Reader, RecordFileAloneIsShownInTheDoorsOwnFrame) {
+  Write("OYEZ.DAT", kRecord);
+  Start(kModeAnsi);
+  Read();
+  const std::string rule(80, '\xC4');
+  EXPECT_EQ(DoorHarness::Row(1), rule);
+  EXPECT_EQ(DoorHarness::Row(2), CenterText(kCreditLine, 80).str());
+  EXPECT_EQ(ConsoleCell(1, 2).attr, 15 + 16 * 1);  // white on blue, the whole width
+  EXPECT_EQ(ConsoleCell(80, 2).attr, 15 + 16 * 1);
+  EXPECT_EQ(DoorHarness::Row(3), rule);
+  EXPECT_EQ(DoorHarness::Row(4), "John Smith Quietly Murmurs");
+  EXPECT_EQ(DoorHarness::Row(6), "Hello");
+  EXPECT_EQ(DoorHarness::Row(8), "\xC4\xC4\xFA" "09:05a\xFA" + std::string(57, '\xC4') + "\xFA" "03-07-1994\xFA\xC4");
+  EXPECT_EQ(DoorHarness::Row(11).rfind(std::string(29, ' ') + "[Press Any Key]: ", 0), 0u);
+}
+
+TEST_F(Reader, TheKeyIsKeptAsTyped) {
+  Write("OYEZ.DAT", kRecord);
+  Start(kModeAnsi);
+  Read("q");
+  EXPECT_EQ(CommandKey, 'q');
+  Read("Q");
+  EXPECT_EQ(CommandKey, 'Q');
+}
+
+TEST_F(Reader, ASaveMustWaitWhileTheMessageIsShown) {
+  Start(kModeAnsi);
+  DoorInfo.LineFilter = LockProbe;
+  Write("OYEZ.DAT", kRecord);
+  for (bool ansi_file : {true, false}) {
+    if (ansi_file) Write("OYEZ.ANS", kAnsi);
+    else std::filesystem::remove("OYEZ.ANS");
+    g_lines_shown = g_lines_unlocked = 0;
+    Read();
+    EXPECT_GT(g_lines_shown, 2) << ansi_file;
+    EXPECT_EQ(g_lines_unlocked, 0) << ansi_file;
+    EXPECT_TRUE(SaveCouldLock());  // and free again once it is shown
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "support/scripted_caller.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/link/door_info.h"
+#include "door/link/serial_link.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+
+ScriptedCaller::ScriptedCaller(FakeClock& clock) : clock_(clock) { ClockSetSource(this); }
+
+ScriptedCaller::~ScriptedCaller() {
+  if (door_fd_ >= 0 && LineReadFd() == door_fd_) LineDetach();
+  if (caller_fd_ >= 0) close(caller_fd_);
+  if (door_fd_ >= 0) close(door_fd_);
+  ClockSetSource(&clock_);
+}
+
+void ScriptedCaller::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+  door_fd_ = fds[0];
+  caller_fd_ = fds[1];
+  fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
+  LineAttach(door_fd_, door_fd_, LineKind::kSocket, false);
+  DoorInfo.UserName = "John Smith";
+  DoorInfo.SecondName = "John Smith";
+  StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
+}
+
+ScriptedCaller& ScriptedCaller::When(const std::string& seen, const std::string& keys) {
+  return Add(seen, Act::kLine, keys);
+}
+
+ScriptedCaller& ScriptedCaller::WhenLocal(const std::string& seen, const std::string& keys) {
+  return Add(seen, Act::kLocal, keys);
+}
+
+ScriptedCaller& ScriptedCaller::HangUpWhen(const std::string& seen) {
+  return Add(seen, Act::kHangUp, "");
+}
+
+ScriptedCaller& ScriptedCaller::Add(const std::string& seen, Act act, const std::string& keys) {
+  steps_.push_back({seen, act, keys});
+  return *this;
+}
+
+const std::string& ScriptedCaller::Received() {
+  LineSendPending();
+  Read();
+  return received_;
+}
+
+void ScriptedCaller::Types(const std::string& bytes) {
+  if (caller_fd_ >= 0) (void)!write(caller_fd_, bytes.data(), bytes.size());
+}
+
+bool ScriptedCaller::LineDropped() {
+  Read();
+  return eof_;
+}
+
+void ScriptedCaller::Sleep(int ms) {
+  clock_.Sleep(ms);
+  Read();
+  TakeSteps();
+}
+
+void ScriptedCaller::Read() {
+  if (caller_fd_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(caller_fd_, buf, sizeof buf);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) eof_ = true;
+    return;
+  }
+}
+
+void ScriptedCaller::TakeSteps() {
+  while (next_ < steps_.size()) {
+    Step& step = steps_[next_];
+    const std::size_t at = received_.find(step.seen, searched_from_);
+    if (at == std::string::npos) return;
+    searched_from_ = at + step.seen.size();
+    step.acted_at = clock_.MonotonicMs();
+    ++next_;
+    switch (step.act) {
+      case Act::kLine: Types(step.keys); break;
+      case Act::kLocal: KeyboardInject(step.keys); break;
+      case Act::kHangUp:
+        close(caller_fd_);
+        caller_fd_ = -1;
+        break;
+    }
+  }
+}
