@@ -1,5 +1,24 @@
 // What the door runs under, and giving the processor away while it waits.
 #pragma once
 
-void DetectEnvironment();  // fills MultitaskerKind, OsName, DesqviewWindow
+// The machine's answers to the door's questions about its environment.
+struct EnvironmentAnswers {
+  int dos_major = 0, dos_minor = 0;
+  // The DESQview presence call: whether it answered, its version (major,
+  // minor) and the number of the door's own program.
+  bool desqview = false;
+  int desqview_major = 0, desqview_minor = 0, desqview_window = 0;
+  // The Windows enhanced-mode check: 0, 1, 80h and FFh mean no such Windows.
+  int windows_major = 0, windows_minor = 0;
+};
+
+// The host's answers: no multitasker of those kinds, the kernel's release
+// as the system's version.
+EnvironmentAnswers HostEnvironmentAnswers();
+
+// Fills MultitaskerKind, OsName and DesqviewWindow from the answers: OS/2
+// first, then DESQview, then Windows, else plain DOS.
+void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
+void DetectEnvironment();  // from the host's answers
+
 void ReleaseTimeSlice();   // one idle pass: sleep until input or the next tick

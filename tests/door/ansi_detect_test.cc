@@ -1,0 +1,170 @@
+// Asking the caller's terminal for its cursor position: what is sent, which
+// answers count, what the detection leaves behind, and how long it waits
+// (counted in waits of the virtual clock, never in real time).
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/display/ansi_detect.h"
+#include "door/link/door_info.h"
+#include "door/link/key_input.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "support/door_harness.h"
+
+namespace {
+
+const std::string kQuery = "\x1b[6n\b\b\b\b";
+
+// The caller's terminal at the end of a slow link: its answer is typed once
+// the door has waited delay_ms on the virtual clock. Counts the door's waits.
+class SlowTerminal : public ClockSource {
+ public:
+  SlowTerminal(DoorHarness& door, std::string answer, std::int64_t delay_ms)
+      : door_(door), answer_(std::move(answer)), due_(door.clock.MonotonicMs() + delay_ms) {
+    ClockSetSource(this);
+  }
+  ~SlowTerminal() override { ClockSetSource(&door_.clock); }
+
+  LocalTime Local() override { return door_.clock.Local(); }
+  std::int64_t MonotonicMs() override { return door_.clock.MonotonicMs(); }
+  bool IsVirtual() const override { return true; }
+  void Sleep(int ms) override {
+    ++waits;
+    door_.clock.Sleep(ms);
+    if (arrived_at < 0 && !answer_.empty() && MonotonicMs() >= due_) {
+      door_.CallerTypes(answer_);
+      arrived_at = MonotonicMs();
+    }
+  }
+
+  int waits = 0;
+  std::int64_t arrived_at = -1;
+
+ private:
+  DoorHarness& door_;
+  std::string answer_;
+  std::int64_t due_;
+};
+
+TEST(DetectAnsi, SendsTheQueryToTheCallerOnly) {
+  DoorHarness door;
+  door.StartRemote(kModePlain);
+  door.CallerReceived();
+  const int x = ConsoleWhereX(), y = ConsoleWhereY();
+  door.CallerTypes("\x1b[12;40R");
+  EXPECT_TRUE(DetectAnsi());
+  EXPECT_EQ(door.CallerReceived(), kQuery);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
+  EXPECT_EQ(ConsoleWhereX(), x);
+  EXPECT_EQ(ConsoleWhereY(), y);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string caller, local;  // typed before the detection starts
+  bool ansi;
+  std::string left;  // keys still waiting afterwards
+};
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, EscBracketAndRInAnyOrderFromEitherSide) {
+  const AnswerCase& c = GetParam();
+  DoorHarness door;
+  door.StartRemote();
+  if (!c.caller.empty()) door.CallerTypes(c.caller);
+  door.LocalTypes(c.local);
+  EXPECT_EQ(DetectAnsi(), c.ansi);
+  std::string left;
+  for (char k; (k = PollKey()) != '\0';) left += k;
+  EXPECT_EQ(left, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detection, Answers,
+    ::testing::Values(
+        AnswerCase{"answer_consumed_up_to_its_R", "\x1b[12;40Rxy", "", true, "xy"},
+        AnswerCase{"keys_typed_locally_count", "", "\x1b[R", true, ""},
+        AnswerCase{"caller_types_bracket_R_escape", "[R\x1b", "", true, ""},
+        AnswerCase{"marks_from_both_sides", "[R", "\x1b", true, ""},
+        AnswerCase{"no_R_is_no_answer", "\x1b[12;40", "", false, ""},
+        AnswerCase{"letters_alone_are_no_answer", "RRR[[[", "", false, ""}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+struct PassCase {
+  std::uint16_t polls;
+  int waits;
+};
+
+class SilentTerminal : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(SilentTerminal, GivesUpAfterThePollsPlusOne) {
+  DoorHarness door;
+  door.StartRemote();
+  DoorInfo.DetectPolls = GetParam().polls;
+  SlowTerminal terminal(door, "", 0);
+  const std::int64_t start = door.clock.MonotonicMs();
+  EXPECT_FALSE(DetectAnsi());
+  EXPECT_EQ(terminal.waits, GetParam().waits);
+  // Each wait lasts a millisecond at most: a few seconds in all.
+  EXPECT_LE(door.clock.MonotonicMs() - start, GetParam().waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, SilentTerminal,
+                         ::testing::Values(PassCase{2500, 2501}, PassCase{10, 11}, PassCase{0, 1}));
+
+TEST(DetectAnsi, LateAnswerIsSeenTheMomentItArrives) {
+  for (std::int64_t delay : {0, 500, 2000}) {
+    DoorHarness door;
+    door.StartRemote();
+    SlowTerminal terminal(door, "\x1b[1;1R", delay);
+    EXPECT_TRUE(DetectAnsi()) << delay;
+    ASSERT_GE(terminal.arrived_at, 0) << delay;
+    EXPECT_LE(door.clock.MonotonicMs() - terminal.arrived_at, 1) << delay;
+  }
+}
+
+TEST(DetectAnsi, PutsBackTheWaitSwitches) {
+  for (bool release : {true, false}) {
+    DoorHarness door;
+    door.StartRemote();
+    DoorInfo.IdleRelease = release;
+    door.CallerTypes("\x1b[1;1R");
+    EXPECT_TRUE(DetectAnsi());
+    EXPECT_EQ(DoorInfo.IdleRelease, release);
+    EXPECT_TRUE(DoorInfo.WaitForKey);
+    EXPECT_FALSE(DetectAnsi());
+    EXPECT_EQ(DoorInfo.IdleRelease, release);
+    EXPECT_TRUE(DoorInfo.WaitForKey);
+  }
+}
+
+TEST(DetectAnsi, BeforeTheLinkStartsSendsNothingAndWaitsNot) {
+  DoorHarness door;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  LineAttach(fds[0], fds[0], LineKind::kStream, true);
+  EXPECT_FALSE(DetectAnsi());
+  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  LineSendPending();
+  char byte;
+  EXPECT_EQ(read(fds[1], &byte, 1), -1) << "something was sent";
+  EXPECT_EQ(door.clock.slept_ms(), 0);
+  EXPECT_TRUE(DoorInfo.IdleRelease);
+  close(fds[1]);
+}
+
+TEST(DetectAnsi, CallerWhoHangsUpMeanwhileEndsTheDoor) {
+  DoorHarness door;
+  door.StartRemote();
+  door.CallerHangsUp();
+  EXPECT_DOOR_EXITS(DetectAnsi(), 0);
+}
+
+}  // namespace
