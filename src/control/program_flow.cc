@@ -83,6 +83,8 @@ void Ruler(const int (&runs)[N]) {
   }
 }
 
+// Three lines of 80 columns; each fills its row, so the cursor ends at the
+// start of the row below the banner.
 void AnsiBanner() {
   static const int kTop[] = {1, 3, 4, 10, 20, 16, 1, 1, 1, 2, 3, 12, 3, 1, 2};
   static const int kBottom[] = {2, 11, 4, 3, 1, 1, 4, 31, 7, 1, 10, 2, 3};
@@ -91,7 +93,6 @@ void AnsiBanner() {
   SetBackground(1);
   Print(PadRight(CenterText(kBannerTitle, 80), 80));
   Ruler(kBottom);
-  PrintLn("");
 }
 
 // Pieces of a menu line: (colour, text) pairs.
@@ -116,6 +117,7 @@ void AnsiCommandLine(int row, std::initializer_list<Piece> pieces) {
 void AnsiMenu() {
   DoorWriteLn("", 3);
   AnsiBanner();
+  PrintLn("");
   DoorGotoXY(10, 8);
   Pieces({{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
           {13, kSquare}, {5, kBoxRule}, {10, kDot}});

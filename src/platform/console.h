@@ -10,6 +10,7 @@
 // (terminal_view.h) draws it, and tests read its cells directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,8 @@ int ConsoleWhereY();
 
 void ConsolePutChar(std::uint8_t c);
 void ConsoleWrite(const std::string& bytes);
+// The same for count bytes at once (each acts as through ConsolePutChar).
+void ConsoleWriteBytes(const char* bytes, std::size_t count);
 void ConsoleWriteLine();  // carriage return and line feed
 
 void ConsoleClearWindow();  // in the current attribute; cursor to top left

@@ -105,21 +105,42 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
   return true;
 }
 
-int DosReadByte(DosReader& reader) {
-  if (reader.pos >= reader.buffer.size()) {
-    if (reader.fd < 0) {
-      reader.error = SystemReason(EBADF);
-      return -1;
-    }
-    reader.buffer.resize(reader.buffer.capacity());
-    const ssize_t n = ReadSome(reader.fd, &reader.buffer[0], reader.buffer.size());
-    if (n < 0) reader.error = SystemReason(errno);
-    reader.buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    reader.pos = 0;
-    if (n <= 0) return -1;
+namespace {
+
+// Reads the next bufferful once the last is used up; false at the end of
+// the file or on an error.
+bool Refill(DosReader& reader) {
+  if (reader.pos < reader.buffer.size()) return true;
+  if (reader.fd < 0) {
+    reader.error = SystemReason(EBADF);
+    return false;
   }
+  reader.buffer.resize(reader.buffer.capacity());
+  const ssize_t n = ReadSome(reader.fd, &reader.buffer[0], reader.buffer.size());
+  if (n < 0) reader.error = SystemReason(errno);
+  reader.buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  reader.pos = 0;
+  return n > 0;
+}
+
+}  // namespace
+
+int DosReadByte(DosReader& reader) {
+  if (!Refill(reader)) return -1;
   ++reader.read;
   return static_cast<unsigned char>(reader.buffer[reader.pos++]);
+}
+
+std::size_t DosPeek(DosReader& reader, const char** data) {
+  if (!Refill(reader)) return 0;
+  *data = reader.buffer.data() + reader.pos;
+  return reader.buffer.size() - reader.pos;
+}
+
+void DosSkip(DosReader& reader, std::size_t count) {
+  count = std::min(count, reader.buffer.size() - reader.pos);
+  reader.pos += count;
+  reader.read += static_cast<std::int64_t>(count);
 }
 
 void DosClose(DosReader& reader) {

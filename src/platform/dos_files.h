@@ -34,6 +34,11 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
 // The next byte, or -1 at the end of the file or on a read error (then
 // reader.error is set).
 int DosReadByte(DosReader& reader);
+// The bytes buffered and not yet handed out, to be looked at in place (more
+// are read when none are left): their count, 0 at the end of the file or on
+// a read error (then reader.error is set). DosSkip hands out count of them.
+std::size_t DosPeek(DosReader& reader, const char** data);
+void DosSkip(DosReader& reader, std::size_t count);
 void DosClose(DosReader& reader);
 
 // Reads up to count bytes from the start of a file. False with error set

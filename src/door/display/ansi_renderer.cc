@@ -112,6 +112,10 @@ void AnsiColour(const std::string& p) {
   a = static_cast<std::uint8_t>(16 * back + fore + (DoorInfo.BoldOn ? 8 : 0) +
                                 (DoorInfo.BlinkOn ? 128 : 0));
   ConsoleSetAttr(a);
+  // The caller's terminal shows this colour now, so SetColor compares its
+  // next colour with this one, not with the last it sent itself.
+  DoorInfo.CurrentFore = static_cast<std::uint8_t>(a % 16 + (DoorInfo.BlinkOn ? 128 : 0));
+  DoorInfo.CurrentBack = static_cast<std::uint8_t>(a / 16 % 8);
 }
 
 struct AnsiFinal {
@@ -126,6 +130,7 @@ const AnsiFinal kAnsiFinals[] = {
 };
 
 const AnsiFinal* FindFinal(unsigned char c) {
+  if (c < 'A') return nullptr;  // digits and ";", the usual parameter bytes
   for (const AnsiFinal& f : kAnsiFinals)
     if (f.letter == c) return &f;
   return nullptr;
@@ -186,9 +191,20 @@ void AnsiFlush(const AnsiScan& scan) {
   PutText(scan.params);
 }
 
+// Text between codes goes to the console in one piece.
 void AnsiDraw(const std::string& text) {
   AnsiScan scan;
-  for (unsigned char c : text) AnsiFeed(scan, c);
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (scan.state == AnsiState::kText) {
+      std::size_t end = text.find('\x1b', i);
+      if (end == std::string::npos) end = n;
+      ConsoleWriteBytes(text.data() + i, end - i);
+      if (end == n) break;
+      i = end;
+    }
+    AnsiFeed(scan, static_cast<unsigned char>(text[i++]));
+  }
   AnsiFlush(scan);
 }
 
@@ -280,9 +296,22 @@ void AvatarFeed(AvatarScan& scan, unsigned char c) {
   scan.code.clear();
 }
 
+bool AvatarPlain(unsigned char c) { return c != kAvatarClear && c != kAvatarCommand && c != kAvatarRepeat; }
+
+// Text between codes goes to the console in one piece.
 void AvatarDraw(const std::string& text) {
   AvatarScan scan;
-  for (unsigned char c : text) AvatarFeed(scan, c);
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (scan.code.empty()) {
+      std::size_t end = i;
+      while (end < n && AvatarPlain(static_cast<unsigned char>(text[end]))) ++end;
+      ConsoleWriteBytes(text.data() + i, end - i);
+      if (end == n) break;
+      i = end;
+    }
+    AvatarFeed(scan, static_cast<unsigned char>(text[i++]));
+  }
 }
 
 // ---------------------------------------------------------------------------

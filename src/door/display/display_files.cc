@@ -1,5 +1,8 @@
 #include "door/display/display_files.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "door/display/ansi_renderer.h"
 #include "door/display/output_core.h"
 #include "door/link/door_info.h"
@@ -43,36 +46,54 @@ bool InsideAvatarCode(const std::string& line) {
 
 bool MoreToRead(const DisplayReader& r) { return r.file.read < r.file.size; }
 
-// The next byte of the file, or -1 at its end. A file that shrinks while it
-// is shown simply ends; a read that fails ends the run.
-int NextByte(DisplayReader& r) {
-  if (!MoreToRead(r)) return -1;
-  const int c = DosReadByte(r.file);
-  if (c >= 0) return c;
+// The bytes of the file buffered and not yet taken, at most what is left of
+// the size it had when opened: none at its end. A file that shrinks while
+// it is shown simply ends; a read that fails ends the run.
+std::size_t Buffered(DisplayReader& r, const char** data) {
+  if (!MoreToRead(r)) return 0;
+  const std::size_t n = DosPeek(r.file, data);
+  if (n > 0) return std::min<std::size_t>(n, static_cast<std::size_t>(r.file.size - r.file.read));
   if (!r.file.error.empty()) {
     const std::string reason = r.file.error;
     DosClose(r.file);
     HostFileFailure(r.name, reason);
   }
   r.file.size = r.file.read;
-  return -1;
+  return 0;
 }
 
+// Where the first CR or LF of data[from, n) stands; n when there is none.
+std::size_t NextLineEndByte(const char* data, std::size_t from, std::size_t n) {
+  const void* cr = std::memchr(data + from, '\r', n - from);
+  const void* lf = std::memchr(data + from, '\n', n - from);
+  const char* first = data + n;
+  if (cr != nullptr) first = static_cast<const char*>(cr);
+  if (lf != nullptr && static_cast<const char*>(lf) < first) first = static_cast<const char*>(lf);
+  return static_cast<std::size_t>(first - data);
+}
+
+// A line: up to a line end (not kept) or 255 bytes. Only a CR or LF byte can
+// complete a line end, so the bytes between them are taken in one piece.
 FileLine ReadLine(DisplayReader& r) {
   FileLine line;
-  line.bytes = r.carried;
+  std::string bytes = r.carried;
   r.carried.clear();
-  while (!line.ended && line.bytes.size() < kMaxText) {
-    const int c = NextByte(r);
-    if (c < 0) break;
-    line.bytes += static_cast<char>(c);
-    line.ended = EndsWithLineEnd(line.bytes) &&
-                 !(r.mode == kModeAvatar && InsideAvatarCode(line.bytes));
+  while (!line.ended && bytes.size() < kMaxText) {
+    const char* data = nullptr;
+    const std::size_t n = std::min(Buffered(r, &data), kMaxText - bytes.size());
+    if (n == 0) break;
+    std::size_t taken = 0;
+    while (taken < n && !line.ended) {
+      std::size_t end = NextLineEndByte(data, taken, n);
+      if (end < n) ++end;  // the CR or LF itself
+      bytes.append(data + taken, end - taken);
+      taken = end;
+      line.ended = EndsWithLineEnd(bytes) && !(r.mode == kModeAvatar && InsideAvatarCode(bytes));
+    }
+    DosSkip(r.file, taken);
   }
-  if (line.ended) {
-    line.bytes.pop_back();
-    line.bytes.pop_back();
-  }
+  if (line.ended) bytes.resize(bytes.size() - 2);
+  line.bytes = std::move(bytes);
   return line;
 }
 

@@ -28,10 +28,11 @@ void DoorWrite(const std::string& text) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   const std::string copy = CutText(text);  // the text may be a field we change
-  for (unsigned char c : copy) {
-    if (DoorInfo.LocalOutput && (c != 7 || DoorInfo.LocalBell)) ConsolePutChar(c);
-    if (CallerOnline()) SendToCaller(c);
+  if (DoorInfo.LocalOutput) {
+    for (unsigned char c : copy)
+      if (c != 7 || DoorInfo.LocalBell) ConsolePutChar(c);
   }
+  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, copy.data(), copy.size());
 }
 
 void DoorWriteLn(const std::string& text, int line_ends) {

@@ -1,0 +1,141 @@
+// Fuzz target for the local ANSI and AVATAR renderers and the display-file
+// reader: whatever bytes a sysop's file or a message holds, the door draws
+// them without a crash, an out-of-bounds access or undefined behaviour, and
+// the local cursor stays on the screen.
+//
+// Input: one selector byte, then the text.
+//   selector % 4 == 0  the text through AnsiWriteLn, in pieces of up to 255
+//                      bytes (the writers' own bound)
+//                 1    the same through AvatarWriteLn
+//                 2    the text as a display file shown with ShowFileAs in
+//                      the mode (selector / 4) % 4 (3 is no known mode)
+//                 3    the text as FUZZ.<ext> shown with ShowDisplayFile,
+//                      ext and caller mode taken from the selector
+//   selector & 0x40    a one-row status bar: the text window ends at row 24
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/display/ansi_renderer.h"
+#include "door/display/display_files.h"
+#include "door/link/door_info.h"
+#include "door/link/door_init.h"
+#include "door/link/serial_link.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/line.h"
+
+namespace {
+
+struct Ended {};
+
+[[noreturn]] void ThrowOnExit(int) { throw Ended{}; }
+
+// Time stands still unless the door sleeps; no input ever waits.
+struct StillClock : ClockSource {
+  std::int64_t ms = 1000000;
+  LocalTime Local() override { return {1994, 3, 7, 9, 5, static_cast<int>(ms / 1000 % 60), 0}; }
+  std::int64_t MonotonicMs() override { return ms; }
+  void Sleep(int n) override { ms += n > 0 ? n : 0; }
+  bool IsVirtual() const override { return true; }
+};
+
+StillClock g_clock;
+int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
+
+// A remote call whose output goes nowhere, so the caller's side of every
+// writer runs too.
+void StartDoor() {
+  ClockSetSource(&g_clock);
+  HostSetExitHandler(ThrowOnExit);
+  HostSetManualAttach(true);
+  DoorInit();
+  int keys[2];
+  if (pipe(keys) != 0) std::abort();
+  g_caller_keys = keys[1];
+  const int sink = open("/dev/null", O_WRONLY);
+  if (sink < 0) std::abort();
+  LineAttach(keys[0], sink, LineKind::kStream, false);
+  StartLink(1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void InPieces(const std::string& text, void (*writer)(const std::string&, int)) {
+  for (std::size_t at = 0; at < text.size(); at += 255) {
+    const std::string piece = text.substr(at, 255);
+    writer(piece, piece.size() % 3);  // some pieces end their line, some two
+  }
+}
+
+void Run(std::uint8_t selector, const std::string& text) {
+  static const char* const kExtensions[4] = {"ANS", "AVT", "ASC", "MSG"};
+  const std::uint8_t mode = (selector / 4) % 4;
+  switch (selector % 4) {
+    case 0:
+      DoorInfo.GraphicsMode = kModeAnsi;
+      InPieces(text, AnsiWriteLn);
+      break;
+    case 1:
+      DoorInfo.GraphicsMode = kModeAvatar;
+      InPieces(text, AvatarWriteLn);
+      break;
+    case 2:
+      WriteFile("FUZZ.TXT", text);
+      DoorInfo.GraphicsMode = mode;
+      ShowFileAs("FUZZ.TXT", mode);
+      break;
+    default:
+      WriteFile(std::string("FUZZ.") + kExtensions[(selector / 16) % 4], text);
+      DoorInfo.GraphicsMode = mode;
+      ShowDisplayFile("FUZZ");
+      std::remove((std::string("FUZZ.") + kExtensions[(selector / 16) % 4]).c_str());
+      break;
+  }
+}
+
+void CheckCursor() {
+  int left, top, right, bottom;
+  ConsoleGetWindow(&left, &top, &right, &bottom);
+  const int x = ConsoleWhereX(), y = ConsoleWhereY();
+  if (x < 1 || y < 1 || x > right - left + 1 || y > bottom - top + 1) {
+    std::fprintf(stderr, "cursor off the window: %d,%d\n", x, y);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/oyez-fuzz-XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+  StartDoor();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  ConsoleReset();
+  if (data[0] & 0x40) ConsoleSetWindow(1, 1, 80, 24);
+  DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
+  DoorInfo.LinkUp = true;
+  try {
+    Run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  } catch (const Ended&) {
+    std::fprintf(stderr, "the door ended while drawing\n");
+    std::abort();
+  }
+  CheckCursor();
+  return 0;
+}
