@@ -14,6 +14,7 @@
 #include "platform/host_signals.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/line_forms.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -81,27 +82,39 @@ void InstallExitGuard() {
   if (!installed) installed = std::atexit(RestoreTerminals) == 0;
 }
 
-LineKind KindOf(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return LineKind::kNone;
-  if (S_ISSOCK(st.st_mode)) return LineKind::kSocket;
-  if (S_ISCHR(st.st_mode)) return LineKind::kDevice;
-  return LineKind::kStream;
-}
-
-bool LineFailure(const std::string& value, const char* reason) {
-  std::fprintf(stderr, "oyez: OYEZ_LINE=%s: %s\n", value.c_str(), reason);
+bool LineFailure(const std::string& value, const std::string& reason) {
+  std::fprintf(stderr, "oyez: OYEZ_LINE=%s: %s\n", value.c_str(), reason.c_str());
   return false;
 }
 
-// The caller on standard input and output. The console stays headless: the
-// terminal, if there is one, is the caller's.
-bool BeginStdioCall(const std::string& value) {
-  const LineKind in = KindOf(0);
-  const LineKind out = KindOf(1);
-  if (in == LineKind::kNone || out == LineKind::kNone)
-    return LineFailure(value, "standard input or output is not open");
-  LineAttach(0, 1, in == out ? in : LineKind::kStream, false);
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// With the caller elsewhere, a terminal on both standard streams is the
+// sysop's: it shows the console and gives the local keys.
+void ShowConsoleBeside(int line_fd) {
+  if (!isatty(0) || !isatty(1) || SameFile(0, line_fd)) return;
+  if (!ViewIsOpen()) ViewOpen(0);
+  if (KeyboardFd() < 0) KeyboardAttach(0, true);
+}
+
+// The caller's line as OYEZ_LINE names it, with the coding its settings
+// ask for. On stdio the console stays headless: the terminal, if there is
+// one, is the caller's.
+bool BeginRemoteCall(const std::string& value) {
+  const std::string shown = value.empty() ? "stdio" : value;
+  LineSpec spec;
+  OpenedLine line;
+  std::string reason;
+  if (!LineParse(value, spec, reason) || !LineOpen(spec, line, reason)) return LineFailure(shown, reason);
+  std::vector<std::string> warnings;
+  const LineCoding coding =
+      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), line.tcp, warnings);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
+  LineAttachOpened(line, coding);
+  if (spec.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
   return true;
 }
 
@@ -155,11 +168,10 @@ bool HostBeginCall(bool remote) {
     BeginLocalCall();
     return true;
   }
-  KeyboardDetach();  // standard input is the caller's, not the sysop's
-  if (LineAttached()) return true;  // a second start of the same call
-  const std::string line = HostEnv("OYEZ_LINE");
-  if (line.empty() || line == "stdio") return BeginStdioCall(line.empty() ? "stdio" : line);
-  return LineFailure(line, "this kind of line is not supported");
+  if (LineAttached()) return true;  // a second start of the same call keeps its line and keys
+  // Standard input is the caller's or the sysop's terminal, never a script.
+  KeyboardDetach();
+  return BeginRemoteCall(HostEnv("OYEZ_LINE"));
 }
 
 void HostAlarm() {

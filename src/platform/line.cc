@@ -356,6 +356,18 @@ void LineTransmit(int port, std::uint8_t c) {
   if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
 }
 
+void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
+  Line& l = g_line;
+  while (count > 0 && Attached() && !l.output_dead) {
+    const std::size_t room = kTransmitBufferSize - std::min(l.transmit.size(), kTransmitBufferSize - 1);
+    const std::size_t take = std::min(count, room);
+    l.transmit.append(bytes, take);
+    bytes += take;
+    count -= take;
+    if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+  }
+}
+
 std::uint8_t LineReceive(int port) {
   if (!Attached()) return 0;
   LineSendPending();
@@ -477,7 +489,9 @@ unsigned long LineWriteCalls() { return g_write_calls; }
 unsigned long LineBytesWritten() { return g_bytes_written; }
 
 void LineSetCodec(LineCodec* codec) {
-  if (Attached()) g_line.codec = codec;
+  if (!Attached()) return;
+  g_line.codec = codec;
+  if (codec) codec->Start(g_line.wire);
 }
 
 void LineRestoreModesNow() { RestoreModes(); }

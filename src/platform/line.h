@@ -8,6 +8,7 @@
 // file, hang-up, reset or EPIPE clear it) and DCD on a serial device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ struct LineDriverInfo {
 
 std::uint16_t LineInitialize(int port);  // 04h: kDriverSignature when usable
 void LineTransmit(int port, std::uint8_t c);  // 01h
+// 01h for a run of bytes: the same as transmitting each in turn.
+void LineTransmitBytes(int port, const char* bytes, std::size_t count);
 std::uint8_t LineReceive(int port);           // 02h: 0 when nothing is there
 std::uint16_t LineStatus(int port);           // 03h
 void LineDeinitialize(int port);              // 05h

@@ -1,6 +1,8 @@
 #include "e2e/door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -34,8 +37,9 @@ std::string Binary() {
   return path ? path : "oyez";
 }
 
+// inherit_fd, when not -1, is handed to the door as descriptor as_fd.
 pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
-            const std::vector<std::string>& extra_env) {
+            const std::vector<std::string>& extra_env, int inherit_fd = -1, int as_fd = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setsid();
@@ -43,10 +47,17 @@ pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
-  for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (inherit_fd >= 0) {
+    if (inherit_fd == as_fd) fcntl(as_fd, F_SETFD, 0);
+    else dup2(inherit_fd, as_fd);
+  }
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != as_fd || inherit_fd < 0) close(fd);
   if (chdir(dir.c_str()) != 0) _exit(126);
   setenv("RA", "/bbs", 1);
   unsetenv("OYEZ_LINE");
+  unsetenv("OYEZ_TELNET");
+  unsetenv("OYEZ_CHARSET");
   for (const std::string& e : extra_env) putenv(strdup(e.c_str()));
   const std::string binary = Binary();
   const std::string prefix = dir + "/";
@@ -152,4 +163,83 @@ std::string ReadStderr(DoorProcess& door) {
   ssize_t n;
   while ((n = read(door.stderr_fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
   return out;
+}
+
+DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env, int inherit_fd,
+                              int as_fd, int sysop_terminal) {
+  DoorProcess door;
+  const int stdio_fd = sysop_terminal >= 0 ? dup(sysop_terminal) : open("/dev/null", O_RDWR);
+  if (stdio_fd < 0) return door;
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, stdio_fd, stdio_fd, err_write, extra_env, inherit_fd, as_fd);
+  close(err_write);
+  close(stdio_fd);
+  return door;
+}
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+}  // namespace
+
+int ListenOnLoopback(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(0);
+  socklen_t size = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+int FreeLoopbackPort() {
+  int port = 0;
+  const int fd = ListenOnLoopback(&port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+int ConnectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(port);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+int AcceptWithin(int listener, double seconds) {
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return -1;
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// /proc/net/tcp lists 127.0.0.1:port as 0100007F:PPPP, state 0A when it
+// listens; looking there takes no connection away from the door.
+bool WaitForListener(int port, double seconds) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, address, remote, state;
+      fields >> slot >> address >> remote >> state;
+      if (address == local && state == "0A") return true;
+    }
+    usleep(10000);
+  }
+  return false;
 }

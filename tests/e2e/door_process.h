@@ -32,3 +32,19 @@ void Send(DoorProcess& door, const std::string& bytes);
 // time (it is then killed).
 int WaitForExit(DoorProcess& door, double seconds = 10);
 std::string ReadStderr(DoorProcess& door);
+
+// Starts the door in dir with the caller's line elsewhere, as OYEZ_LINE in
+// extra_env names it; standard input and output are /dev/null, or the
+// sysop's terminal (a pty's slave side) when sysop_terminal is not -1.
+// inherit_fd, when not -1, is handed to the door as descriptor as_fd.
+// caller_fd stays -1 until the test has the caller's end.
+DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env,
+                              int inherit_fd = -1, int as_fd = -1, int sysop_terminal = -1);
+
+// TCP on 127.0.0.1 for the tests' callers and BBS ends.
+int ListenOnLoopback(int* port);  // a listener on a port the kernel chose; -1 on failure
+int FreeLoopbackPort();           // a port nothing listens on (just now)
+int ConnectLoopback(int port);    // -1 when refused
+int AcceptWithin(int listener, double seconds = 10);  // -1 when nobody came
+// True once something listens on 127.0.0.1:port, without connecting to it.
+bool WaitForListener(int port, double seconds = 10);

@@ -1,0 +1,25 @@
+// The door's CP437 turned into UTF-8 on the way to a caller whose terminal
+// speaks UTF-8: bytes 128 to 255 become their characters, control bytes and
+// ASCII pass unchanged. What the caller types is still taken as bytes.
+//
+// Another codec may stand below it (telnet): it then gets the UTF-8 text,
+// so that its own escaping applies to the bytes that really leave.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/line_codec.h"
+
+class Utf8OutputCodec : public LineCodec {
+ public:
+  // below may be nullptr; it is not owned.
+  explicit Utf8OutputCodec(LineCodec* below = nullptr) : below_(below) {}
+
+  void Start(std::string& wire) override;
+  void Encode(const std::string& door_bytes, std::string& wire) override;
+  void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override;
+
+ private:
+  LineCodec* below_;
+};
