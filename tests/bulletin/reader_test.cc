@@ -105,7 +105,7 @@ TEST_F(Reader, WithoutTheRecordFileTheCallerIsToldThereIsNoMessage) {
   for (bool display_forms : {false, true}) {
     if (display_forms) Write("OYEZ.ANS", kAnsi), Write("OYEZ.ASC", kPlain);
     const std::string seen = Read();
-    EXPECT_EQ(seen.find("\a\a\a"), seen.find("\x1b[2J") + 4);
+    EXPECT_EQ(seen.find("\a\a\a"), seen.find("\x1b[2J\x1b[H") + 7);
     EXPECT_NE(Plain(seen).find("\a\a\aA Message Must Exist in Order to Read One...\r\n\r\n" + std::string(29, ' ') +
                                "[Press Any Key]: "),
               std::string::npos);

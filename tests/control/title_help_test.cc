@@ -79,7 +79,7 @@ class Title : public DoorCall {
 
 TEST_F(Title, AnsiTitleReachesTheCallerWhole) {
   const std::string got = Show(kModeAnsi);
-  EXPECT_EQ(got.rfind("\x1b[2J\r\n\r\n\x1b[0;1m\x1b[0;1m \x1b[0;1;34m\xDA", 0), 0u) << got.substr(0, 40);
+  EXPECT_EQ(got.rfind("\x1b[2J\x1b[H\r\n\r\n\x1b[0;1m\x1b[0;1m \x1b[0;1;34m\xDA", 0), 0u) << got.substr(0, 40);
   std::vector<std::string> order = {"\x1b[A\r\n\x1b[57C", "\xBF\r\n"};
   for (int indent : {19, 17, 15, 13, 12, 11, 10}) order.push_back("\r\n\x1b[" + std::to_string(indent) + "C");
   order.push_back("   \x1b[0mv\x1b[0;1m1\x1b[0m.\x1b[0;1m02\r\n\x1b[10C");
@@ -280,7 +280,7 @@ class Help : public DoorCall {
 
 TEST_F(Help, MissingHelpShowsTheNoticeAndLogsIt) {
   const std::string got = Show(kModeAnsi);
-  ExpectInOrder(got, {"\x1b[2J", "\x1b[2J\x1b[40m" + Centred("HelpFiles are Missing! /*/ Help Is Not Available..") +
+  ExpectInOrder(got, {"\x1b[2J\x1b[H", "\x1b[2J\x1b[H\x1b[40m" + Centred("HelpFiles are Missing! /*/ Help Is Not Available..") +
                                      "\r\n" + Centred("Please Inform Your SysOp!") + "\r\n\r\n\x1b[40m" + prompt_});
   EXPECT_EQ(LastLogLine(), "09:05a - OYEZHELP.ANS/.ASC are Missing!!");
   EXPECT_EQ(DoorHarness::Row(1), Centred("HelpFiles are Missing! /*/ Help Is Not Available.."));

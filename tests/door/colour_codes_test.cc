@@ -79,7 +79,7 @@ TEST_F(ColourCodes, ClearScreenAndGotoPerMode) {
   };
   const Case cases[] = {
       {kModePlain, "\x0c", ""},
-      {kModeAnsi, "\x1b[2J", "\x1b[17;1H"},
+      {kModeAnsi, "\x1b[2J\x1b[H", "\x1b[17;1H"},
       {kModeAvatar, "\x0c", std::string("\x16\x08\x11\x01", 4)},
       {3, "", ""},
   };

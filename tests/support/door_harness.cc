@@ -24,6 +24,7 @@ DoorHarness::DoorHarness() {
   HostSetExitHandler(ThrowExit);
   HostSetManualAttach(true);
   KeyboardDetach();
+  KeyboardDiscardWaiting();  // keys an earlier test left unread
   LineDetach();
   ConsoleReset();
   DoorInit();

@@ -82,7 +82,9 @@ void ClearScreen() {
   switch (DoorInfo.GraphicsMode) {
     case kModePlain:
     case kModeAvatar: RemoteWriteLn("\x0c", 0); break;
-    case kModeAnsi: RemoteWriteLn("\x1b[2J", 0); break;
+    // Terminals of the ANSI.SYS kind home the cursor on a clear; many
+    // others (xterm and its kin) leave it where it was, so it is sent home.
+    case kModeAnsi: RemoteWriteLn("\x1b[2J\x1b[H", 0); break;
     default: break;
   }
   DoorInfo.LineCount = 1;
