@@ -39,13 +39,13 @@ void RuleB() {
 }
 
 void Swatches() {
-  for (std::uint8_t colour = 1; colour <= 12; ++colour) Piece(colour, std::string(kSwatch) + " ");
-  Piece(13, kSwatch);
-  Piece(14, std::string(" ") + kSwatch + " ");
+  for (std::uint8_t colour = 1; colour <= 12; ++colour) WriteInColour(colour, std::string(kSwatch) + " ");
+  WriteInColour(13, kSwatch);
+  WriteInColour(14, std::string(" ") + kSwatch + " ");
   SetColor(15);
   DoorWriteLn(std::string(kSwatch) + "    Pick a Color!  Any Color!", 1);
   DoorWrite("01 02 03 04 05 06 07 08 09 10 11 12 13 14 15");
-  Piece(11, "      The Choice is Yours.. ");
+  WriteInColour(11, "      The Choice is Yours.. ");
   DoorWriteLn("", 1);
 }
 
@@ -68,24 +68,24 @@ void ColourScreen() {
   SetColor(7);
   DoorWriteLn(CenterText(kCreditLine, 80), 1);
   DoorWriteLn("", 1);
-  Piece(7, "["), Piece(15, "ENTER"), Piece(7, "]"), Piece(11, " = "), Piece(15, "BRIGHT WHITE");
+  WriteInColour(7, "["), WriteInColour(15, "ENTER"), WriteInColour(7, "]"), WriteInColour(11, " = "), WriteInColour(15, "BRIGHT WHITE");
   SetColor(7);
   DoorWriteLn("...", 1);
-  Piece(15, "Choose a Color, "), Piece(10, DoorInfo.UserName), Piece(8, ": ");
+  WriteInColour(15, "Choose a Color, "), WriteInColour(10, DoorInfo.UserName), WriteInColour(8, ": ");
   SetColor(15);
 }
 
 void BorderSample(const char* glyph) {
-  Piece(1, glyph);
+  WriteInColour(1, glyph);
   Runs(glyph, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
-  Piece(1, glyph);
+  WriteInColour(1, glyph);
 }
 
 void BorderScreen() {
   ClearScreen();
   SetColor(15);
   DoorWriteLn(CenterText("What Type of Border Would You Like, " + DoorInfo.UserName + "?", 80), 1);
-  Piece(9, Replicate(std::string(kMiddleDot) + ".", 40));
+  WriteInColour(9, Replicate(std::string(kMiddleDot) + ".", 40));
   SetColor(15);
   DoorWriteLn("Press (1) for Double Border", 1);
   BorderSample(kFrameDouble);
@@ -93,8 +93,8 @@ void BorderScreen() {
   SetColor(15);
   DoorWriteLn("Press (2) for Single Border", 1);
   BorderSample(kFrameSingle);
-  Piece(9, Replicate(std::string(kMiddleDot) + ".", 40));
-  Piece(15, "Border Type ["), Piece(7, "1 "), Piece(15, "or "), Piece(7, "2"), Piece(15, "]: ");
+  WriteInColour(9, Replicate(std::string(kMiddleDot) + ".", 40));
+  WriteInColour(15, "Border Type ["), WriteInColour(7, "1 "), WriteInColour(15, "or "), WriteInColour(7, "2"), WriteInColour(15, "]: ");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bulletin/message_draft.h"
+#include "door/display/colour_codes.h"
 
 bool ChooseColour(MessageDraft& draft);
 bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
@@ -31,8 +32,6 @@ inline const char* const kFrameDouble = "\xCD";  // ═
 inline const char* const kFrameSingle = "\xC4";  // ─
 inline const char* const kMiddleDot = "\xFA";    // ·
 
-// SetColor(colour), then the text.
-void Piece(std::uint8_t colour, const std::string& text);
 // count backspaces: the cursor moves left without erasing.
 void Back(int count);
 
@@ -50,10 +49,6 @@ bool CallerGone();
 // A question answered with Y or N: backspaces, its text, "Y·N", the closing
 // pieces and the backspaces after them. Other keys are dropped, and with
 // redraw each one writes the question again.
-struct ColourPiece {
-  std::uint8_t colour;
-  std::string text;
-};
 struct Question {
   int back_before;
   std::string text;

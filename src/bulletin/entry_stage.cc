@@ -20,9 +20,9 @@ constexpr std::uint8_t kFirstEntryRow = 6;
 bool AnsiCaller() { return DoorInfo.GraphicsMode == kModeAnsi; }
 
 void TitleBox() {
-  Piece(1, "\xD5");  // ╒
+  WriteInColour(1, "\xD5");  // ╒
   Runs(kFrameDouble, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
-  Piece(1, "\xB8");  // ╕
+  WriteInColour(1, "\xB8");  // ╕
   DoorWrite(" ");
   SetColor(15);
   SetBackground(1);
@@ -30,9 +30,9 @@ void TitleBox() {
   // the credit line of 40 characters the bar is its centring and 17 blanks).
   const BoundedText<78> bar(PadRight(CenterText(std::string("  ") + kCreditLine, 80) + std::string(17, ' '), 78).str());
   DoorWrite(bar);
-  Piece(1, " \xD4");  // ╘
+  WriteInColour(1, " \xD4");  // ╘
   Runs(kFrameDouble, {{9, 8}, {1, 15}, {9, 11}, {1, 5}, {9, 18}, {1, 11}, {9, 10}});
-  Piece(1, "\xBE");  // ╛
+  WriteInColour(1, "\xBE");  // ╛
 }
 
 void LimitsLine() {
@@ -45,26 +45,26 @@ void LimitsLine() {
 }
 
 void ColourLine(const MessageDraft& draft) {
-  Piece(15, "       Color Selection = "), Piece(15, "#"), Piece(11, draft.ColourAnswer + " ");
-  Piece(7, "["), Piece(draft.Colour, "\xDB\xDB"), Piece(7, "]  ");
-  Piece(15, "/"), Piece(9, "*"), Piece(15, "/  ");
+  WriteInColour(15, "       Color Selection = "), WriteInColour(15, "#"), WriteInColour(11, draft.ColourAnswer + " ");
+  WriteInColour(7, "["), WriteInColour(draft.Colour, "\xDB\xDB"), WriteInColour(7, "]  ");
+  WriteInColour(15, "/"), WriteInColour(9, "*"), WriteInColour(15, "/  ");
   DoorWriteLn("Word Wrapping Is Not Available...", 1);
 }
 
 void LineLabel(const char* rule, const std::string& number) {
-  Piece(15, "Line"), Piece(9, rule), Piece(15, "[");
-  Piece(13, "\xFA\xFA"), Piece(10, number), Piece(13, "\xFA\xFA"), Piece(15, "]");
+  WriteInColour(15, "Line"), WriteInColour(9, rule), WriteInColour(15, "[");
+  WriteInColour(13, "\xFA\xFA"), WriteInColour(10, number), WriteInColour(13, "\xFA\xFA"), WriteInColour(15, "]");
 }
 
 void EntryBox() {
-  Piece(1, "\xD5");
+  WriteInColour(1, "\xD5");
   Runs(kFrameDouble, {{9, 12}, {1, 14}, {9, 9}, {1, 11}, {9, 18}, {1, 10}, {9, 4}});
-  Piece(1, "\xB8");
+  WriteInColour(1, "\xB8");
   if (!AnsiCaller()) return;
   DoorGotoXY(1, 17);
-  Piece(1, "\xD4");
+  WriteInColour(1, "\xD4");
   Runs(kFrameDouble, {{9, 8}, {1, 15}, {9, 11}, {1, 5}, {9, 18}, {1, 11}, {9, 10}});
-  Piece(1, "\xBE");
+  WriteInColour(1, "\xBE");
   DoorGotoXY(3, kFirstEntryRow);
   LineLabel(kFrameDouble, "00");
   DoorGotoXY(1, kFirstEntryRow + 1);

@@ -19,22 +19,10 @@ namespace {
 const char* const kRule = "\xC4";  // ─
 const char* const kDot = "\xFA";   // ·
 
-struct ColourPiece {
-  std::uint8_t colour;
-  std::string text;
-};
-
-void Pieces(std::initializer_list<ColourPiece> pieces) {
-  for (const ColourPiece& p : pieces) {
-    SetColor(p.colour);
-    DoorWrite(p.text);
-  }
-}
-
 // The capitals light grey, the other letters white.
 void NoMessageNotice() {
   DoorWrite("\a\a\a");
-  Pieces({{7, "A M"}, {15, "essage "}, {7, "M"}, {15, "ust "}, {7, "E"}, {15, "xist in "},
+  WritePieces({{7, "A M"}, {15, "essage "}, {7, "M"}, {15, "ust "}, {7, "E"}, {15, "xist in "},
           {7, "O"}, {15, "rder to "}, {7, "R"}, {15, "ead "}, {7, "O"}, {15, "ne"}, {11, "..."}});
 }
 
@@ -51,7 +39,7 @@ void FramedRecordFile() {
   SetColor(15);
   ShowFile(kRecordFile);
   DoorWriteLn("", 1);
-  Pieces({{9, Replicate(kRule, 2)}, {13, kDot}, {15, TimeString()}, {13, kDot}, {9, Replicate(kRule, 57)},
+  WritePieces({{9, Replicate(kRule, 2)}, {13, kDot}, {15, TimeString()}, {13, kDot}, {9, Replicate(kRule, 57)},
           {13, kDot}, {15, DateString()}, {13, kDot}, {9, kRule}});
 }
 

@@ -45,7 +45,7 @@ void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo
 
 // "Yes!" or "No!" for a moment, then back to the start of the prompt.
 void ShowAnswer(const char* answer, int back) {
-  Piece(11, answer);
+  WriteInColour(11, answer);
   HostPause(200);
   Back(back);
 }
@@ -92,7 +92,7 @@ bool AskEmotions(bool draw_on_no) {
 bool EnterAlias(MessageDraft& draft) {
   for (;;) {
     Back(54);
-    Piece(15, "Enter an Alias:" + std::string(19, ' '));
+    WriteInColour(15, "Enter an Alias:" + std::string(19, ' '));
     Back(18);
     SetColor(11);
     DoorWrite(std::string(38, ' '));
@@ -101,8 +101,8 @@ bool EnterAlias(MessageDraft& draft) {
     if (CallerGone()) return false;
     const int length = static_cast<int>(draft.Alias.size());
     Back(length + 16);
-    Piece(11, draft.Alias);
-    Piece(15, std::string(" is This Correct? (Y") + kMiddleDot + "N): ");
+    WriteInColour(11, draft.Alias);
+    WriteInColour(15, std::string(" is This Correct? (Y") + kMiddleDot + "N): ");
     const char key = AnswerKey();
     if (CallerGone()) return false;
     Back(length);

@@ -23,8 +23,6 @@ struct Frame {
 const Frame kSpinner[8] = {{15, "\xB3"}, {11, "/"}, {3, "-"},  {9, "\\"},
                            {1, "\xB3"},  {15, "/"}, {11, "-"}, {3, "\\"}};
 
-char UpperKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : key; }
-
 void LogAndClose(const std::string& line) {
   LogLine(line);
   LogLine(Replicate("\xC4", 78));
@@ -71,12 +69,8 @@ void QuitToBbs() {
 void LogOff() {
   ClearScreen();
   for (int i = 0; i < 10; ++i) PrintLn("");
-  SetColor(15);
-  Print(std::string(17, ' ') + "Are you sure you want to LogOff? [");
-  SetColor(3), Print("y");
-  SetColor(15), Print("/");
-  SetColor(11), Print("N");
-  SetColor(15), Print("]: ");
+  WritePieces({{15, std::string(17, ' ') + "Are you sure you want to LogOff? ["},
+               {3, "y"}, {15, "/"}, {11, "N"}, {15, "]: "}});
   CommandKey = UpperKey(GetKey());
   if (CommandKey != 'Y') return;
   FarewellScreen({6, 11, 3, 9, 1, "Press Any Key to LogOff: "});

@@ -31,8 +31,6 @@ const char* const kDot = "\xFA";      // ·
 const char* const kSquare = "\xFE";   // ■
 const char* const kBannerTitle = "OYEZ /*/ Crierwall Door For RemoteAccess";
 
-char UpperKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : key; }
-
 // A local-only piece of the opening screen, in the console's own colours.
 void LocalPiece(std::uint8_t attr, const std::string& text) {
   ConsoleSetAttr(attr);
@@ -58,11 +56,9 @@ void LogStartup() {
 void ShowDetection() {
   if (DetectAnsi()) {
     ClearScreen();
-    SetColor(7), Print("A");
-    SetColor(15), Print("NSi ");
-    SetColor(7), Print("D");
-    SetColor(15), Print("etected");
-    SetColor(11), PrintLn("!");
+    WritePieces({{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
+    SetColor(11);
+    PrintLn("!");
     DoorInfo.GraphicsMode = kModeAnsi;
     HostPause(1500);
     PrintLn("");
@@ -95,22 +91,9 @@ void AnsiBanner() {
   Ruler(kBottom);
 }
 
-// Pieces of a menu line: (colour, text) pairs.
-struct Piece {
-  std::uint8_t colour;
-  std::string text;
-};
-
-void Pieces(std::initializer_list<Piece> pieces) {
-  for (const Piece& p : pieces) {
-    SetColor(p.colour);
-    Print(p.text);
-  }
-}
-
-void AnsiCommandLine(int row, std::initializer_list<Piece> pieces) {
+void AnsiCommandLine(int row, std::initializer_list<ColourPiece> pieces) {
   DoorGotoXY(25, static_cast<std::uint8_t>(row));
-  Pieces(pieces);
+  WritePieces(pieces);
   PrintLn("");
 }
 
@@ -119,7 +102,7 @@ void AnsiMenu() {
   AnsiBanner();
   PrintLn("");
   DoorGotoXY(10, 8);
-  Pieces({{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
+  WritePieces({{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
           {13, kSquare}, {5, kBoxRule}, {10, kDot}});
   PrintLn("");
   PrintLn("");

@@ -12,5 +12,8 @@ Text PadRight(const std::string& text, int width);
 Text PipeToAnsi(const std::string& text);
 Text StripPipeCodes(const std::string& text);
 
+// A key turned to a capital: only a to z change.
+inline char UpperKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : key; }
+
 // The ANSI sequence of pipe code n (1..15): "ESC[0;34m" for 1 and so on.
 const std::string& PipeCodeAnsi(int n);

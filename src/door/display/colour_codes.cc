@@ -105,3 +105,12 @@ void DoorGotoXY(std::uint8_t x, std::uint8_t y) {
   }
   ConsoleGotoXY(x, y);
 }
+
+void WriteInColour(std::uint8_t colour, const std::string& text) {
+  SetColor(colour);
+  DoorWrite(text);
+}
+
+void WritePieces(std::initializer_list<ColourPiece> pieces) {
+  for (const ColourPiece& p : pieces) WriteInColour(p.colour, p.text);
+}

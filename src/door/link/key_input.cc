@@ -53,8 +53,6 @@ char WaitPass() {
 
 bool IsEditingKey(char key) { return key == 8 || key == 13 || key == 24 || key == 25; }
 
-char UpperKey(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : key; }
-
 char ReadLineKey(std::size_t length, std::size_t maximum, bool capitals) {
   for (;;) {
     char key = GetKey();
