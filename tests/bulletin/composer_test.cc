@@ -21,8 +21,8 @@
 #include "door/link/door_info.h"
 #include "platform/console.h"
 #include "platform/message_store.h"
-#include "scripted_caller.h"
 #include "support/door_harness.h"
+#include "support/scripted_caller.h"
 #include "support/temp_dir.h"
 #include "util/credits.h"
 
@@ -106,7 +106,7 @@ class Composer : public ::testing::Test {
   }
 
   void Start(std::uint8_t mode = kModeAnsi) {
-    door.StartRemote(mode);
+    caller.StartRemote(mode);
     OpenLog();
     PickEmotions();
     caller.Received();
@@ -128,7 +128,7 @@ class Composer : public ::testing::Test {
   }
 
   DoorHarness door;
-  ScriptedCaller caller{door};
+  ScriptedCaller caller{door.clock};
 
  private:
   TempDir dir_;
@@ -164,7 +164,7 @@ TEST_F(Composer, SavesTheThreeFilesByteForByte) {
 
 TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
   Start();
-  caller.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
+  door.clock.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
   Compose({"\r", "\r", "Hello\r", k78 + "\r", "|12Hi\r", kPipeAnd20 + "\r", "|04Red |15white\r", "\r", "y",
            "n", "y", "Sir Galahad\r", "y", "y", "y", "Suddenly\r", "Spurts\r", "Q"});
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
@@ -401,7 +401,7 @@ TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
   EXPECT_EQ(CommandKey, 'q');
 
-  caller.SetLocal(1999, 12, 31, 0, 30);
+  door.clock.SetLocal(1999, 12, 31, 0, 30);
   Compose(Junked({{'t', "\r"}, {'b', "\r"}, {'t', "Hello\r"}, {'t', k78 + "\r"}, {'t', "|12Hi\r"},
                   {'t', kPipeAnd20 + "\r"}, {'t', "|04Red |15white\r"}, {'t', "\r"}, {'y', "y"}, {'y', "n"},
                   {'y', "y"}, {'t', "Sir Galahad\r"}, {'c', "y"}, {'y', "y"}, {'y', "y"}, {'t', "Suddenly\r"},

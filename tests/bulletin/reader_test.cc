@@ -18,8 +18,8 @@
 #include "control/program_flow.h"
 #include "door/link/door_info.h"
 #include "platform/console.h"
-#include "scripted_caller.h"
 #include "support/door_harness.h"
+#include "support/scripted_caller.h"
 #include "support/temp_dir.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -72,7 +72,7 @@ class Reader : public ::testing::Test {
   }
 
   void Start(std::uint8_t mode) {
-    door.StartRemote(mode);
+    caller.StartRemote(mode);
     OpenLog();
     caller.Received();
     ConsoleReset();
@@ -93,7 +93,7 @@ class Reader : public ::testing::Test {
   }
 
   DoorHarness door;
-  ScriptedCaller caller{door};
+  ScriptedCaller caller{door.clock};
 
  private:
   TempDir dir_;

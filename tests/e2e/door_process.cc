@@ -19,17 +19,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/drop_fixtures.h"
+
 namespace {
 
 double Now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 std::string Binary() {
@@ -78,14 +75,11 @@ int StderrPipe(int* write_end) {
 std::string MakeDoorDirectory(int speed, int graphics, int minutes) {
   char tmpl[] = "/tmp/oyez-e2e-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
-  WriteFile(dir + "/DORINFO1.DEF", "THE NIGHT OWL\r\nANNE\r\nSMITH\r\nCOM1\r\n" +
-                                       std::to_string(speed) + " BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
-                                       "SPRINGFIELD\r\n" + std::to_string(graphics) + "\r\n100\r\n" +
-                                       std::to_string(minutes) + "\r\n");
-  std::string exitinfo(2363, '\0');
-  exitinfo[507] = 5;
-  exitinfo.replace(508, 5, "Quill");
-  WriteFile(dir + "/EXITINFO.BBS", exitinfo);
+  CallFiles call;
+  call.speed = speed;
+  call.graphics = graphics;
+  call.minutes = minutes;
+  WriteCallFiles(dir + "/", call);
   return dir;
 }
 

@@ -13,8 +13,8 @@ struct DoorProcess {
   std::string received; // everything the caller has read so far
 };
 
-// A fresh door directory with a drop file for a remote ANSI call at the
-// given speed, and an EXITINFO.BBS.
+// A fresh door directory with a drop file for an ANSI call at the
+// given speed (0: a local one), and an EXITINFO.BBS.
 std::string MakeDoorDirectory(int speed = 2400, int graphics = 1, int minutes = 60);
 
 // Starts the door in dir with the caller on a socket pair as standard input

@@ -49,6 +49,11 @@ ScriptedCaller& ScriptedCaller::Add(const std::string& seen, Act act, const std:
   return *this;
 }
 
+void ScriptedCaller::Answers(const std::vector<std::string>& answers) {
+  answers_.assign(answers.begin(), answers.end());
+  answering_ = true;
+}
+
 const std::string& ScriptedCaller::Received() {
   LineSendPending();
   Read();
@@ -68,6 +73,7 @@ void ScriptedCaller::Sleep(int ms) {
   clock_.Sleep(ms);
   Read();
   TakeSteps();
+  if (answering_) Answer();
 }
 
 void ScriptedCaller::Read() {
@@ -96,10 +102,27 @@ void ScriptedCaller::TakeSteps() {
     switch (step.act) {
       case Act::kLine: Types(step.keys); break;
       case Act::kLocal: KeyboardInject(step.keys); break;
-      case Act::kHangUp:
-        close(caller_fd_);
-        caller_fd_ = -1;
-        break;
+      case Act::kHangUp: HangUp(); break;
     }
   }
+}
+
+void ScriptedCaller::Answer() {
+  // Inside a stalled write the line is busy: looking at it then would
+  // re-enter it.
+  if (LineHasOutputPending()) return;
+  // The last answer is still being read (or waits for a pause to end).
+  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusDataReady) != 0) return;
+  if (answers_.empty()) {
+    HangUp();
+    answering_ = false;
+    return;
+  }
+  Types(answers_.front());
+  answers_.pop_front();
+}
+
+void ScriptedCaller::HangUp() {
+  if (caller_fd_ >= 0) close(caller_fd_);
+  caller_fd_ = -1;
 }

@@ -7,6 +7,11 @@
 // would act, so an answer is never thrown away by the door's input flush
 // before the prompt it answers.
 //
+// A dialogue whose prompts need not be named can be given as plain answers
+// instead: each time the door sleeps with nothing left to read, the next
+// answer is typed, and once they are used up the caller hangs up. A test can
+// still type ahead on purpose by putting two answers in one.
+//
 // The caller's line is a socket pair whose door end stays open here, as the
 // BBS keeps its own handle on the connection: the caller sees end of file
 // only when the door itself drops the line, not merely because the door let
@@ -14,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,11 @@ class ScriptedCaller : public ClockSource {
   ScriptedCaller& When(const std::string& seen, const std::string& keys);
   ScriptedCaller& WhenLocal(const std::string& seen, const std::string& keys);
   ScriptedCaller& HangUpWhen(const std::string& seen);
+
+  // Answers typed one per door wait, in order, replacing any not yet
+  // typed; the caller hangs up at the first wait after the last one has
+  // been read.
+  void Answers(const std::vector<std::string>& answers);
 
   // Everything the caller has received (the door's pending output is sent
   // first).
@@ -72,11 +83,15 @@ class ScriptedCaller : public ClockSource {
   ScriptedCaller& Add(const std::string& seen, Act act, const std::string& keys);
   void Read();
   void TakeSteps();
+  void Answer();
+  void HangUp();
 
   FakeClock& clock_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::size_t searched_from_ = 0;  // where the next step's text is looked for
+  std::deque<std::string> answers_;
+  bool answering_ = false;
   std::string received_;
   bool eof_ = false;
   int caller_fd_ = -1;
