@@ -419,6 +419,7 @@ TEST_P(HangUp, AtAnyPromptLeavesTheOldMessage) {
   Start();
   const int answered = GetParam();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
+  EXPECT_FALSE(DoorInfo.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());
 }
@@ -430,6 +431,7 @@ TEST_F(Composer, HangUpAtTheClosingKeyKeepsTheSavedMessage) {
   SaveOldMessage();
   Start();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  EXPECT_FALSE(DoorInfo.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
 }
 
