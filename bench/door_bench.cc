@@ -432,9 +432,9 @@ bool Open(Form form, Opened& out) {
       break;
     }
   }
-  LineSpec spec;
+  LineSetting setting;
   std::string reason;
-  const bool ok = LineParse(value, spec, reason) && LineOpen(spec, out.line, reason);
+  const bool ok = LineParse(value, setting, reason) && LineOpen(setting, out.line, reason);
   if (dial.joinable()) dial.join();
   if (listener >= 0) {
     out.caller = AcceptWithin(listener);

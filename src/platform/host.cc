@@ -105,16 +105,16 @@ void ShowConsoleBeside(int line_fd) {
 // one, is the caller's.
 bool BeginRemoteCall(const std::string& value) {
   const std::string shown = value.empty() ? "stdio" : value;
-  LineSpec spec;
+  LineSetting setting;
   OpenedLine line;
   std::string reason;
-  if (!LineParse(value, spec, reason) || !LineOpen(spec, line, reason)) return LineFailure(shown, reason);
+  if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
   std::vector<std::string> warnings;
   const LineCoding coding =
       LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), line.tcp, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
   LineAttachOpened(line, coding);
-  if (spec.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
+  if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
   return true;
 }
 

@@ -52,12 +52,12 @@ bool ParsePort(const std::string& text, int& port) {
 
 // HOST:PORT, split at the last colon, so that an IPv6 address needs its
 // brackets only for the reader's sake.
-bool ParseHostPort(const std::string& text, LineSpec& spec) {
+bool ParseHostPort(const std::string& text, LineSetting& setting) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || !ParsePort(text.substr(colon + 1), spec.port)) return false;
+  if (colon == std::string::npos || !ParsePort(text.substr(colon + 1), setting.port)) return false;
   std::string host = text.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  spec.host = host;
+  setting.host = host;
   return !host.empty();
 }
 
@@ -168,16 +168,16 @@ std::string ConnectFailure(const std::string& where, int error) {
   return what + std::strerror(error);
 }
 
-bool OpenConnection(const LineSpec& spec, OpenedLine& line, std::string& reason) {
-  const std::string port = std::to_string(spec.port);
-  const std::string where = spec.host + ":" + port;
+bool OpenConnection(const LineSetting& setting, OpenedLine& line, std::string& reason) {
+  const std::string port = std::to_string(setting.port);
+  const std::string where = setting.host + ":" + port;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const int gai = getaddrinfo(spec.host.c_str(), port.c_str(), &hints, &found);
+  const int gai = getaddrinfo(setting.host.c_str(), port.c_str(), &hints, &found);
   if (gai != 0) {
-    reason = "cannot find " + spec.host + ": " + gai_strerror(gai);
+    reason = "cannot find " + setting.host + ": " + gai_strerror(gai);
     return false;
   }
   const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
@@ -284,28 +284,28 @@ std::unique_ptr<Utf8OutputCodec> g_utf8;
 
 }  // namespace
 
-bool LineParse(const std::string& value, LineSpec& spec, std::string& reason) {
-  spec = LineSpec{};
+bool LineParse(const std::string& value, LineSetting& setting, std::string& reason) {
+  setting = LineSetting{};
   long fd = 0;
   bool ok = true;
   if (value.empty() || value == "stdio") {
-    spec.form = LineForm::kStdio;
+    setting.form = LineForm::kStdio;
   } else if (StartsWith(value, "fd:")) {
-    spec.form = LineForm::kDescriptor;
+    setting.form = LineForm::kDescriptor;
     ok = ParseNumber(value.substr(3), 9, fd);
-    spec.fd = static_cast<int>(fd);
+    setting.fd = static_cast<int>(fd);
     if (!ok) reason = "not a descriptor number (fd:N)";
   } else if (StartsWith(value, "tcp:")) {
-    spec.form = LineForm::kConnect;
-    ok = ParseHostPort(value.substr(4), spec);
+    setting.form = LineForm::kConnect;
+    ok = ParseHostPort(value.substr(4), setting);
     if (!ok) reason = "not a host and port (tcp:HOST:PORT, a port from 1 to 65535)";
   } else if (StartsWith(value, "listen:")) {
-    spec.form = LineForm::kListen;
-    ok = ParsePort(value.substr(7), spec.port);
+    setting.form = LineForm::kListen;
+    ok = ParsePort(value.substr(7), setting.port);
     if (!ok) reason = "not a port from 1 to 65535 (listen:PORT)";
   } else if (StartsWith(value, "/dev/") && value.size() > 5) {
-    spec.form = LineForm::kDevice;
-    spec.path = value;
+    setting.form = LineForm::kDevice;
+    setting.path = value;
   } else {
     ok = false;
     reason = kFormsHint;
@@ -313,13 +313,13 @@ bool LineParse(const std::string& value, LineSpec& spec, std::string& reason) {
   return ok;
 }
 
-bool LineOpen(const LineSpec& spec, OpenedLine& line, std::string& reason) {
-  switch (spec.form) {
+bool LineOpen(const LineSetting& setting, OpenedLine& line, std::string& reason) {
+  switch (setting.form) {
     case LineForm::kStdio: return OpenStdio(line, reason);
-    case LineForm::kDescriptor: return OpenDescriptor(spec.fd, line, reason);
-    case LineForm::kConnect: return OpenConnection(spec, line, reason);
-    case LineForm::kListen: return OpenListening(spec.port, line, reason);
-    case LineForm::kDevice: return OpenDevice(spec.path, line, reason);
+    case LineForm::kDescriptor: return OpenDescriptor(setting.fd, line, reason);
+    case LineForm::kConnect: return OpenConnection(setting, line, reason);
+    case LineForm::kListen: return OpenListening(setting.port, line, reason);
+    case LineForm::kDevice: return OpenDevice(setting.path, line, reason);
   }
   reason = kFormsHint;
   return false;

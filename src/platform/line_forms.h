@@ -20,7 +20,7 @@
 
 enum class LineForm { kStdio, kDescriptor, kConnect, kListen, kDevice };
 
-struct LineSpec {
+struct LineSetting {
   LineForm form = LineForm::kStdio;
   int fd = -1;       // kDescriptor
   std::string host;  // kConnect: a name or an address; IPv6 may be in brackets
@@ -29,7 +29,7 @@ struct LineSpec {
 };
 
 // False, with the reason, when value names no line.
-bool LineParse(const std::string& value, LineSpec& spec, std::string& reason);
+bool LineParse(const std::string& value, LineSetting& setting, std::string& reason);
 
 struct OpenedLine {
   int in_fd = -1;
@@ -45,7 +45,7 @@ inline constexpr int kLineConnectTimeoutMs = 10 * 1000;
 // Opens the line. tcp: waits at most kLineConnectTimeoutMs; listen: waits
 // for its one caller, until SIGTERM, SIGINT or SIGHUP gives up the wait.
 // False, with the reason, when the line cannot be had; nothing stays open.
-bool LineOpen(const LineSpec& spec, OpenedLine& line, std::string& reason);
+bool LineOpen(const LineSetting& setting, OpenedLine& line, std::string& reason);
 
 struct LineCoding {
   bool telnet = false;

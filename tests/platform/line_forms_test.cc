@@ -122,20 +122,20 @@ TEST(LineParse, EveryFormAndItsMistakes) {
       {"carrier-pigeon:7", false, S, 0, "", 0},
   };
   for (const ParseCase& c : cases) {
-    LineSpec spec;
+    LineSetting setting;
     std::string reason;
-    const bool ok = LineParse(c.value, spec, reason);
+    const bool ok = LineParse(c.value, setting, reason);
     EXPECT_EQ(ok, c.ok) << c.value;
     if (!ok) {
       EXPECT_FALSE(reason.empty()) << c.value;
       EXPECT_EQ(reason.find('\n'), std::string::npos) << c.value;
       continue;
     }
-    EXPECT_EQ(spec.form, c.form) << c.value;
-    EXPECT_EQ(spec.fd, c.form == F ? c.fd : -1) << c.value;
-    EXPECT_EQ(spec.host, c.form == C ? c.host : "") << c.value;
-    EXPECT_EQ(spec.port, c.form == C || c.form == L ? c.port : 0) << c.value;
-    EXPECT_EQ(spec.path, c.form == D ? c.value : "") << c.value;
+    EXPECT_EQ(setting.form, c.form) << c.value;
+    EXPECT_EQ(setting.fd, c.form == F ? c.fd : -1) << c.value;
+    EXPECT_EQ(setting.host, c.form == C ? c.host : "") << c.value;
+    EXPECT_EQ(setting.port, c.form == C || c.form == L ? c.port : 0) << c.value;
+    EXPECT_EQ(setting.path, c.form == D ? c.value : "") << c.value;
   }
 }
 
@@ -204,11 +204,11 @@ TEST_F(BadLine, ADeviceThatIsNoCharacterDeviceIsRefused) {
 // --- Lines that open ---------------------------------------------------------------------
 
 OpenedLine Open(const std::string& value) {
-  LineSpec spec;
+  LineSetting setting;
   OpenedLine line;
   std::string reason;
-  EXPECT_TRUE(LineParse(value, spec, reason)) << reason;
-  EXPECT_TRUE(LineOpen(spec, line, reason)) << value << ": " << reason;
+  EXPECT_TRUE(LineParse(value, setting, reason)) << reason;
+  EXPECT_TRUE(LineOpen(setting, line, reason)) << value << ": " << reason;
   return line;
 }
 
