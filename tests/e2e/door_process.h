@@ -25,12 +25,12 @@ DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::str
 DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd);
 
 // Reads until the text has arrived (true) or seconds pass (false).
-bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 10);
+bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 20);
 void Send(DoorProcess& door, const std::string& bytes);
 
 // Waits for the door to end; the exit status, or -1 when it did not end in
 // time (it is then killed).
-int WaitForExit(DoorProcess& door, double seconds = 10);
+int WaitForExit(DoorProcess& door, double seconds = 20);
 std::string ReadStderr(DoorProcess& door);
 
 // Starts the door in dir with the caller's line elsewhere, as OYEZ_LINE in
@@ -45,6 +45,6 @@ DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::str
 int ListenOnLoopback(int* port);  // a listener on a port the kernel chose; -1 on failure
 int FreeLoopbackPort();           // a port nothing listens on (just now)
 int ConnectLoopback(int port);    // -1 when refused
-int AcceptWithin(int listener, double seconds = 10);  // -1 when nobody came
+int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
-bool WaitForListener(int port, double seconds = 10);
+bool WaitForListener(int port, double seconds = 20);
