@@ -67,7 +67,7 @@ void LogAborted(const std::string& who_entered, const char* missing, const std::
   Alarm();
   ConsolePutChar(7);
   for (const char* line : kRaHelp) ConsoleLine(line);
-  EndRefused("", "");
+  EndRefused("RA", "not set in the environment (any value will do)");
 }
 
 [[noreturn]] void RefuseWithoutDropFile() {

@@ -102,7 +102,9 @@ TEST_F(StartupChecksTest, WithoutRaOnlyTheLocalConsoleIsTold) {
     const std::int64_t slept = door.clock.slept_ms();
     const RunEnd end = EndOf([] { RunBothChecks(); });
     EXPECT_EQ(end.code, 0);
-    EXPECT_EQ(end.said, "");
+    // The caller is told nothing; the BBS's log of the door's standard error
+    // gets one line.
+    EXPECT_EQ(end.said, "oyez: RA: not set in the environment (any value will do)\n");
     const char* const rows[] = {"Error Reading RemoteAccess Environment Variable!",
                                 "Set Your RA Environment!",
                                 "",
