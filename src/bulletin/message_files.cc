@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kTitle = "Crierwall";
-const char* const kVersion = " v1.02";
+const char* const kTitle = kProductTitle;
+const std::string kVersion = std::string(" ") + kProductVersion;
 const std::string kEol = "\r\n";
 
 const char kDoubleRule = '\xCD';  // ═

@@ -190,10 +190,10 @@ void OpeningScreen() {
   ConsoleClearWindow();
   LocalWord("OYEZ");
   ConsoleWrite(" ");
-  LocalWord("v1.02");
+  LocalWord(kProductVersion);
   ConsoleWrite(" ");
   LocalPiece(11, "- ");
-  LocalWord("Crierwall");
+  LocalWord(kProductTitle);
   ConsoleWrite(" ");
   LocalWord("Door");
   ConsoleWriteLine();

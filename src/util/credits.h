@@ -1,6 +1,11 @@
 // The texts that name the program and its makers.
 #pragma once
 
+// The spelled-out name and the version, as the opening screen and the
+// message files write them.
+inline constexpr const char* kProductTitle = "Crierwall";
+inline constexpr const char* kProductVersion = "v1.02";
+
 // The credit line: on the opening screen, under every menu, on the farewell
 // screens, in the log header and in the message files. Its two parts are the
 // two credit fields of the ANSI message.
