@@ -152,12 +152,6 @@ std::string AnsiArt() {
   return art;
 }
 
-double Seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
 // Reads the caller's end until end of file; the time from the first byte to
 // the last, and the byte count.
 struct Drained {
@@ -171,10 +165,10 @@ void Drain(int fd, Drained* out) {
   for (;;) {
     const ssize_t n = read(fd, buf.data(), buf.size());
     if (n <= 0) break;
-    if (out->bytes == 0) first = Seconds();
+    if (out->bytes == 0) first = Now();
     out->bytes += static_cast<std::size_t>(n);
   }
-  out->seconds = Seconds() - first;
+  out->seconds = Now() - first;
 }
 
 Drained ByCat(const std::string& path) {
@@ -244,12 +238,6 @@ void Run() {
 // how soon an answer is seen once it arrives (at once, and 500 ms late as
 // across a slow link), and how long a silent terminal is waited for.
 namespace detect_speed {
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 struct Detection {
   bool ansi = false;
@@ -337,12 +325,6 @@ const char* const kNames[] = {"stdio (socket pair)", "fd:N (local socket)", "tcp
                               "listen: (telnet)", "/dev/pts (device)"};
 
 constexpr int kLatencyKeys = 50;
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 struct Usage {
   double cpu_seconds = 0;
