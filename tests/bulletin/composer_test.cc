@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/message_store.h"
 #include "support/door_harness.h"
+#include "support/log_lines.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
 #include "util/credits.h"
@@ -116,16 +117,7 @@ class Composer : public ::testing::Test {
     ComposeMessage();
   }
   // The log lines written after its header.
-  std::vector<std::string> LogLines() {
-    CloseLog();
-    std::vector<std::string> lines;
-    std::istringstream log(ReadWhole("OYEZ.LOG"));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return std::vector<std::string>(lines.begin() + std::min<std::size_t>(6, lines.size()), lines.end());
-  }
+  std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
 
   DoorHarness door;
   ScriptedCaller caller{door.clock};

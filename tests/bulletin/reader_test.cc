@@ -19,6 +19,7 @@
 #include "door/link/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
+#include "support/log_lines.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
 #include "util/credits.h"
@@ -84,13 +85,7 @@ class Reader : public ::testing::Test {
     ReadMessage();
     return caller.Received();
   }
-  std::vector<std::string> LogLines() {
-    CloseLog();
-    std::ifstream in("OYEZ.LOG", std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
-    return std::vector<std::string>(lines.begin() + std::min<std::size_t>(6, lines.size()), lines.end());
-  }
+  std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
 
   DoorHarness door;
   ScriptedCaller caller{door.clock};
