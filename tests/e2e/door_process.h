@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback.h"
+
 struct DoorProcess {
   pid_t pid = -1;
   int caller_fd = -1;   // the caller's end of the line
@@ -41,10 +43,6 @@ std::string ReadStderr(DoorProcess& door);
 DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env,
                               int inherit_fd = -1, int as_fd = -1, int sysop_terminal = -1);
 
-// TCP on 127.0.0.1 for the tests' callers and BBS ends.
-int ListenOnLoopback(int* port);  // a listener on a port the kernel chose; -1 on failure
-int FreeLoopbackPort();           // a port nothing listens on (just now)
-int ConnectLoopback(int port);    // -1 when refused
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/terminal_modes.h"
+
 #include "e2e/door_process.h"
 
 namespace {
@@ -162,8 +164,7 @@ TEST(InheritedSocket, SysopsTerminalShowsTheConsoleBesideTheCaller) {
   EXPECT_NE(shown.find("DORINFO1.DEF"), std::string::npos);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  ExpectSameTerminalModes(after, before);
   close(slave);
   close(master);
 }
@@ -324,9 +325,7 @@ TEST(SerialDevice, Utf8CallerGetsTheGlyphsAndTheDeviceIsPutBack) {
   EXPECT_TRUE(ValidUtf8(door.received)) << "every screen in UTF-8";
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ExpectSameTerminalModes(after, before);
   close(slave);
   close(master);
 }

@@ -1,6 +1,8 @@
 // The real door, started as a BBS starts it, with the test as the caller on
 // its standard input and output.
 #include <gtest/gtest.h>
+
+#include "support/terminal_modes.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -117,9 +119,7 @@ TEST(RemoteCall, PseudoTerminalLineIsRestored) {
   EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ExpectSameTerminalModes(after, before);
   close(slave);
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/terminal_modes.h"
+
 #include "platform/line.h"
 #include "platform/process_info.h"
 
@@ -113,9 +115,7 @@ TEST_F(HostTest, ExitSendsWhatIsPendingAndPutsTheTerminalBack) {
   EXPECT_FALSE(LineAttached());
   termios after{};
   tcgetattr(slave, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ExpectSameTerminalModes(after, before);
   char c = 0;
   EXPECT_EQ(read(master, &c, 1), 1);
   EXPECT_EQ(c, '!');

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback.h"
+
 #include "platform/host.h"
 #include "platform/line.h"
 
@@ -24,46 +26,10 @@ using namespace std::string_literals;
 
 // --- Loopback helpers ----------------------------------------------------------
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// A listener on 127.0.0.1 with a port of the kernel's choice.
-int ListenAnywhere(int* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(fd, 4);
-  socklen_t size = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
-int FreePort() {
-  int port = 0;
-  close(ListenAnywhere(&port));
-  return port;
-}
-
-int ConnectTo(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(port);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Connects to port as soon as something listens there.
 int ConnectSoon(int port) {
   for (int i = 0; i < 500; ++i) {
-    const int fd = ConnectTo(port);
+    const int fd = ConnectLoopback(port);
     if (fd >= 0) return fd;
     usleep(10000);
   }
@@ -163,8 +129,8 @@ class BadLine : public ::testing::Test {
 // then meets a driver that does not answer.
 TEST_F(BadLine, EachFailureIsOneLineNamingValueAndReason) {
   int taken_port = 0;
-  const int taken = ListenAnywhere(&taken_port);
-  const int refused_port = FreePort();
+  const int taken = ListenOnLoopback(&taken_port);
+  const int refused_port = FreeLoopbackPort();
   const struct {
     std::string value;
     std::string reason;
@@ -222,8 +188,8 @@ TEST(LineOpen, InheritedDescriptorIsTcpOnlyForAnInternetSocket) {
   EXPECT_FALSE(line.tcp) << "a local socket pair";
 
   int port = 0;
-  const int listener = ListenAnywhere(&port);
-  const int caller = ConnectTo(port);
+  const int listener = ListenOnLoopback(&port);
+  const int caller = ConnectLoopback(port);
   const int door = accept(listener, nullptr, nullptr);
   line = Open("fd:" + std::to_string(door));
   EXPECT_TRUE(line.tcp);
@@ -232,7 +198,7 @@ TEST(LineOpen, InheritedDescriptorIsTcpOnlyForAnInternetSocket) {
 
 TEST(LineOpen, ConnectsBackToTheBbs) {
   int port = 0;
-  const int listener = ListenAnywhere(&port);
+  const int listener = ListenOnLoopback(&port);
   OpenedLine line = Open("tcp:localhost:" + std::to_string(port));
   const int bbs = accept(listener, nullptr, nullptr);
   ASSERT_GE(bbs, 0);
@@ -244,7 +210,7 @@ TEST(LineOpen, ConnectsBackToTheBbs) {
 }
 
 TEST(LineOpen, ListenTakesOneCallerAndFreesThePort) {
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   int caller = -1;
   std::thread dial([&] { caller = ConnectSoon(port); });
   OpenedLine line = Open("listen:" + std::to_string(port));
@@ -253,7 +219,7 @@ TEST(LineOpen, ListenTakesOneCallerAndFreesThePort) {
   EXPECT_TRUE(line.tcp && line.owned);
   EXPECT_EQ(write(caller, "k", 1), 1);
   EXPECT_EQ(ReadSome(line.in_fd), "k");
-  EXPECT_LT(ConnectTo(port), 0) << "nobody listens once the caller is in";
+  EXPECT_LT(ConnectLoopback(port), 0) << "nobody listens once the caller is in";
   close(caller);
   close(line.in_fd);
 }

@@ -1,6 +1,8 @@
 #include "platform/terminal_view.h"
 
 #include <gtest/gtest.h>
+
+#include "support/terminal_modes.h"
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -93,11 +95,7 @@ TEST_F(TerminalViewTest, RawWhileOpenAndRestoredExactlyAfter) {
   EXPECT_FALSE(ViewIsOpen());
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+  ExpectSameTerminalModes(after, before);
 
   const std::string closing = Drain();
   EXPECT_TRUE(Contains(closing, "\x1b[0m"));
