@@ -10,7 +10,7 @@
 //     latency, TCP segments per screen, idle CPU;
 //   - median key-to-echo latency over a socket (a key at the menu prompt to
 //     the first byte of the menu drawn again).
-// Usage: oyez_bench PATH-TO-OYEZ [idle-seconds]
+// Usage: oyez_bench PATH-TO-OYEZ [idle-seconds | display]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -153,7 +153,8 @@ std::string AnsiArt() {
 }
 
 // Reads the caller's end until end of file; the time from the first byte to
-// the last, and the byte count.
+// the last (what the caller waits for, whatever the sender does after), and
+// the byte count.
 struct Drained {
   double seconds = 0;
   std::size_t bytes = 0;
@@ -161,14 +162,15 @@ struct Drained {
 
 void Drain(int fd, Drained* out) {
   std::vector<char> buf(1 << 16);
-  double first = 0;
+  double first = 0, last = 0;
   for (;;) {
     const ssize_t n = read(fd, buf.data(), buf.size());
     if (n <= 0) break;
-    if (out->bytes == 0) first = Now();
+    last = Now();
+    if (out->bytes == 0) first = last;
     out->bytes += static_cast<std::size_t>(n);
   }
-  out->seconds = Now() - first;
+  out->seconds = last - first;
 }
 
 Drained ByCat(const std::string& path) {
@@ -570,6 +572,10 @@ int main(int argc, char** argv) {
   }
   setenv("OYEZ_BINARY", binary, 1);
   const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 20;
+  if (argc > 2 && std::string(argv[2]) == "display") {
+    display_speed::Run();
+    return 0;
+  }
   MenuScreenWrites(kModeAnsi);
   MenuScreenWrites(kModePlain);
   display_speed::Run();
