@@ -23,12 +23,13 @@
 
 namespace {
 
-// A whole screen fits, so it leaves in one write.
-constexpr std::size_t kTransmitBufferSize = 16 * 1024;
+// A whole screen fits, so it leaves in one write; a long display file
+// leaves in writes as large as a pipe holds.
+constexpr std::size_t kTransmitBufferSize = 64 * 1024;
 // Beyond this the caller's bytes wait in the kernel: a flood cannot grow us.
 constexpr std::size_t kReceiveBufferSize = 4 * 1024;
 // Output kept for a caller who is gone, for the last attempt at the end.
-constexpr std::size_t kOrphanOutputLimit = 64 * 1024;
+constexpr std::size_t kOrphanOutputLimit = 4 * kTransmitBufferSize;
 // A purge reads away at most this much of what the kernel holds.
 constexpr std::size_t kPurgeLimit = 64 * 1024;
 constexpr int kStallLimitMs = 60 * 1000;

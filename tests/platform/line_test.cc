@@ -129,10 +129,12 @@ TEST_P(LineKinds, FullTransmitBufferGoesOutOnItsOwn) {
   TestLine line(GetParam());
   line.Attach();
   const unsigned long bytes = LineBytesWritten();
-  TransmitAll(std::string(40000, 'x'));
-  EXPECT_GE(LineBytesWritten() - bytes, 32768u);
+  TransmitAll(std::string(70000, 'x'));
+  EXPECT_GE(LineBytesWritten() - bytes, 65536u);
+  std::string received = line.Received();  // a pipe holds no more than that
   LineSendPending();
-  EXPECT_EQ(line.Received().size(), 40000u);
+  received += line.Received();
+  EXPECT_EQ(received.size(), 70000u);
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
