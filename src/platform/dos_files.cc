@@ -143,6 +143,15 @@ void DosSkip(DosReader& reader, std::size_t count) {
   reader.read += static_cast<std::int64_t>(count);
 }
 
+bool DosRewind(DosReader& reader) {
+  reader.buffer.clear();
+  reader.pos = 0;
+  reader.read = 0;
+  if (reader.fd >= 0 && ::lseek(reader.fd, 0, SEEK_SET) == 0) return true;
+  reader.error = SystemReason(reader.fd < 0 ? EBADF : errno);
+  return false;
+}
+
 void DosClose(DosReader& reader) {
   if (reader.fd >= 0) ::close(reader.fd);
   reader.fd = -1;

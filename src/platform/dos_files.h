@@ -39,6 +39,10 @@ int DosReadByte(DosReader& reader);
 // a read error (then reader.error is set). DosSkip hands out count of them.
 std::size_t DosPeek(DosReader& reader, const char** data);
 void DosSkip(DosReader& reader, std::size_t count);
+// Back to the first byte, to be read again; the size stays what it was when
+// the file was opened. False with reader.error set when the file cannot be
+// read from the start again.
+bool DosRewind(DosReader& reader);
 void DosClose(DosReader& reader);
 
 // Reads up to count bytes from the start of a file. False with error set

@@ -10,6 +10,7 @@
 
 #include "door/display/display_files.h"
 #include "door/link/door_info.h"
+#include "door/link/door_init.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
@@ -372,6 +373,117 @@ TEST_F(DisplayFiles, RandomFilesKeepTheCursorOnScreenAndLoseNoByte) {
     ASSERT_TRUE(ConsoleWhereX() >= 1 && ConsoleWhereX() <= 80) << "round " << i;
     ASSERT_TRUE(ConsoleWhereY() >= 1 && ConsoleWhereY() <= 25) << "round " << i;
   }
+}
+
+// --- Sent first, drawn after --------------------------------------------------------
+
+// With the door's own filter a file goes to the caller first and is drawn
+// after; with any other filter each line goes through the writers. Both
+// must leave the caller, the console and the counts exactly alike.
+std::string SameLine(const std::string& line) { return line; }
+
+struct Outcome {
+  std::string received, cells;
+  int x, y;
+  std::uint8_t attr, fore, back, result;
+  std::int16_t line_count;
+  unsigned bells;
+};
+
+Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mode, std::uint8_t caller_mode,
+                 bool local_bell) {
+  DoorHarness h;
+  h.StartRemote(caller_mode);
+  h.CallerReceived();
+  ConsoleReset();
+  DoorInfo.LineFilter = filter;
+  DoorInfo.LocalBell = local_bell;
+  const unsigned bells = ConsoleBellCount();
+  ShowFileAs(name, mode);
+  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.CurrentFore,
+            DoorInfo.CurrentBack, DoorInfo.DoorResult, DoorInfo.LineCount, ConsoleBellCount() - bells};
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      o.cells.push_back(static_cast<char>(ConsoleCell(col, row).ch));
+      o.cells.push_back(static_cast<char>(ConsoleCell(col, row).attr));
+    }
+  return o;
+}
+
+void ExpectSame(const Outcome& direct, const Outcome& writers, const std::string& what) {
+  EXPECT_EQ(direct.received, writers.received) << what;
+  EXPECT_EQ(direct.cells, writers.cells) << what;
+  EXPECT_EQ(direct.x, writers.x) << what;
+  EXPECT_EQ(direct.y, writers.y) << what;
+  EXPECT_EQ(direct.attr, writers.attr) << what;
+  EXPECT_EQ(direct.fore, writers.fore) << what;
+  EXPECT_EQ(direct.back, writers.back) << what;
+  EXPECT_EQ(direct.result, writers.result) << what;
+  EXPECT_EQ(direct.line_count, writers.line_count) << what;
+  EXPECT_EQ(direct.bells, writers.bells) << what;
+}
+
+TEST_F(DisplayFiles, SentFirstAndDrawnAfterIsTheSameAsLineByLine) {
+  static const std::string kHot = "\x1b[;0123456789HfmJKsuABCD\x16\x19\x0c\r\n\r\n\n\r\x01\x02\x07\x08";
+  std::mt19937 rng(7717u);
+  std::uniform_int_distribution<int> byte(0, 255), pick(0, 3), mode_of(0, 2), run(0, 120);
+  for (int i = 0; i < 60; ++i) {
+    // Mostly short files; some long enough to cross the read buffer's edge.
+    const std::size_t size = i % 10 == 0 ? 150000 + static_cast<std::size_t>(byte(rng)) : static_cast<std::size_t>(run(rng)) * 30;
+    std::string file;
+    while (file.size() < size) {
+      file.append(static_cast<std::size_t>(run(rng)), static_cast<char>(0xB0 + pick(rng)));
+      for (int k = pick(rng); k >= 0; --k)
+        file.push_back(pick(rng) == 0 ? static_cast<char>(byte(rng)) : kHot[static_cast<std::size_t>(byte(rng)) % kHot.size()]);
+      if (pick(rng) != 0) file += pick(rng) == 0 ? "\n\r" : "\r\n";
+    }
+    const std::uint8_t mode = static_cast<std::uint8_t>(mode_of(rng));
+    const bool local_bell = pick(rng) == 0;
+    Write("SAME", file);
+    const std::string what = "round " + std::to_string(i) + ", mode " + std::to_string(mode);
+    ExpectSame(ShowWith(KeepLine, "SAME", mode, mode, local_bell), ShowWith(SameLine, "SAME", mode, mode, local_bell),
+               what);
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
+  const std::string wide(300, '\xDB');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::uint8_t mode, caller_mode;
+  } cases[] = {
+      {"a plain file to an ANSI caller", "one\r\ntwo\x1b[31m\r\n", kModePlain, kModeAnsi},
+      {"ANSI text to a plain caller (wrong mode)", "one\r\ntwo\r\n", kModeAnsi, kModePlain},
+      {"a split line", wide.substr(0, 229) + "\x1b[1;31mred" + std::string(60, 'x'), kModeAnsi, kModeAnsi},
+      {"an AVATAR move that holds 13 and 10", "ab\x16\x08\r\ncd\r\n", kModeAvatar, kModeAvatar},
+      {"lone line feeds", std::string(600, '\n'), kModeAnsi, kModeAnsi},
+      {"LF CR line ends", "one\n\rtwo\n\r\n\r", kModeAnsi, kModeAnsi},
+      {"bells", "\x07ding\r\n\x07", kModePlain, kModePlain},
+      {"an empty file", "", kModeAnsi, kModeAnsi},
+  };
+  for (const Case& c : cases) {
+    Write("CASE", c.file);
+    for (bool local_bell : {false, true})
+      ExpectSame(ShowWith(KeepLine, "CASE", c.mode, c.caller_mode, local_bell),
+                 ShowWith(SameLine, "CASE", c.mode, c.caller_mode, local_bell), c.what);
+  }
+}
+
+// A caller who is gone by the first line gets that line alone, and the
+// console shows no more than was sent.
+TEST_F(DisplayFiles, LinkDownStopsBothPassesAfterOneLine) {
+  Write("F.ANS", "first\r\nsecond\r\nthird\r\n");
+  DoorHarness h;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  ConsoleReset();
+  DoorInfo.LinkUp = false;
+  ShowFileAs("F.ANS", kModeAnsi);
+  EXPECT_EQ(h.CallerReceived(), "first\r\n");
+  EXPECT_EQ(DoorHarness::Row(1), "first");
+  EXPECT_EQ(DoorHarness::Row(2), "");
 }
 
 }  // namespace

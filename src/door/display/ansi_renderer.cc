@@ -1,5 +1,7 @@
 #include "door/display/ansi_renderer.h"
 
+#include <cstring>
+
 #include "door/display/output_core.h"
 #include "door/link/door_info.h"
 #include "platform/console.h"
@@ -192,14 +194,13 @@ void AnsiFlush(const AnsiScan& scan) {
 }
 
 // Text between codes goes to the console in one piece.
-void AnsiDraw(const std::string& text) {
+void AnsiDraw(const char* text, std::size_t n) {
   AnsiScan scan;
-  const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     if (scan.state == AnsiState::kText) {
-      std::size_t end = text.find('\x1b', i);
-      if (end == std::string::npos) end = n;
-      ConsoleWriteBytes(text.data() + i, end - i);
+      const void* escape = std::memchr(text + i, 27, n - i);
+      const std::size_t end = escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : n;
+      ConsoleWriteBytes(text + i, end - i);
       if (end == n) break;
       i = end;
     }
@@ -299,14 +300,13 @@ void AvatarFeed(AvatarScan& scan, unsigned char c) {
 bool AvatarPlain(unsigned char c) { return c != kAvatarClear && c != kAvatarCommand && c != kAvatarRepeat; }
 
 // Text between codes goes to the console in one piece.
-void AvatarDraw(const std::string& text) {
+void AvatarDraw(const char* text, std::size_t n) {
   AvatarScan scan;
-  const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     if (scan.code.empty()) {
       std::size_t end = i;
       while (end < n && AvatarPlain(static_cast<unsigned char>(text[end]))) ++end;
-      ConsoleWriteBytes(text.data() + i, end - i);
+      ConsoleWriteBytes(text + i, end - i);
       if (end == n) break;
       i = end;
     }
@@ -316,25 +316,29 @@ void AvatarDraw(const std::string& text) {
 
 // ---------------------------------------------------------------------------
 
-using Interpreter = void (*)(const std::string& text);
-
-void RenderedWriteLn(const std::string& text, int line_ends, std::uint8_t mode, Interpreter draw) {
+void RenderedWriteLn(const std::string& text, int line_ends, std::uint8_t mode) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   if (!ModeAllows(mode)) return;
   const std::string copy = CutText(text);  // the text may be a field we change
-  if (DoorInfo.LocalOutput) draw(copy);
+  if (DoorInfo.LocalOutput) DrawLocally(mode, copy.data(), copy.size(), 0);
   FinishLine(copy, line_ends);
 }
 
 }  // namespace
 
-void AnsiWriteLn(const std::string& text, int line_ends) {
-  RenderedWriteLn(text, line_ends, kModeAnsi, AnsiDraw);
-}
+void AnsiWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text, line_ends, kModeAnsi); }
 
-void AvatarWriteLn(const std::string& text, int line_ends) {
-  RenderedWriteLn(text, line_ends, kModeAvatar, AvatarDraw);
+void AvatarWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text, line_ends, kModeAvatar); }
+
+void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
+  switch (mode) {
+    case kModePlain: LocalWrite(text, size); break;
+    case kModeAnsi: AnsiDraw(text, size); break;
+    case kModeAvatar: AvatarDraw(text, size); break;
+    default: return;
+  }
+  LocalLineEnds(line_ends);
 }
 
 void ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back) {

@@ -6,42 +6,54 @@
 #include "door/display/ansi_renderer.h"
 #include "door/display/output_core.h"
 #include "door/link/door_info.h"
+#include "door/link/door_init.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
+#include "platform/line.h"
 #include "util/bounded_text.h"
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 5000;
+// Large enough that a long file costs few reads; its lines are mostly
+// taken in place.
+constexpr std::size_t kReadBuffer = 64 * 1024;
 // A line that fills up without a line end is looked at from this byte on
 // (0-based: bytes 200..255 of the line) for a code that must not be cut.
 constexpr std::size_t kSplitFrom = 199;
 
-// One file being shown: the reader, and the tail of a split line that
-// begins the next one.
+// How a file's lines are shown. Through the line filter and the writers,
+// each line to both screens in turn; or, when nothing can change a line on
+// the way (the door's own filter, the caller's own mode), in two passes
+// over the file: every line straight to the caller, then every line drawn
+// on the local console. Interpreting a file into the console's cells costs
+// many times what sending it does, and nobody sees the console before the
+// door next waits, so this way the caller never waits for the sysop's
+// screen. Either way the bytes, the cells and the counts are the same.
+enum class Pass { kWriters, kSend, kDraw };
+
+// One file being shown: the reader, the line being put together (its
+// storage kept from line to line), the tail of a split line that begins
+// the next one, and the lines shown so far in this pass.
 struct DisplayReader {
   DosReader file;
   std::string name;
   std::uint8_t mode;
-  Text carried;
-};
-
-struct FileLine {
-  Text bytes;
+  Pass pass = Pass::kWriters;
+  std::string line;
   bool ended = false;
+  Text carried;
+  std::int64_t lines = 0;
+  std::int64_t limit = -1;  // the drawing pass draws as many lines as were sent
 };
 
-bool EndsWithLineEnd(const std::string& line) {
-  const std::size_t n = line.size();
-  if (n < 2) return false;
-  const char a = line[n - 2], b = line[n - 1];
-  return (a == '\r' && b == '\n') || (a == '\n' && b == '\r');
-}
+bool IsLineEndPair(char a, char b) { return (a == '\r' && b == '\n') || (a == '\n' && b == '\r'); }
 
-// In AVATAR text a 22 four bytes from the end opens a code whose argument
-// bytes (a row and a column, say) may well be 13 and 10.
-bool InsideAvatarCode(const std::string& line) {
-  return line.size() >= 4 && line[line.size() - 4] == '\x16';
+// The first `size` bytes of a line end it with a line-end pair. In AVATAR
+// text a 22 four bytes from the end opens a code whose argument bytes (a
+// row and a column, say) may well be 13 and 10.
+bool EndsLine(const char* line, std::size_t size, std::uint8_t mode) {
+  if (size < 2 || !IsLineEndPair(line[size - 2], line[size - 1])) return false;
+  return !(mode == kModeAvatar && size >= 4 && line[size - 4] == '\x16');
 }
 
 bool MoreToRead(const DisplayReader& r) { return r.file.read < r.file.size; }
@@ -65,36 +77,34 @@ std::size_t Buffered(DisplayReader& r, const char** data) {
 // Where the first CR or LF of data[from, n) stands; n when there is none.
 std::size_t NextLineEndByte(const char* data, std::size_t from, std::size_t n) {
   const void* cr = std::memchr(data + from, '\r', n - from);
-  const void* lf = std::memchr(data + from, '\n', n - from);
-  const char* first = data + n;
-  if (cr != nullptr) first = static_cast<const char*>(cr);
-  if (lf != nullptr && static_cast<const char*>(lf) < first) first = static_cast<const char*>(lf);
-  return static_cast<std::size_t>(first - data);
+  const std::size_t cr_at = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : n;
+  const void* lf = std::memchr(data + from, '\n', cr_at - from);
+  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : cr_at;
 }
 
-// A line: up to a line end (not kept) or 255 bytes. Only a CR or LF byte can
-// complete a line end, so the bytes between them are taken in one piece.
-FileLine ReadLine(DisplayReader& r) {
-  FileLine line;
-  std::string bytes = r.carried;
+// The next line into r.line: up to a line end (not kept) or 255 bytes. Only
+// a CR or LF byte can complete a line end, so the bytes between them are
+// taken in one piece.
+void ReadLine(DisplayReader& r) {
+  std::string& bytes = r.line;
+  bytes.assign(r.carried.str());
   r.carried.clear();
-  while (!line.ended && bytes.size() < kMaxText) {
+  r.ended = false;
+  while (!r.ended && bytes.size() < kMaxText) {
     const char* data = nullptr;
     const std::size_t n = std::min(Buffered(r, &data), kMaxText - bytes.size());
     if (n == 0) break;
     std::size_t taken = 0;
-    while (taken < n && !line.ended) {
+    while (taken < n && !r.ended) {
       std::size_t end = NextLineEndByte(data, taken, n);
       if (end < n) ++end;  // the CR or LF itself
       bytes.append(data + taken, end - taken);
       taken = end;
-      line.ended = EndsWithLineEnd(bytes) && !(r.mode == kModeAvatar && InsideAvatarCode(bytes));
+      r.ended = EndsLine(bytes.data(), bytes.size(), r.mode);
     }
     DosSkip(r.file, taken);
   }
-  if (line.ended) bytes.resize(bytes.size() - 2);
-  line.bytes = std::move(bytes);
-  return line;
+  if (r.ended) bytes.resize(bytes.size() - 2);
 }
 
 bool CodeStartsAt(const std::string& s, std::size_t i, std::uint8_t mode) {
@@ -106,22 +116,89 @@ bool CodeStartsAt(const std::string& s, std::size_t i, std::uint8_t mode) {
 // A full line of ANSI or AVATAR text is cut before the first code that
 // starts in its last 56 bytes, and that code begins the next line; with no
 // code there the line is shown whole.
-void SplitFullLine(DisplayReader& r, FileLine& line) {
-  if (line.bytes.size() != kMaxText) return;
+void SplitFullLine(DisplayReader& r) {
+  std::string& line = r.line;
+  if (line.size() != kMaxText) return;
   if (r.mode != kModeAnsi && r.mode != kModeAvatar) return;
-  const std::string full = line.bytes;
-  for (std::size_t i = kSplitFrom; i + 1 < full.size(); ++i) {
-    if (!CodeStartsAt(full, i, r.mode)) continue;
-    r.carried = std::string(full.begin() + i, full.end());
-    line.bytes = std::string(full.begin(), full.begin() + i);
+  for (std::size_t i = kSplitFrom; i + 1 < line.size(); ++i) {
+    if (!CodeStartsAt(line, i, r.mode)) continue;
+    r.carried = line.substr(i);
+    line.resize(i);
     return;
   }
 }
 
-void ShowLine(std::uint8_t mode, const FileLine& line) {
-  const std::string shown = DoorInfo.LineFilter ? DoorInfo.LineFilter(line.bytes) : line.bytes.str();
-  const int line_ends = line.ended ? 1 : 0;
-  switch (mode) {
+bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
+
+// The length, line end included, of a line that starts at data[0] and ends
+// with a line end inside data[0, n); 0 when it does not.
+std::size_t EndedLineLength(const char* data, std::size_t n, std::uint8_t mode) {
+  const std::size_t limit = std::min(n, kMaxText);
+  for (std::size_t from = 0; from < limit;) {
+    const std::size_t size = NextLineEndByte(data, from, limit) + 1;
+    if (size > limit) return 0;
+    if (EndsLine(data, size, mode)) return size;
+    from = size;
+  }
+  return 0;
+}
+
+void Send(const char* bytes, std::size_t size) {
+  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, bytes, size);
+}
+
+void CountLines(std::int64_t line_ends) {
+  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
+}
+
+bool MayTakeMore(const DisplayReader& r, std::int64_t taken) {
+  return r.limit < 0 || r.lines + taken < r.limit;
+}
+
+// Every line that starts and ends inside the read buffer, taken from the
+// buffer itself. A line with its line end as CR LF is the file's own bytes
+// unless the pair was LF CR, so the caller is sent the file in runs
+// between those. False when the next line is not one of these (it crosses
+// the buffer's edge, fills up, or is the file's last, with no line end).
+bool TakeLinesInPlace(DisplayReader& r) {
+  const char* data = nullptr;
+  const std::size_t n = Buffered(r, &data);
+  std::size_t at = 0, run = 0;
+  std::int64_t lines = 0;
+  while (MayTakeMore(r, lines)) {
+    const std::size_t size = EndedLineLength(data + at, n - at, r.mode);
+    if (size == 0) break;
+    if (r.pass == Pass::kDraw) {
+      DrawLocally(r.mode, data + at, size - 2, 1);
+    } else if (data[at + size - 1] == '\r') {  // LF CR
+      Send(data + run, at + size - 2 - run);
+      Send("\r\n", 2);
+      run = at + size;
+    }
+    at += size;
+    ++lines;
+  }
+  if (r.pass == Pass::kSend) {
+    Send(data + run, at - run);
+    CountLines(lines);
+  }
+  DosSkip(r.file, at);
+  r.lines += lines;
+  return lines > 0;
+}
+
+void ShowLine(DisplayReader& r) {
+  const int line_ends = r.ended ? 1 : 0;
+  ++r.lines;
+  if (r.pass == Pass::kSend) {
+    CountLines(line_ends);
+    Send(r.line.data(), r.line.size());
+    if (r.ended) Send("\r\n", 2);
+    return;
+  }
+  if (r.pass == Pass::kDraw) return DrawLocally(r.mode, r.line.data(), r.line.size(), line_ends);
+  const std::string shown = DoorInfo.LineFilter ? DoorInfo.LineFilter(r.line) : r.line;
+  switch (r.mode) {
     case kModePlain: DoorWriteLn(shown, line_ends); break;
     case kModeAnsi: AnsiWriteLn(shown, line_ends); break;
     case kModeAvatar: AvatarWriteLn(shown, line_ends); break;
@@ -129,15 +206,32 @@ void ShowLine(std::uint8_t mode, const FileLine& line) {
   }
 }
 
+bool SentAsItIs(std::uint8_t mode) {
+  if (DoorInfo.LineFilter != nullptr && DoorInfo.LineFilter != KeepLine) return false;
+  return mode == kModePlain || mode == DoorInfo.GraphicsMode;
+}
+
 // Shows lines until the file is done; a caller who has gone (the link is
 // down) gets no more than the line being shown.
 void ShowLines(DisplayReader& r) {
-  while (MoreToRead(r) || !r.carried.empty()) {
-    FileLine line = ReadLine(r);
-    SplitFullLine(r, line);
-    ShowLine(r.mode, line);
+  while ((MoreToRead(r) || !r.carried.empty()) && MayTakeMore(r, 0)) {
+    if (r.pass != Pass::kWriters && r.carried.empty() && DoorInfo.LinkUp && TakeLinesInPlace(r)) continue;
+    ReadLine(r);
+    SplitFullLine(r);
+    ShowLine(r);
     if (!DoorInfo.LinkUp) break;
   }
+}
+
+void DrawWhatWasSent(DisplayReader& r) {
+  // The caller has the whole file before the local console draws it.
+  if (CallerOnline()) LineSendPending();
+  if (!DosRewind(r.file)) HostFileFailure(r.name, r.file.error);
+  r.pass = Pass::kDraw;
+  r.limit = r.lines;
+  r.lines = 0;
+  r.carried.clear();
+  ShowLines(r);
 }
 
 // The name without its extension: everything from the first dot of the
@@ -180,6 +274,8 @@ void ShowFileAs(const std::string& name, std::uint8_t mode) {
     DoorInfo.DoorResult = kResultFileNotFound;
     return;
   }
+  r.pass = SentAsItIs(mode) ? Pass::kSend : Pass::kWriters;
   ShowLines(r);
+  if (r.pass == Pass::kSend && DoorInfo.LocalOutput) DrawWhatWasSent(r);
   DosClose(r.file);
 }

@@ -1,5 +1,7 @@
 #include "door/display/output_core.h"
 
+#include <cstring>
+
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
 #include "door/link/door_info.h"
@@ -28,11 +30,20 @@ void DoorWrite(const std::string& text) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   const std::string copy = CutText(text);  // the text may be a field we change
-  if (DoorInfo.LocalOutput) {
-    for (unsigned char c : copy)
-      if (c != 7 || DoorInfo.LocalBell) ConsolePutChar(c);
-  }
+  if (DoorInfo.LocalOutput) LocalWrite(copy.data(), copy.size());
   if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, copy.data(), copy.size());
+}
+
+void LocalWrite(const char* text, std::size_t size) {
+  if (DoorInfo.LocalBell) return ConsoleWriteBytes(text, size);
+  while (size > 0) {
+    const void* bell = std::memchr(text, 7, size);
+    const std::size_t run = bell ? static_cast<std::size_t>(static_cast<const char*>(bell) - text) : size;
+    ConsoleWriteBytes(text, run);
+    const std::size_t skipped = bell ? run + 1 : run;
+    text += skipped;
+    size -= skipped;
+  }
 }
 
 void DoorWriteLn(const std::string& text, int line_ends) {

@@ -7,6 +7,9 @@
 
 void DoorGate();
 void DoorWrite(const std::string& text);
+// Plain text on the local console only; its bells ring only when the sysop
+// wants local bells.
+void LocalWrite(const char* text, std::size_t size);
 void DoorWriteLn(const std::string& text, int line_ends);
 void RemoteWriteLn(const std::string& text, int line_ends);
 void EraseBack(int count);
