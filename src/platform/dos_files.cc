@@ -101,7 +101,8 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
   }
   reader.fd = OpenRegular(DosResolve(name), reader.size, reader.error);
   if (reader.fd < 0) return false;
-  reader.buffer.reserve(std::max<std::size_t>(buffer_size, 1));
+  reader.buffer.resize(std::max<std::size_t>(buffer_size, 1));
+  reader.filled = reader.pos = 0;
   return true;
 }
 
@@ -110,15 +111,14 @@ namespace {
 // Reads the next bufferful once the last is used up; false at the end of
 // the file or on an error.
 bool Refill(DosReader& reader) {
-  if (reader.pos < reader.buffer.size()) return true;
+  if (reader.pos < reader.filled) return true;
   if (reader.fd < 0) {
     reader.error = SystemReason(EBADF);
     return false;
   }
-  reader.buffer.resize(reader.buffer.capacity());
   const ssize_t n = ReadSome(reader.fd, &reader.buffer[0], reader.buffer.size());
   if (n < 0) reader.error = SystemReason(errno);
-  reader.buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  reader.filled = n > 0 ? static_cast<std::size_t>(n) : 0;
   reader.pos = 0;
   return n > 0;
 }
@@ -134,18 +134,17 @@ int DosReadByte(DosReader& reader) {
 std::size_t DosPeek(DosReader& reader, const char** data) {
   if (!Refill(reader)) return 0;
   *data = reader.buffer.data() + reader.pos;
-  return reader.buffer.size() - reader.pos;
+  return reader.filled - reader.pos;
 }
 
 void DosSkip(DosReader& reader, std::size_t count) {
-  count = std::min(count, reader.buffer.size() - reader.pos);
+  count = std::min(count, reader.filled - reader.pos);
   reader.pos += count;
   reader.read += static_cast<std::int64_t>(count);
 }
 
 bool DosRewind(DosReader& reader) {
-  reader.buffer.clear();
-  reader.pos = 0;
+  reader.filled = reader.pos = 0;
   reader.read = 0;
   if (reader.fd >= 0 && ::lseek(reader.fd, 0, SEEK_SET) == 0) return true;
   reader.error = SystemReason(reader.fd < 0 ? EBADF : errno);
@@ -156,7 +155,7 @@ void DosClose(DosReader& reader) {
   if (reader.fd >= 0) ::close(reader.fd);
   reader.fd = -1;
   reader.buffer.clear();
-  reader.pos = 0;
+  reader.filled = reader.pos = 0;
 }
 
 bool DosReadHead(const std::string& name, std::size_t count, std::string& out, std::string& error) {

@@ -23,7 +23,8 @@ struct DosReader {
   int fd = -1;
   std::int64_t size = 0;   // size in bytes when opened
   std::int64_t read = 0;   // bytes handed out so far
-  std::string buffer;
+  std::string buffer;       // its whole size is room; the first `filled` bytes are read
+  std::size_t filled = 0;
   std::size_t pos = 0;
   std::string error;       // the system's reason when a call failed
 };
