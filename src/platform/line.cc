@@ -220,16 +220,14 @@ void Encode() {
   l.transmit.clear();
 }
 
-// Writes the wire buffer out. limit_ms bounds the wait for a line that takes
-// nothing; running into it is a lost carrier when give_up_kills is set.
-void SendWire(int limit_ms, bool give_up_kills) {
-  Line& l = g_line;
-  Encode();
-  if (l.output_dead) l.wire.clear();
+// Writes data out; the count written. limit_ms bounds the wait for a line
+// that takes nothing; running into it is a lost carrier when give_up_kills
+// is set.
+std::size_t WriteOut(const char* data, std::size_t size, int limit_ms, bool give_up_kills) {
   std::size_t done = 0;
   std::int64_t deadline = ClockMonotonicMs() + limit_ms;
-  while (done < l.wire.size()) {
-    const ssize_t n = WriteSome(l.wire.data() + done, l.wire.size() - done);
+  while (done < size && !g_line.output_dead) {
+    const ssize_t n = WriteSome(data + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       g_bytes_written += static_cast<unsigned long>(n);
@@ -237,15 +235,40 @@ void SendWire(int limit_ms, bool give_up_kills) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return KillOutput();  // EPIPE, reset, EIO
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {  // EPIPE, reset, EIO
+      KillOutput();
+      break;
+    }
     const WaitResult waited = limit_ms > 0 ? WaitWritable(deadline) : WaitResult::kStopped;
     if (waited == WaitResult::kWritable) continue;
-    if (waited == WaitResult::kHungUp) return KillOutput();
-    if (waited == WaitResult::kTimedOut && give_up_kills) return KillOutput();
+    if (waited == WaitResult::kHungUp || (waited == WaitResult::kTimedOut && give_up_kills)) KillOutput();
     break;
   }
-  l.wire.erase(0, done);
+  return done;
+}
+
+// Writes the wire buffer out, as far as the line takes it.
+void SendWire(int limit_ms, bool give_up_kills) {
+  Line& l = g_line;
+  Encode();
+  if (l.output_dead) l.wire.clear();
+  const std::size_t done = WriteOut(l.wire.data(), l.wire.size(), limit_ms, give_up_kills);
+  l.wire.erase(0, std::min(done, l.wire.size()));
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
+}
+
+// A block at least as large as the buffer, with nothing queued before it
+// and nothing to encode, leaves straight from the door's bytes: copied in
+// first, it would cost as much again. Only what the line does not take at
+// once is kept.
+bool SendLargeBlock(const char* bytes, std::size_t count) {
+  Line& l = g_line;
+  if (count < kTransmitBufferSize || l.codec || !l.transmit.empty() || !l.wire.empty()) return false;
+  const bool up = CarrierUp();
+  const std::size_t done = WriteOut(bytes, count, up ? kStallLimitMs : 0, up);
+  if (!l.output_dead) l.wire.assign(bytes + done, count - done);
+  if (l.wire.size() > kOrphanOutputLimit) KillOutput();
+  return true;
 }
 
 // A serial port's own queue drains at the line's speed; the same 60 seconds
@@ -359,6 +382,7 @@ void LineTransmit(int port, std::uint8_t c) {
 
 void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
   Line& l = g_line;
+  if (Attached() && !l.output_dead && SendLargeBlock(bytes, count)) return;
   while (count > 0 && Attached() && !l.output_dead) {
     const std::size_t room = kTransmitBufferSize - std::min(l.transmit.size(), kTransmitBufferSize - 1);
     const std::size_t take = std::min(count, room);
