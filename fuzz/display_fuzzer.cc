@@ -8,7 +8,9 @@
 //                      bytes (the writers' own bound)
 //                 1    the same through AvatarWriteLn
 //                 2    the text as a display file shown with ShowFileAs in
-//                      the mode (selector / 4) % 4 (3 is no known mode)
+//                      the mode (selector / 4) % 4 (3 is no known mode),
+//                      both ways: sent first and drawn after, and line by
+//                      line through the writers; the two must agree
 //                 3    the text as FUZZ.<ext> shown with ShowDisplayFile,
 //                      ext and caller mode taken from the selector
 //   selector & 0x40    a one-row status bar: the text window ends at row 24
@@ -79,6 +81,48 @@ void InPieces(const std::string& text, void (*writer)(const std::string&, int)) 
   }
 }
 
+// Everything a display file can leave behind on the local side.
+std::string Snapshot() {
+  std::string s;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      s.push_back(static_cast<char>(ConsoleCell(col, row).ch));
+      s.push_back(static_cast<char>(ConsoleCell(col, row).attr));
+    }
+  const int values[] = {ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.LineCount,
+                        DoorInfo.CurrentFore, DoorInfo.CurrentBack, DoorInfo.BoldOn, DoorInfo.BlinkOn,
+                        DoorInfo.SavedCursorX, DoorInfo.SavedCursorY, DoorInfo.DoorResult};
+  for (int v : values) s += std::to_string(v) + ",";
+  return s;
+}
+
+void Fresh(std::uint8_t selector) {
+  ConsoleReset();
+  if (selector & 0x40) ConsoleSetWindow(1, 1, 80, 24);
+  DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
+  DoorInfo.SavedCursorX = DoorInfo.SavedCursorY = 0;
+  DoorInfo.LineCount = 1;
+  DoorInfo.LinkUp = true;
+}
+
+std::string SameLine(const std::string& line) { return line; }
+
+// A file shown with the door's own filter is sent first and drawn after;
+// with any other filter it goes line by line through the writers. Both
+// must leave the same screen and counts.
+void ShowBothWays(std::uint8_t selector, std::uint8_t mode) {
+  ShowFileAs("FUZZ.TXT", mode);
+  const std::string direct = Snapshot();
+  Fresh(selector);
+  DoorInfo.LineFilter = SameLine;
+  ShowFileAs("FUZZ.TXT", mode);
+  DoorInfo.LineFilter = KeepLine;
+  if (Snapshot() != direct) {
+    std::fprintf(stderr, "sent first and drawn after differs from line by line\n");
+    std::abort();
+  }
+}
+
 void Run(std::uint8_t selector, const std::string& text) {
   static const char* const kExtensions[4] = {"ANS", "AVT", "ASC", "MSG"};
   const std::uint8_t mode = (selector / 4) % 4;
@@ -94,7 +138,7 @@ void Run(std::uint8_t selector, const std::string& text) {
     case 2:
       WriteFile("FUZZ.TXT", text);
       DoorInfo.GraphicsMode = mode;
-      ShowFileAs("FUZZ.TXT", mode);
+      ShowBothWays(selector, mode);
       break;
     default:
       WriteFile(std::string("FUZZ.") + kExtensions[(selector / 16) % 4], text);
@@ -126,10 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  ConsoleReset();
-  if (data[0] & 0x40) ConsoleSetWindow(1, 1, 80, 24);
-  DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
-  DoorInfo.LinkUp = true;
+  Fresh(data[0]);
   try {
     Run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   } catch (const Ended&) {

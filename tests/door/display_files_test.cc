@@ -462,6 +462,7 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
       {"LF CR line ends", "one\n\rtwo\n\r\n\r", kModeAnsi, kModeAnsi},
       {"bells", "\x07ding\r\n\x07", kModePlain, kModePlain},
       {"an empty file", "", kModeAnsi, kModeAnsi},
+      {"no known mode", "one\r\ntwo\r\n", 3, 3},
   };
   for (const Case& c : cases) {
     Write("CASE", c.file);

@@ -11,25 +11,16 @@
 #include "platform/host.h"
 #include "platform/line.h"
 #include "util/bounded_text.h"
+#include "util/line_end_search.h"
 
 namespace {
 
 // Large enough that a long file costs few reads; its lines are mostly
 // taken in place.
-constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kReadBuffer = 128 * 1024;
 // A line that fills up without a line end is looked at from this byte on
 // (0-based: bytes 200..255 of the line) for a code that must not be cut.
 constexpr std::size_t kSplitFrom = 199;
-
-// How a file's lines are shown. Through the line filter and the writers,
-// each line to both screens in turn; or, when nothing can change a line on
-// the way (the door's own filter, the caller's own mode), in two passes
-// over the file: every line straight to the caller, then every line drawn
-// on the local console. Interpreting a file into the console's cells costs
-// many times what sending it does, and nobody sees the console before the
-// door next waits, so this way the caller never waits for the sysop's
-// screen. Either way the bytes, the cells and the counts are the same.
-enum class Pass { kWriters, kSend, kDraw };
 
 // One file being shown: the reader, the line being put together (its
 // storage kept from line to line), the tail of a split line that begins
@@ -38,7 +29,9 @@ struct DisplayReader {
   DosReader file;
   std::string name;
   std::uint8_t mode;
-  Pass pass = Pass::kWriters;
+  bool writers = false;  // each line through the filter and the writers
+  // What a pass of its own (see ShowDirectly) does with each line.
+  bool send = false, draw = false, count = false;
   std::string line;
   bool ended = false;
   Text carried;
@@ -51,7 +44,7 @@ bool IsLineEndPair(char a, char b) { return (a == '\r' && b == '\n') || (a == '\
 // The first `size` bytes of a line end it with a line-end pair. In AVATAR
 // text a 22 four bytes from the end opens a code whose argument bytes (a
 // row and a column, say) may well be 13 and 10.
-bool EndsLine(const char* line, std::size_t size, std::uint8_t mode) {
+inline bool EndsLine(const char* line, std::size_t size, std::uint8_t mode) {
   if (size < 2 || !IsLineEndPair(line[size - 2], line[size - 1])) return false;
   return !(mode == kModeAvatar && size >= 4 && line[size - 4] == '\x16');
 }
@@ -74,14 +67,6 @@ std::size_t Buffered(DisplayReader& r, const char** data) {
   return 0;
 }
 
-// Where the first CR or LF of data[from, n) stands; n when there is none.
-std::size_t NextLineEndByte(const char* data, std::size_t from, std::size_t n) {
-  const void* cr = std::memchr(data + from, '\r', n - from);
-  const std::size_t cr_at = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : n;
-  const void* lf = std::memchr(data + from, '\n', cr_at - from);
-  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : cr_at;
-}
-
 // The next line into r.line: up to a line end (not kept) or 255 bytes. Only
 // a CR or LF byte can complete a line end, so the bytes between them are
 // taken in one piece.
@@ -96,7 +81,7 @@ void ReadLine(DisplayReader& r) {
     if (n == 0) break;
     std::size_t taken = 0;
     while (taken < n && !r.ended) {
-      std::size_t end = NextLineEndByte(data, taken, n);
+      std::size_t end = FindCrOrLf(data, taken, n);
       if (end < n) ++end;  // the CR or LF itself
       bytes.append(data + taken, end - taken);
       taken = end;
@@ -130,17 +115,18 @@ void SplitFullLine(DisplayReader& r) {
 
 bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
 
-// The length, line end included, of a line that starts at data[0] and ends
-// with a line end inside data[0, n); 0 when it does not.
-std::size_t EndedLineLength(const char* data, std::size_t n, std::uint8_t mode) {
-  const std::size_t limit = std::min(n, kMaxText);
-  for (std::size_t from = 0; from < limit;) {
-    const std::size_t size = NextLineEndByte(data, from, limit) + 1;
-    if (size > limit) return 0;
-    if (EndsLine(data, size, mode)) return size;
-    from = size;
+// The length, line end included, of a line that starts at data[at] and
+// ends with a line end inside data[at, n); 0 when it does not.
+std::size_t EndedLineLength(CrLfScanner& scan, const char* data, std::size_t at, std::size_t n,
+                            std::uint8_t mode) {
+  const std::size_t limit = at + std::min(n - at, kMaxText);
+  for (std::size_t from = at;;) {
+    const std::size_t end = scan.NextFrom(from);
+    if (end >= limit) return 0;
+    const std::size_t size = end + 1 - at;
+    if (EndsLine(data + at, size, mode)) return size;
+    from = end + 1;
   }
-  return 0;
 }
 
 void Send(const char* bytes, std::size_t size) {
@@ -163,14 +149,14 @@ bool MayTakeMore(const DisplayReader& r, std::int64_t taken) {
 bool TakeLinesInPlace(DisplayReader& r) {
   const char* data = nullptr;
   const std::size_t n = Buffered(r, &data);
+  CrLfScanner scan(data, n);
   std::size_t at = 0, run = 0;
   std::int64_t lines = 0;
   while (MayTakeMore(r, lines)) {
-    const std::size_t size = EndedLineLength(data + at, n - at, r.mode);
+    const std::size_t size = EndedLineLength(scan, data, at, n, r.mode);
     if (size == 0) break;
-    if (r.pass == Pass::kDraw) {
-      DrawLocally(r.mode, data + at, size - 2, 1);
-    } else if (data[at + size - 1] == '\r') {  // LF CR
+    if (r.draw) DrawLocally(r.mode, data + at, size - 2, 1);
+    if (r.send && data[at + size - 1] == '\r') {  // LF CR
       Send(data + run, at + size - 2 - run);
       Send("\r\n", 2);
       run = at + size;
@@ -178,10 +164,8 @@ bool TakeLinesInPlace(DisplayReader& r) {
     at += size;
     ++lines;
   }
-  if (r.pass == Pass::kSend) {
-    Send(data + run, at - run);
-    CountLines(lines);
-  }
+  if (r.send) Send(data + run, at - run);
+  if (r.count) CountLines(lines);
   DosSkip(r.file, at);
   r.lines += lines;
   return lines > 0;
@@ -190,13 +174,13 @@ bool TakeLinesInPlace(DisplayReader& r) {
 void ShowLine(DisplayReader& r) {
   const int line_ends = r.ended ? 1 : 0;
   ++r.lines;
-  if (r.pass == Pass::kSend) {
-    CountLines(line_ends);
-    Send(r.line.data(), r.line.size());
-    if (r.ended) Send("\r\n", 2);
+  if (!r.writers) {
+    if (r.count) CountLines(line_ends);
+    if (r.send) Send(r.line.data(), r.line.size());
+    if (r.send && r.ended) Send("\r\n", 2);
+    if (r.draw) DrawLocally(r.mode, r.line.data(), r.line.size(), line_ends);
     return;
   }
-  if (r.pass == Pass::kDraw) return DrawLocally(r.mode, r.line.data(), r.line.size(), line_ends);
   const std::string shown = DoorInfo.LineFilter ? DoorInfo.LineFilter(r.line) : r.line;
   switch (r.mode) {
     case kModePlain: DoorWriteLn(shown, line_ends); break;
@@ -206,8 +190,12 @@ void ShowLine(DisplayReader& r) {
   }
 }
 
-bool SentAsItIs(std::uint8_t mode) {
+// The door's own filter, and a mode whose writer shows the line as it is:
+// plain text, or the caller's own kind of codes. (The writer of codes the
+// caller does not take shows nothing; a mode with no writer neither.)
+bool NothingChangesLines(std::uint8_t mode) {
   if (DoorInfo.LineFilter != nullptr && DoorInfo.LineFilter != KeepLine) return false;
+  if (mode > kModeAvatar) return false;
   return mode == kModePlain || mode == DoorInfo.GraphicsMode;
 }
 
@@ -215,7 +203,7 @@ bool SentAsItIs(std::uint8_t mode) {
 // down) gets no more than the line being shown.
 void ShowLines(DisplayReader& r) {
   while ((MoreToRead(r) || !r.carried.empty()) && MayTakeMore(r, 0)) {
-    if (r.pass != Pass::kWriters && r.carried.empty() && DoorInfo.LinkUp && TakeLinesInPlace(r)) continue;
+    if (!r.writers && r.carried.empty() && DoorInfo.LinkUp && TakeLinesInPlace(r)) continue;
     ReadLine(r);
     SplitFullLine(r);
     ShowLine(r);
@@ -223,14 +211,59 @@ void ShowLines(DisplayReader& r) {
   }
 }
 
-void DrawWhatWasSent(DisplayReader& r) {
-  // The caller has the whole file before the local console draws it.
-  if (CallerOnline()) LineSendPending();
+void Rewind(DisplayReader& r) {
   if (!DosRewind(r.file)) HostFileFailure(r.name, r.file.error);
-  r.pass = Pass::kDraw;
-  r.limit = r.lines;
-  r.lines = 0;
   r.carried.clear();
+  r.lines = 0;
+}
+
+// Whether the file holds an LF CR anywhere (a line end the caller gets
+// turned round); read through and rewound.
+bool FileHoldsLfCr(DisplayReader& r) {
+  char last = 0;
+  const char* data = nullptr;
+  for (std::size_t n; (n = Buffered(r, &data)) > 0; DosSkip(r.file, n)) {
+    if ((last == '\n' && data[0] == '\r') || HoldsLfCr(data, n)) {
+      Rewind(r);
+      return true;
+    }
+    last = data[n - 1];
+  }
+  Rewind(r);
+  return false;
+}
+
+void SendAsItIs(DisplayReader& r) {
+  const char* data = nullptr;
+  for (std::size_t n; (n = Buffered(r, &data)) > 0; DosSkip(r.file, n)) Send(data, n);
+}
+
+// When nothing can change a line on the way (the door's own filter, the
+// caller's own mode), the file is shown in two passes: the caller is sent
+// all of it, then the local console draws it. Interpreting a file into the
+// console's cells costs many times what sending it does, and nobody sees
+// the console before the door next waits, so the caller never waits for
+// the sysop's screen. The bytes, cells and counts are those of showing it
+// line by line through the writers.
+//
+// Each line goes out with its line end as CR LF, so a file with no LF CR
+// in it is sent as it is, and its lines are counted while drawing. Either
+// way the drawing takes as many lines as were sent.
+void ShowDirectly(DisplayReader& r) {
+  const bool as_it_is = DoorInfo.LinkUp && !FileHoldsLfCr(r);
+  if (as_it_is) {
+    SendAsItIs(r);
+  } else {
+    r.send = r.count = true;
+    ShowLines(r);
+    r.limit = r.lines;
+  }
+  if (CallerOnline()) LineSendPending();
+  r.send = false;
+  r.draw = DoorInfo.LocalOutput;
+  r.count = as_it_is;
+  if (!r.draw && !r.count) return;
+  Rewind(r);
   ShowLines(r);
 }
 
@@ -274,8 +307,8 @@ void ShowFileAs(const std::string& name, std::uint8_t mode) {
     DoorInfo.DoorResult = kResultFileNotFound;
     return;
   }
-  r.pass = SentAsItIs(mode) ? Pass::kSend : Pass::kWriters;
-  ShowLines(r);
-  if (r.pass == Pass::kSend && DoorInfo.LocalOutput) DrawWhatWasSent(r);
+  r.writers = !NothingChangesLines(mode);
+  if (r.writers) ShowLines(r);
+  else ShowDirectly(r);
   DosClose(r.file);
 }

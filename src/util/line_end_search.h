@@ -1,0 +1,105 @@
+// Finding CR and LF bytes: the one search every line of a display file
+// needs, done many bytes at a time where the processor allows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Where the first CR (13) or LF (10) of data[from, n) stands; n when there
+// is none.
+inline std::size_t FindCrOrLf(const char* data, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (data[i] == '\r' || data[i] == '\n') return i;
+  return n;
+}
+
+// The CR and LF bytes of data[0, n) one after another, marked sixty-four
+// bytes at a time, so that a buffer of short lines costs one pass over its
+// bytes and a few instructions a line.
+class CrLfScanner {
+ public:
+  CrLfScanner(const char* data, std::size_t n) : data_(data), n_(n) { Mark(0); }
+
+  // The first CR or LF at or after `from`; n when there is none. Each call's
+  // `from` is at least the last one's.
+  std::size_t NextFrom(std::size_t from) {
+    for (;;) {
+      if (from < block_ + 64) {
+        const std::uint64_t ahead = hits_ & (~std::uint64_t{0} << (from - block_));
+        if (ahead != 0) return block_ + static_cast<std::size_t>(__builtin_ctzll(ahead));
+        from = block_ + 64;
+      }
+      if (from >= n_) return n_;
+      Mark(from - from % 64);
+    }
+  }
+
+ private:
+  static std::uint64_t Hits16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i)
+      if (p[i] == '\r' || p[i] == '\n') bits |= std::uint64_t{1} << i;
+    return bits;
+#endif
+  }
+
+  // hits_ for the block that starts at `block`; past n the bytes read as 0.
+  void Mark(std::size_t block) {
+    block_ = block;
+    hits_ = 0;
+    for (std::size_t part = 0; part < 64; part += 16) {
+      const std::size_t at = block + part;
+      if (at >= n_) break;
+      std::uint64_t bits;
+      if (at + 16 <= n_) {
+        bits = Hits16(data_ + at);
+      } else {
+        char tail[16] = {};
+        std::memcpy(tail, data_ + at, n_ - at);
+        bits = Hits16(tail);
+      }
+      hits_ |= bits << part;
+    }
+  }
+
+  const char* data_;
+  std::size_t n_;
+  std::size_t block_ = 0;
+  std::uint64_t hits_ = 0;
+};
+
+// Whether data[0, n) holds an LF (10) directly followed by a CR (13).
+inline bool HoldsLfCr(const char* data, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(next, cr))) != 0) return true;
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if (data[i] == '\n' && data[i + 1] == '\r') return true;
+  return false;
+}
