@@ -11,11 +11,11 @@
 
 namespace {
 
-bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
-
 void SendToCaller(std::uint8_t c) { LineTransmit(DoorInfo.ComPort - 1, c); }
 
 }  // namespace
+
+bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
 
 void DoorGate() {
   if (!DoorInfo.DoorActive) {

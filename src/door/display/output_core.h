@@ -6,6 +6,9 @@
 #include <string>
 
 void DoorGate();
+// Whether what the door shows goes to a caller too (remote output on, a
+// caller's line in use).
+bool CallerOnline();
 void DoorWrite(const std::string& text);
 // Plain text on the local console only; its bells ring only when the sysop
 // wants local bells.

@@ -1,0 +1,109 @@
+#include "door/display/display_lines.h"
+
+#include <algorithm>
+
+#include "door/link/door_info.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 128 * 1024;
+// A line that fills up without a line end is looked at from this byte on
+// (0-based: bytes 200..255 of the line) for a code that must not be cut.
+constexpr std::size_t kSplitFrom = 199;
+
+bool IsLineEndPair(char a, char b) { return (a == '\r' && b == '\n') || (a == '\n' && b == '\r'); }
+
+// The first `size` bytes of a line end it with a line-end pair. In AVATAR
+// text a 22 four bytes from the end opens a code whose argument bytes (a
+// row and a column, say) may well be 13 and 10.
+inline bool EndsLine(const char* line, std::size_t size, std::uint8_t mode) {
+  if (size < 2 || !IsLineEndPair(line[size - 2], line[size - 1])) return false;
+  return !(mode == kModeAvatar && size >= 4 && line[size - 4] == '\x16');
+}
+
+bool CodeStartsAt(const std::string& s, std::size_t i, std::uint8_t mode) {
+  const unsigned char a = s[i], b = s[i + 1];
+  if (mode == kModeAnsi) return a == 27 && b == '[';
+  return a == 22 && b >= 1 && b <= 8;
+}
+
+// A full line of ANSI or AVATAR text is cut before the first code that
+// starts in its last 56 bytes, and that code begins the next line; with no
+// code there the line is shown whole.
+void SplitFullLine(DisplayReader& r) {
+  std::string& line = r.line;
+  if (line.size() != kMaxText) return;
+  if (r.mode != kModeAnsi && r.mode != kModeAvatar) return;
+  for (std::size_t i = kSplitFrom; i + 1 < line.size(); ++i) {
+    if (!CodeStartsAt(line, i, r.mode)) continue;
+    r.carried = line.substr(i);
+    line.resize(i);
+    return;
+  }
+}
+
+}  // namespace
+
+bool OpenDisplayFile(DisplayReader& r, const std::string& name, std::uint8_t mode) {
+  r.name = CutText(name);
+  r.mode = mode;
+  return DosOpenRead(r.file, r.name, kReadBuffer);
+}
+
+bool MoreLines(const DisplayReader& r) { return r.file.read < r.file.size || !r.carried.empty(); }
+
+std::size_t Buffered(DisplayReader& r, const char** data) {
+  if (r.file.read >= r.file.size) return 0;
+  const std::size_t n = DosPeek(r.file, data);
+  if (n > 0) return std::min<std::size_t>(n, static_cast<std::size_t>(r.file.size - r.file.read));
+  if (!r.file.error.empty()) {
+    const std::string reason = r.file.error;
+    DosClose(r.file);
+    HostFileFailure(r.name, reason);
+  }
+  r.file.size = r.file.read;
+  return 0;
+}
+
+// Only a CR or LF byte can complete a line end, so the bytes between them
+// are taken in one piece.
+void ReadLine(DisplayReader& r) {
+  std::string& bytes = r.line;
+  bytes.assign(r.carried.str());
+  r.carried.clear();
+  r.ended = false;
+  while (!r.ended && bytes.size() < kMaxText) {
+    const char* data = nullptr;
+    const std::size_t n = std::min(Buffered(r, &data), kMaxText - bytes.size());
+    if (n == 0) break;
+    std::size_t taken = 0;
+    while (taken < n && !r.ended) {
+      std::size_t end = FindCrOrLf(data, taken, n);
+      if (end < n) ++end;  // the CR or LF itself
+      bytes.append(data + taken, end - taken);
+      taken = end;
+      r.ended = EndsLine(bytes.data(), bytes.size(), r.mode);
+    }
+    DosSkip(r.file, taken);
+  }
+  if (r.ended) bytes.resize(bytes.size() - 2);
+  SplitFullLine(r);
+}
+
+std::size_t EndedLineLength(CrLfScanner& scan, const char* data, std::size_t at, std::size_t n,
+                            std::uint8_t mode) {
+  const std::size_t limit = at + std::min(n - at, kMaxText);
+  for (std::size_t from = at;;) {
+    const std::size_t end = scan.NextFrom(from);
+    if (end >= limit) return 0;
+    const std::size_t size = end + 1 - at;
+    if (EndsLine(data + at, size, mode)) return size;
+    from = end + 1;
+  }
+}
+
+void RewindDisplayFile(DisplayReader& r) {
+  if (!DosRewind(r.file)) HostFileFailure(r.name, r.file.error);
+  r.carried.clear();
+}
