@@ -220,7 +220,7 @@ void Run() {
   std::ofstream(path, std::ios::binary) << AnsiArt();
   double door_best = 1e9, cat_best = 1e9;
   std::size_t door_bytes = 0, cat_bytes = 0;
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < 15; ++round) {
     const Drained c = ByCat(path), d = ByDoor(path);
     cat_best = std::min(cat_best, c.seconds), cat_bytes = c.bytes;
     door_best = std::min(door_best, d.seconds), door_bytes = d.bytes;
