@@ -1,16 +1,22 @@
 // Display files: which form is found, how a file is cut into lines, and
 // what the caller and the local console get from it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/display/display_files.h"
 #include "door/link/door_info.h"
 #include "door/link/door_init.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
@@ -485,6 +491,54 @@ TEST_F(DisplayFiles, LinkDownStopsBothPassesAfterOneLine) {
   EXPECT_EQ(h.CallerReceived(), "first\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "first");
   EXPECT_EQ(DoorHarness::Row(2), "");
+}
+
+// A 50 MB file reaches the caller whole, while the door's memory stays far
+// below the file's size.
+TEST_F(DisplayFiles, FiftyMegabyteFileInBoundedMemory) {
+  std::string block;
+  for (int i = 0; block.size() < (1u << 20); ++i)
+    block += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::string(70, static_cast<char>(0xB0 + i % 3)) + "\r\n";
+  constexpr int kBlocks = 50;
+  {
+    std::FILE* f = std::fopen("HUGE.ANS", "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < kBlocks; ++i) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
+  DoorHarness h;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  // The caller checks each byte against the file as it comes.
+  std::atomic<bool> done{false};
+  std::size_t received = 0, wrong = 0;
+  std::thread caller([&] {
+    std::vector<char> buf(1 << 16);
+    while (!done || received < block.size() * kBlocks) {
+      pollfd p{h.CallerFd(), POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) {
+        if (done) break;
+        continue;
+      }
+      const ssize_t n = read(h.CallerFd(), buf.data(), buf.size());
+      for (ssize_t i = 0; i < n; ++i, ++received)
+        if (buf[static_cast<std::size_t>(i)] != block[received % block.size()]) ++wrong;
+    }
+  });
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  // On the real clock a busy machine that keeps the caller from reading
+  // for a moment is not taken for a stalled line.
+  ClockSetSource(nullptr);
+  ShowFileAs("HUGE.ANS", kModeAnsi);
+  ClockSetSource(&h.clock);
+  getrusage(RUSAGE_SELF, &after);
+  done = true;
+  caller.join();
+  EXPECT_EQ(received, block.size() * kBlocks);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
+  std::remove("HUGE.ANS");
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ class DoorHarness {
   std::string CallerReceived();
   // The caller hangs up.
   void CallerHangsUp();
+  // The caller's end of the socket pair (non-blocking), for a test that
+  // reads it itself.
+  int CallerFd() const { return caller_fd_; }
 
   // A screen row of the local console as CP437 bytes, trailing blanks cut.
   static std::string Row(int row);
