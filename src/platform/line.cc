@@ -259,8 +259,9 @@ void SendWire(int limit_ms, bool give_up_kills) {
 
 // A block at least as large as the buffer, with nothing queued before it
 // and nothing to encode, leaves straight from the door's bytes: copied in
-// first, it would cost as much again. Only what the line does not take at
-// once is kept.
+// first, it would cost as much again. What the line has not taken when the
+// wait ends (a caller who is gone, a signal to stop) is kept, as SendWire
+// keeps it.
 bool SendLargeBlock(const char* bytes, std::size_t count) {
   Line& l = g_line;
   if (count < kTransmitBufferSize || l.codec || !l.transmit.empty() || !l.wire.empty()) return false;

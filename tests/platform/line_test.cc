@@ -6,9 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,40 @@ TEST_P(LineKinds, FullTransmitBufferGoesOutOnItsOwn) {
   LineSendPending();
   received += line.Received();
   EXPECT_EQ(received.size(), 70000u);
+}
+
+// Large blocks leave straight from the door's bytes when nothing is queued
+// before them, through the buffer when something is; either way the caller
+// gets every byte once, in order, partial writes and all.
+TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
+  TestLine line(GetParam());
+  line.Attach();
+  std::string received;
+  std::atomic<bool> stop{false};
+  std::thread caller([&] {
+    while (!stop) {
+      pollfd p{line.caller_in(), POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) received += line.Received();
+    }
+    received += line.Received();
+  });
+  const std::string big1 = EveryByte(200000), big2 = std::string(300000, 'y');
+  std::string sent;
+  auto transmit = [&sent](const std::string& bytes) {
+    LineTransmitBytes(0, bytes.data(), bytes.size());
+    sent += bytes;
+  };
+  transmit("head");
+  transmit(big1);  // behind "head": through the buffer
+  LineSendPending();
+  transmit(big2);  // nothing queued: straight out
+  transmit("tail");
+  transmit(big1);
+  LineSendPending();
+  stop = true;
+  caller.join();
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent);
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
