@@ -397,9 +397,10 @@ struct Outcome {
 };
 
 Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mode, std::uint8_t caller_mode,
-                 bool local_bell) {
+                 bool local_bell, bool local_call = false) {
   DoorHarness h;
-  h.StartRemote(caller_mode);
+  if (local_call) h.StartLocal(caller_mode);
+  else h.StartRemote(caller_mode);
   h.CallerReceived();
   ConsoleReset();
   DoorInfo.LineFilter = filter;
@@ -472,9 +473,11 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
   };
   for (const Case& c : cases) {
     Write("CASE", c.file);
-    for (bool local_bell : {false, true})
-      ExpectSame(ShowWith(KeepLine, "CASE", c.mode, c.caller_mode, local_bell),
-                 ShowWith(SameLine, "CASE", c.mode, c.caller_mode, local_bell), c.what);
+    for (bool local_call : {false, true})
+      for (bool local_bell : {false, true})
+        ExpectSame(ShowWith(KeepLine, "CASE", c.mode, c.caller_mode, local_bell, local_call),
+                   ShowWith(SameLine, "CASE", c.mode, c.caller_mode, local_bell, local_call),
+                   std::string(c.what) + (local_call ? ", local call" : ""));
   }
 }
 

@@ -140,9 +140,9 @@ void SendAsItIs(FileShow& r) {
 // in it is sent as it is, and its lines are counted while drawing. Either
 // way the drawing takes as many lines as were sent.
 void ShowDirectly(FileShow& r) {
-  const bool as_it_is = DoorInfo.LinkUp && !FileHoldsLfCr(r);
+  const bool as_it_is = DoorInfo.LinkUp && (!CallerOnline() || !FileHoldsLfCr(r));
   if (as_it_is) {
-    SendAsItIs(r);
+    if (CallerOnline()) SendAsItIs(r);
   } else {
     r.send = r.count = true;
     ShowLines(r);
