@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
 #include "door/link/door_info.h"
 #include "door/link/door_init.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
 
@@ -542,6 +544,21 @@ TEST_F(DisplayFiles, FiftyMegabyteFileInBoundedMemory) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
   std::remove("HUGE.ANS");
+}
+
+// A menu file and the prompt after it reach the caller in one write.
+TEST_F(DisplayFiles, ShortFileAndWhatFollowsLeaveInOneWrite) {
+  const std::string menu = "\x1b[1;33mMenu\r\n" + std::string(2000, '\xDB') + "\r\n";
+  Write("OYEZMENU.ANS", menu);
+  DoorHarness h;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  const unsigned long calls = LineWriteCalls();
+  ShowDisplayFile("OYEZMENU");
+  AnsiWriteLn("Your Command: ", 0);
+  LineSendPending();
+  EXPECT_EQ(LineWriteCalls() - calls, 1u);
+  EXPECT_EQ(h.CallerReceived(), menu + "Your Command: ");
 }
 
 }  // namespace

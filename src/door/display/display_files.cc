@@ -11,6 +11,9 @@
 
 namespace {
 
+// Drawn in well under a millisecond.
+constexpr std::int64_t kShortFile = 64 * 1024;
+
 // A file being shown: how each line is shown, and the lines shown so far.
 struct FileShow {
   DisplayReader in;
@@ -148,7 +151,10 @@ void ShowDirectly(FileShow& r) {
     ShowLines(r);
     r.limit = r.lines;
   }
-  if (CallerOnline()) LineSendPending();
+  // A long file's tail goes out before the drawing starts; a short one
+  // waits in the line's buffer for the rest of its screen (the prompt
+  // after a menu), so that the screen still leaves in one write.
+  if (CallerOnline() && r.in.file.size > kShortFile) LineSendPending();
   r.send = false;
   r.draw = DoorInfo.LocalOutput;
   r.count = as_it_is;
