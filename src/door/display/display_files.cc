@@ -24,14 +24,6 @@ struct FileShow {
   std::int64_t limit = -1;  // the drawing pass draws as many lines as were sent
 };
 
-void Send(const char* bytes, std::size_t size) {
-  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, bytes, size);
-}
-
-void CountLines(std::int64_t line_ends) {
-  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
-}
-
 bool MayTakeMore(const FileShow& r, std::int64_t taken) {
   return r.limit < 0 || r.lines + taken < r.limit;
 }
@@ -52,15 +44,15 @@ bool TakeLinesInPlace(FileShow& r) {
     if (size == 0) break;
     if (r.draw) DrawLocally(r.in.mode, data + at, size - 2, 1);
     if (r.send && data[at + size - 1] == '\r') {  // LF CR
-      Send(data + run, at + size - 2 - run);
-      Send("\r\n", 2);
+      SendToCaller(data + run, at + size - 2 - run);
+      SendToCaller("\r\n", 2);
       run = at + size;
     }
     at += size;
     ++lines;
   }
-  if (r.send) Send(data + run, at - run);
-  if (r.count) CountLines(lines);
+  if (r.send) SendToCaller(data + run, at - run);
+  if (r.count) CountLineEnds(lines);
   DosSkip(r.in.file, at);
   r.lines += lines;
   return lines > 0;
@@ -70,9 +62,9 @@ void ShowLine(FileShow& r) {
   const int line_ends = r.in.ended ? 1 : 0;
   ++r.lines;
   if (!r.writers) {
-    if (r.count) CountLines(line_ends);
-    if (r.send) Send(r.in.line.data(), r.in.line.size());
-    if (r.send && r.in.ended) Send("\r\n", 2);
+    if (r.count) CountLineEnds(line_ends);
+    if (r.send) SendToCaller(r.in.line.data(), r.in.line.size());
+    if (r.send && r.in.ended) SendToCaller("\r\n", 2);
     if (r.draw) DrawLocally(r.in.mode, r.in.line.data(), r.in.line.size(), line_ends);
     return;
   }
@@ -128,7 +120,7 @@ bool FileHoldsLfCr(FileShow& r) {
 
 void SendAsItIs(FileShow& r) {
   const char* data = nullptr;
-  for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) Send(data, n);
+  for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) SendToCaller(data, n);
 }
 
 // When nothing can change a line on the way (the door's own filter, the

@@ -11,7 +11,7 @@
 
 namespace {
 
-void SendToCaller(std::uint8_t c) { LineTransmit(DoorInfo.ComPort - 1, c); }
+void SendByte(std::uint8_t c) { LineTransmit(DoorInfo.ComPort - 1, c); }
 
 }  // namespace
 
@@ -31,7 +31,15 @@ void DoorWrite(const std::string& text) {
   if (DoorInfo.DoorResult != kResultDone) return;
   const std::string copy = CutText(text);  // the text may be a field we change
   if (DoorInfo.LocalOutput) LocalWrite(copy.data(), copy.size());
-  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, copy.data(), copy.size());
+  SendToCaller(copy.data(), copy.size());
+}
+
+void SendToCaller(const char* bytes, std::size_t size) {
+  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, bytes, size);
+}
+
+void CountLineEnds(std::int64_t line_ends) {
+  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
 }
 
 void LocalWrite(const char* text, std::size_t size) {
@@ -47,13 +55,13 @@ void LocalWrite(const char* text, std::size_t size) {
 }
 
 void DoorWriteLn(const std::string& text, int line_ends) {
-  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
+  CountLineEnds(line_ends);
   DoorWrite(text);
   for (int i = 0; i < line_ends; ++i) {
     if (DoorInfo.LocalOutput) ConsoleWriteLine();
     if (DoorInfo.DoorActive && CallerOnline()) {
-      SendToCaller(13);
-      SendToCaller(10);
+      SendByte(13);
+      SendByte(10);
     }
   }
 }

@@ -13,6 +13,10 @@ void DoorWrite(const std::string& text);
 // Plain text on the local console only; its bells ring only when the sysop
 // wants local bells.
 void LocalWrite(const char* text, std::size_t size);
+// Bytes for the caller alone, when there is one (see CallerOnline).
+void SendToCaller(const char* bytes, std::size_t size);
+// The count of lines shown, which a clear screen starts again.
+void CountLineEnds(std::int64_t line_ends);
 void DoorWriteLn(const std::string& text, int line_ends);
 void RemoteWriteLn(const std::string& text, int line_ends);
 void EraseBack(int count);
