@@ -10,18 +10,28 @@
 #include <emmintrin.h>
 #endif
 
+// A bit for each CR (13) or LF (10) among the sixteen bytes at p, the
+// first byte the lowest bit.
+inline std::uint32_t CrLfBits16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i)
+    if (p[i] == '\r' || p[i] == '\n') bits |= std::uint32_t{1} << i;
+  return bits;
+#endif
+}
+
 // Where the first CR (13) or LF (10) of data[from, n) stands; n when there
 // is none.
 inline std::size_t FindCrOrLf(const char* data, std::size_t from, std::size_t n) {
   std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
+  for (; i + 16 <= n; i += 16)
+    if (const std::uint32_t hits = CrLfBits16(data + i)) return i + static_cast<std::size_t>(__builtin_ctz(hits));
   for (; i < n; ++i)
     if (data[i] == '\r' || data[i] == '\n') return i;
   return n;
@@ -49,20 +59,6 @@ class CrLfScanner {
   }
 
  private:
-  static std::uint64_t Hits16(const char* p) {
-#if defined(__SSE2__)
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-#else
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 16; ++i)
-      if (p[i] == '\r' || p[i] == '\n') bits |= std::uint64_t{1} << i;
-    return bits;
-#endif
-  }
-
   // hits_ for the block that starts at `block`; past n the bytes read as 0.
   void Mark(std::size_t block) {
     block_ = block;
@@ -72,11 +68,11 @@ class CrLfScanner {
       if (at >= n_) break;
       std::uint64_t bits;
       if (at + 16 <= n_) {
-        bits = Hits16(data_ + at);
+        bits = CrLfBits16(data_ + at);
       } else {
         char tail[16] = {};
         std::memcpy(tail, data_ + at, n_ - at);
-        bits = Hits16(tail);
+        bits = CrLfBits16(tail);
       }
       hits_ |= bits << part;
     }
