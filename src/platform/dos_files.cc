@@ -118,9 +118,11 @@ bool Refill(DosReader& reader) {
   }
   const ssize_t n = ReadSome(reader.fd, &reader.buffer[0], reader.buffer.size());
   if (n < 0) reader.error = SystemReason(errno);
-  reader.filled = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (n <= 0) return false;  // the bytes read before stay where they were
+  reader.buffer_at = reader.read;
+  reader.filled = static_cast<std::size_t>(n);
   reader.pos = 0;
-  return n > 0;
+  return true;
 }
 
 }  // namespace
@@ -144,8 +146,10 @@ void DosSkip(DosReader& reader, std::size_t count) {
 }
 
 bool DosRewind(DosReader& reader) {
-  reader.filled = reader.pos = 0;
+  reader.pos = 0;
   reader.read = 0;
+  if (reader.fd >= 0 && reader.buffer_at == 0 && reader.filled > 0) return true;
+  reader.filled = 0;
   if (reader.fd >= 0 && ::lseek(reader.fd, 0, SEEK_SET) == 0) return true;
   reader.error = SystemReason(reader.fd < 0 ? EBADF : errno);
   return false;
@@ -156,6 +160,7 @@ void DosClose(DosReader& reader) {
   reader.fd = -1;
   reader.buffer.clear();
   reader.filled = reader.pos = 0;
+  reader.buffer_at = 0;
 }
 
 bool DosReadHead(const std::string& name, std::size_t count, std::string& out, std::string& error) {

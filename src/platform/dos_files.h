@@ -25,6 +25,7 @@ struct DosReader {
   std::int64_t read = 0;   // bytes handed out so far
   std::string buffer;       // its whole size is room; the first `filled` bytes are read
   std::size_t filled = 0;
+  std::int64_t buffer_at = 0;  // where in the file the buffer's bytes begin
   std::size_t pos = 0;
   std::string error;       // the system's reason when a call failed
 };
@@ -41,7 +42,8 @@ int DosReadByte(DosReader& reader);
 std::size_t DosPeek(DosReader& reader, const char** data);
 void DosSkip(DosReader& reader, std::size_t count);
 // Back to the first byte, to be read again; the size stays what it was when
-// the file was opened. False with reader.error set when the file cannot be
+// the file was opened. While the buffer still holds the file's first bytes
+// (a short file), they are handed out again without reading them again. False with reader.error set when the file cannot be
 // read from the start again.
 bool DosRewind(DosReader& reader);
 void DosClose(DosReader& reader);

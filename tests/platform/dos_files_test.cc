@@ -112,6 +112,33 @@ TEST(DosReader, ReopeningStartsAfresh) {
   DosClose(reader);
 }
 
+// Rewound, a file hands out every byte again: from the buffer while it
+// still holds the file's first bytes, else read again from the start.
+TEST(DosReader, RewindHandsOutEveryByteAgain) {
+  TempDir dir;
+  const std::string bytes = AllBytes();
+  dir.Write("DATA.BIN", bytes);
+  for (std::size_t buffer : {std::size_t{7}, bytes.size(), bytes.size() + 100}) {
+    DosReader reader;
+    ASSERT_TRUE(DosOpenRead(reader, dir.path() + "DATA.BIN", buffer));
+    EXPECT_EQ(DosReadByte(reader), 0);
+    ASSERT_TRUE(DosRewind(reader));
+    EXPECT_EQ(ReadAll(reader), bytes) << "buffer " << buffer;
+    ASSERT_TRUE(DosRewind(reader));
+    EXPECT_EQ(reader.read, 0);
+    EXPECT_EQ(ReadAll(reader), bytes) << "buffer " << buffer;
+    DosClose(reader);
+  }
+  // A file the buffer holds whole is not read again.
+  DosReader reader;
+  ASSERT_TRUE(DosOpenRead(reader, dir.path() + "DATA.BIN", 1000));
+  EXPECT_EQ(ReadAll(reader), bytes);
+  dir.Write("DATA.BIN", std::string(bytes.size(), 'x'));
+  ASSERT_TRUE(DosRewind(reader));
+  EXPECT_EQ(ReadAll(reader), bytes);
+  DosClose(reader);
+}
+
 TEST(DosReader, OpenFailuresCarryTheSystemsReason) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() + "SUBDIR");
