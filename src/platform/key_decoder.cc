@@ -8,9 +8,6 @@ constexpr char kEsc = 27;
 constexpr char kDel = 127;
 constexpr char kBackspace = 8;
 
-// Longest sequence kept; anything longer is swallowed up to its final byte.
-constexpr std::size_t kMaxPending = 32;
-
 struct LetterKey {
   char final;
   std::uint8_t scan;
@@ -39,13 +36,8 @@ constexpr NumberKey kCsiNumbers[] = {
     {15, 63}, {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},
 };
 
-enum class Scan { kMore, kDone, kBroken };
-
-// kDone with scan 0 means a whole sequence that is no key: dropped.
-struct Verdict {
-  Scan state;
-  std::uint8_t scan;
-};
+using Scan = KeySequenceState;
+using Verdict = KeySequenceVerdict;
 
 constexpr Verdict kMore{Scan::kMore, 0};
 constexpr Verdict kBroken{Scan::kBroken, 0};
@@ -92,11 +84,11 @@ Verdict ClassifyConsoleKey(const std::string& p) {
 
 // p is ESC [ and what followed so far. Every earlier prefix was kMore, so
 // only the last byte can end or break the sequence.
-Verdict ClassifyCsi(const std::string& p) {
+Verdict ClassifyCsi(const std::string& p, bool mouse_reports) {
   const std::size_t n = p.size();
   if (n == 2) return kMore;
   if (p[2] == '[') return ClassifyConsoleKey(p);
-  if (p[2] == 'M') return n < 6 ? kMore : Done(0);  // mouse report: three raw bytes follow
+  if (p[2] == 'M' && mouse_reports) return n < 6 ? kMore : Done(0);  // three raw bytes follow
   std::size_t i = 2;
   while (i < n && IsParam(p[i])) ++i;
   const std::string params = p.substr(2, i - 2);
@@ -160,9 +152,9 @@ void FeedByte(KeyDecoder& d, char c, std::int64_t now_ms, std::string& out) {
   }
   d.pending += c;
   d.pending_since_ms = now_ms;
-  const Verdict v = d.pending[1] == '[' ? ClassifyCsi(d.pending) : ClassifySs3(d.pending);
+  const Verdict v = KeySequenceClassify(d.pending, true);
   if (v.state == Scan::kMore) {
-    if (d.pending.size() < kMaxPending) return;
+    if (d.pending.size() < kKeySequenceMax) return;
     d.discarding = true;
   } else if (v.state == Scan::kDone) {
     EmitKey(v.scan, out);
@@ -172,6 +164,12 @@ void FeedByte(KeyDecoder& d, char c, std::int64_t now_ms, std::string& out) {
 }
 
 }  // namespace
+
+KeySequenceVerdict KeySequenceClassify(const std::string& sequence, bool mouse_reports) {
+  if (sequence.size() < 2) return kMore;
+  if (sequence[1] == '[') return ClassifyCsi(sequence, mouse_reports);
+  return sequence[1] == 'O' ? ClassifySs3(sequence) : kBroken;
+}
 
 void KeyDecoderFeed(KeyDecoder& d, const std::string& bytes, std::int64_t now_ms, std::string& out) {
   KeyDecoderExpire(d, now_ms, out);

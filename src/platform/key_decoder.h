@@ -3,6 +3,7 @@
 // as stray bytes. A sequence may arrive split across reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,3 +23,21 @@ void KeyDecoderFeed(KeyDecoder& d, const std::string& bytes, std::int64_t now_ms
 void KeyDecoderExpire(KeyDecoder& d, std::int64_t now_ms, std::string& out);
 
 inline constexpr int kEscapeTimeoutMs = 50;
+
+// Longest sequence kept whole; anything longer is swallowed up to its final
+// byte.
+inline constexpr std::size_t kKeySequenceMax = 32;
+
+// Where a sequence stands: ESC, its introducer ('[' or 'O') and what has
+// followed so far, of which only the last byte is new (every shorter prefix
+// was kMore). kDone with its PC scan code, or 0 for a whole sequence that is
+// no PC key; kBroken when the last byte cannot belong to it (that byte is
+// then a key of its own; an ESC followed by anything but an introducer is
+// an ESC alone). With mouse_reports, ESC [ M carries three raw
+// bytes after it (a terminal whose mouse reporting is on).
+enum class KeySequenceState { kMore, kDone, kBroken };
+struct KeySequenceVerdict {
+  KeySequenceState state;
+  std::uint8_t scan;
+};
+KeySequenceVerdict KeySequenceClassify(const std::string& sequence, bool mouse_reports);

@@ -402,6 +402,14 @@ std::uint8_t LineReceive(int port) {
   return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
 }
 
+bool LinePeek(int port, std::size_t index, std::uint8_t& byte) {
+  if (!Attached()) return false;
+  if (Received() <= index) LinePump();
+  if (Received() <= index) return false;
+  byte = static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos + index]);
+  return true;
+}
+
 std::uint16_t LineStatus(int port) {
   if (!Attached()) return 0;
   LineSendPending();

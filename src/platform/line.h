@@ -29,6 +29,10 @@ void LineTransmit(int port, std::uint8_t c);  // 01h
 // 01h for a run of bytes: the same as transmitting each in turn.
 void LineTransmitBytes(int port, const char* bytes, std::size_t count);
 std::uint8_t LineReceive(int port);           // 02h: 0 when nothing is there
+// A look ahead without taking: the received byte that the index-th
+// LineReceive from now would give (0 is the next); false when it has not
+// arrived yet.
+bool LinePeek(int port, std::size_t index, std::uint8_t& byte);
 std::uint16_t LineStatus(int port);           // 03h
 void LineDeinitialize(int port);              // 05h
 void LineSetDtr(int port, bool raise);        // 06h: lowering hangs up

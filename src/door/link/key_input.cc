@@ -1,13 +1,18 @@
 #include "door/link/key_input.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "door/display/output_core.h"
 #include "door/link/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/serial_link.h"
 #include "door/link/watchdogs.h"
+#include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/wait.h"
@@ -15,19 +20,77 @@
 
 namespace {
 
+constexpr char kEsc = 27;
+constexpr char kDel = 127;
+
 int DriverPort() { return DoorInfo.ComPort - 1; }
 
-// Takes one key from whichever side has one; false when none was taken.
-bool TakeKey(char& key) {
+enum class Side { kNone, kLocal, kRemote };
+
+void DropReceived(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) LineReceive(DriverPort());
+}
+
+// Waits a moment for more of a caller's escape sequence, the watchdogs
+// running; false once the moment has passed or the caller is gone.
+bool AwaitSequenceByte(std::int64_t since_ms) {
+  const std::int64_t left = since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
+  if (left <= 0 || !(LineStatus(DriverPort()) & kStatusCarrier)) return false;
+  HostWaitForInput(static_cast<int>(left));
+  WatchWithoutKey();
+  return DoorInfo.LinkUp;
+}
+
+// A caller's cursor and function keys arrive as escape sequences. After
+// an ESC from the caller, the bytes that complete its sequence are taken
+// off the line too when they follow within a moment of each other, so the
+// whole sequence is the one ESC key. A byte that cannot belong to it stays
+// for the next key; so does the introducer of an ESC [ or ESC O typed by
+// hand. An overlong sequence is swallowed up to its final byte.
+void TakeRestOfSequence() {
+  std::string sequence(1, kEsc);
+  std::size_t looked = 0;  // bytes after the ESC in sequence, not yet taken
+  std::int64_t since = ClockMonotonicMs();
+  bool swallowing = false;
+  for (;;) {
+    std::uint8_t byte = 0;
+    if (!LinePeek(DriverPort(), looked, byte)) {
+      if (AwaitSequenceByte(since)) continue;
+      DropReceived(sequence.size() == 2 && !swallowing ? 0 : looked);
+      return;
+    }
+    since = ClockMonotonicMs();
+    sequence += static_cast<char>(byte);
+    ++looked;
+    const KeySequenceVerdict verdict = KeySequenceClassify(sequence, false);
+    if (verdict.state == KeySequenceState::kBroken) return DropReceived(looked - 1);
+    if (verdict.state == KeySequenceState::kDone) return DropReceived(looked);
+    if (sequence.size() >= kKeySequenceMax) {
+      // Kept short: the classifier only needs the introducer and the tail.
+      DropReceived(looked);
+      looked = 0;
+      sequence.erase(2, sequence.size() - 3);
+      swallowing = true;
+    }
+  }
+}
+
+// Takes one key from whichever side has one; kNone when none was taken.
+// With whole_sequences, a caller's escape sequence is taken as one ESC.
+Side TakeKey(char& key, bool whole_sequences) {
+  Side side;
   if (DoorInfo.LocalInput && KeyboardKeyPressed()) {
     key = DoorInfo.LocalKeyHook(static_cast<char>(KeyboardReadKey()));
+    side = Side::kLocal;
   } else if (DoorInfo.BaudRate != 0 && DoorInfo.RemoteInput && RemoteKeyReady()) {
     key = DoorInfo.RemoteKeyHook(static_cast<char>(LineReceive(DriverPort())));
+    side = Side::kRemote;
+    if (key == kEsc && whole_sequences) TakeRestOfSequence();
   } else {
-    return false;
+    return Side::kNone;
   }
   DoorInfo.IdleSeconds = 0;
-  return true;
+  return side;
 }
 
 void EndOnSignals() {
@@ -37,10 +100,11 @@ void EndOnSignals() {
 }
 
 // One pass of the wait loop: clock, key, idle wait, watchdogs.
-char WaitPass() {
+char WaitPass(Side& side, bool whole_sequences) {
   WatchdogClockStep();
   char key = '\0';
-  if (!TakeKey(key)) {
+  side = TakeKey(key, whole_sequences);
+  if (side == Side::kNone) {
     // Idle: sleep until input or the next tick; during ANSI detection
     // only about a millisecond, so the answer is seen as it arrives.
     if (DoorInfo.IdleRelease) ReleaseTimeSlice();
@@ -51,12 +115,38 @@ char WaitPass() {
   return key;
 }
 
-bool IsEditingKey(char key) { return key == 8 || key == 13 || key == 24 || key == 25; }
+// A key as GetKey waits for it. extended tells that it is the scan code of
+// a local extended key, whose NUL came on the pass before.
+char WaitForKey(bool& extended) {
+  extended = false;
+  DoorGate();
+  if (DoorInfo.DoorResult != kResultDone) return '\0';
+  DoorInfo.IdleWarned = false;
+  // A single look (WaitForKey off, as PollKey makes it) takes the caller's
+  // bytes one by one: ANSI detection reads its answer that way.
+  const bool whole_sequences = DoorInfo.WaitForKey;
+  bool after_local_nul = false;
+  char key;
+  Side side;
+  do {
+    key = WaitPass(side, whole_sequences);
+    if (side != Side::kNone) {
+      extended = after_local_nul && side == Side::kLocal;
+      after_local_nul = key == '\0' && side == Side::kLocal;
+    }
+  } while (key == '\0' && DoorInfo.WaitForKey);
+  return key;
+}
+
+// DEL is what most terminals send for their backspace key.
+bool IsEditingKey(char key) { return key == 8 || key == kDel || key == 13 || key == 24 || key == 25; }
 
 char ReadLineKey(std::size_t length, std::size_t maximum, bool capitals) {
   for (;;) {
-    char key = GetKey();
+    bool extended = false;
+    char key = WaitForKey(extended);
     if (!DoorInfo.LinkUp) return '\0';
+    if (extended) continue;  // a local cursor or function key: no letter
     if (length >= maximum) {
       if (IsEditingKey(key)) return key;
       continue;
@@ -82,14 +172,8 @@ void EraseWord(Line& line) {
 }  // namespace
 
 char GetKey() {
-  DoorGate();
-  if (DoorInfo.DoorResult != kResultDone) return '\0';
-  DoorInfo.IdleWarned = false;
-  char key;
-  do {
-    key = WaitPass();
-  } while (key == '\0' && DoorInfo.WaitForKey);
-  return key;
+  bool extended = false;
+  return WaitForKey(extended);
 }
 
 char PollKey() {
@@ -129,7 +213,7 @@ Text InputLine(int maximum, bool capitals) {
   while (DoorInfo.LinkUp) {
     const char key = ReadLineKey(line.size(), limit, capitals);
     if (key == 13 || !DoorInfo.LinkUp) break;
-    if (key == 8) {
+    if (key == 8 || key == kDel) {
       if (!line.empty()) RubOut(line);
     } else if (key == 9) {
       const std::string blanks = Replicate(" ", std::min<int>(static_cast<int>(limit - line.size()), 5));
