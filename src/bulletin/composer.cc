@@ -6,6 +6,7 @@
 
 void ComposeMessage() {
   WriterName = DoorInfo.UserName.str();
+  if (!MessageBaseReady()) return;
   MessageDraft draft;
   if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return;
   if (draft.LineTotal == 0) return;

@@ -14,6 +14,9 @@
 #include "bulletin/message_draft.h"
 #include "door/display/colour_codes.h"
 
+// False when the message could not be saved in the door's directory now:
+// the caller, the sysop and the log have been told why.
+bool MessageBaseReady();
 bool ChooseColour(MessageDraft& draft);
 bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
 bool EnterLines(MessageDraft& draft);      // LineTotal 0: the caller gave up

@@ -1,0 +1,34 @@
+// Before the first stage: a door directory where the message cannot be
+// saved is found before the caller types a word of it.
+#include "bulletin/composer_stages.h"
+#include "bulletin/message_files.h"
+#include "control/activity_log.h"
+#include "door/display/output_core.h"
+#include "door/link/key_input.h"
+#include "platform/console_echo.h"
+#include "platform/store_check.h"
+#include "util/clock_strings.h"
+#include "util/text_layout.h"
+
+namespace {
+
+void TellCaller() {
+  ClearScreen();
+  SetColor(12);
+  PrintLn(CenterText("The Message Base is Not Available! Please Inform Your SysOp!", 80));
+  DoorWriteLn("", 1);
+  SetColor(15);
+  Print(CenterText("[ Press Any Key ]: ", 80));
+  GetKey();  // back to the menu: the key is not a command
+}
+
+}  // namespace
+
+bool MessageBaseReady() {
+  std::string file, reason;
+  if (MessageStoreUsable(kMessageLock, file, reason)) return true;
+  HostNoteFile(file, reason);
+  LogLine(TimeString() + " - The Message Base is Not Available: " + file + ": " + reason);
+  TellCaller();
+  return false;
+}

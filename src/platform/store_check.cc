@@ -1,0 +1,71 @@
+#include "platform/store_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool Failed(const std::string& name, int error, std::string& file, std::string& reason) {
+  file = name;
+  reason = std::strerror(error);
+  return false;
+}
+
+// The lock is let go at once; EAGAIN or EACCES mean that another process
+// holds it, which shows that the lock works.
+bool LockWorks(int fd, int& error) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  const int set = F_OFD_SETLK;
+#else
+  const int set = F_SETLK;
+#endif
+  if (fcntl(fd, set, &lock) != 0) {
+    error = errno;
+    return error == EAGAIN || error == EACCES;
+  }
+  lock.l_type = F_UNLCK;
+  fcntl(fd, set, &lock);
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) return slash == 0 ? "/" : path.substr(0, slash);
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+std::string ProbePrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return directory + "." + base + ".probe-";
+}
+
+}  // namespace
+
+bool MessageStoreUsable(const std::string& lock_name, std::string& file, std::string& reason) {
+  const int fd = open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed(lock_name, errno, file, reason);
+  int error = 0;
+  const bool locks = LockWorks(fd, error);
+  close(fd);
+  if (!locks) return Failed(lock_name, error, file, reason);
+
+  std::string name = ProbePrefix(lock_name) + "XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  const int probe = mkostemp(buffer.data(), O_CLOEXEC);
+  if (probe < 0) return Failed(DirectoryOf(lock_name), errno, file, reason);
+  close(probe);
+  unlink(buffer.data());
+  return true;
+}
