@@ -211,6 +211,67 @@ TEST(InheritedSocket, TelnetFollowsTheKindOfSocket) {
   }
 }
 
+// --- every line ------------------------------------------------------------------------
+
+// The detection reads the terminal's answer byte by byte on every kind of
+// line, also when the answer comes in pieces.
+TEST(EveryLine, AnsiDetectionSeesTheAnswer) {
+  const char* const forms[] = {"stdio", "pty", "fd", "tcp"};
+  struct Call {
+    DoorProcess door;
+    int slave = -1, bbs_copy = -1;
+  };
+  std::vector<Call> calls;
+  for (const std::string form : forms) {  // all started first: their pauses overlap
+    const std::string dir = MakeDoorDirectory();
+    Call call;
+    if (form == "stdio") call.door = StartDoorOnSocket(dir);
+    if (form == "pty") call.door = StartDoorOnPty(dir, &call.slave);
+    if (form == "fd") {
+      InheritedCall inherited = StartInherited(dir);
+      call.door = inherited.door;
+      call.bbs_copy = inherited.bbs_copy;
+    }
+    if (form == "tcp") {
+      int port = 0;
+      const int listener = ListenOnLoopback(&port);
+      call.door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)});
+      call.door.caller_fd = AcceptWithin(listener);
+      close(listener);
+    }
+    calls.push_back(call);
+  }
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(forms[i]);
+    DoorProcess& door = calls[i].door;
+    ASSERT_GE(door.caller_fd, 0);
+    ASSERT_TRUE(ReadUntil(door, "\x1b[6n")) << door.received;
+    Send(door, "\x1b[2");
+    usleep(20 * 1000);
+    Send(door, "4;80R");
+  }
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(forms[i]);
+    DoorProcess& door = calls[i].door;
+    ASSERT_TRUE(ReadUntil(door, "cOnTinUe")) << "no title screen";
+    Send(door, " ");
+    ASSERT_TRUE(ReadUntil(door, "Your Command"));
+    ASSERT_TRUE(ReadUntil(door, "]: "));
+    EXPECT_NE(door.received.find(kColourPrompt), std::string::npos) << "ANSI was detected";
+    Send(door, "q");
+  }
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(forms[i]);
+    ASSERT_TRUE(ReadUntil(calls[i].door, "Press *ANY* Key to Quit: "));
+    Send(calls[i].door, "x");
+  }
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_TRUE(ExitedWith(WaitForExit(calls[i].door), 0)) << forms[i];
+    if (calls[i].slave >= 0) close(calls[i].slave);
+    if (calls[i].bbs_copy >= 0) close(calls[i].bbs_copy);
+  }
+}
+
 // --- tcp:HOST:PORT ------------------------------------------------------------------
 
 // The BBS waits for the door to connect back; its telnet front end passes
