@@ -185,6 +185,22 @@ TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   EXPECT_EQ(LineStatus(0), kStatusCarrier);
 }
 
+TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
+  TestLine line(GetParam());
+  line.Attach();
+  std::uint8_t byte = 0;
+  EXPECT_FALSE(LinePeek(0, 0, byte));
+  line.Types("ab");
+  ASSERT_TRUE(LinePeek(0, 1, byte));  // reads what has come
+  EXPECT_EQ(byte, 'b');
+  EXPECT_FALSE(LinePeek(0, 2, byte));
+  EXPECT_EQ(LineReceive(0), 'a');
+  line.Types("c");
+  ASSERT_TRUE(LinePeek(0, 1, byte));  // a later read joins the bytes held
+  EXPECT_EQ(byte, 'c');
+  EXPECT_EQ(ReceiveAll(), "bc");
+}
+
 TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
   TestLine line(GetParam());
   line.Attach();
