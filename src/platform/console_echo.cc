@@ -47,4 +47,9 @@ void HostShowConsoleNow() {
 void HostNoteFile(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
   std::fflush(stderr);
+  // On the terminal that shows the console, the line has spoilt the view.
+  if (ViewIsOpen() && isatty(2)) {
+    ViewRedrawAll();
+    ViewRefresh();
+  }
 }

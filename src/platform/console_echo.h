@@ -14,5 +14,6 @@
 void HostShowConsoleNow();
 
 // One line on standard error naming a file and why the door could not use
-// it; the run goes on.
+// it; the run goes on. A view of the console on the same terminal is drawn
+// again over it.
 void HostNoteFile(const std::string& name, const std::string& reason);

@@ -227,6 +227,8 @@ void ViewRefresh() {
   if (!v.shadow_valid) v.cursor_shown = -1;
 }
 
+void ViewRedrawAll() { g_view.shadow_valid = false; }
+
 void ViewBell() {
   if (g_open) WriteAll(g_view.fd, "\a", 1);
 }

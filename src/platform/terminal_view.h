@@ -17,6 +17,10 @@ bool ViewIsOpen();
 // position and visibility, bells). Cheap when nothing changed.
 void ViewRefresh();
 
+// Something else has written to the terminal (a line on standard error):
+// the next refresh draws everything again.
+void ViewRedrawAll();
+
 // Rings the terminal's bell now.
 void ViewBell();
 
