@@ -117,7 +117,7 @@ char WaitPass(Side& side, bool whole_sequences) {
 
 // A key as GetKey waits for it. extended tells that it is the scan code of
 // a local extended key, whose NUL came on the pass before.
-char WaitForKey(bool& extended) {
+char NextKey(bool& extended) {
   extended = false;
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return '\0';
@@ -144,7 +144,7 @@ bool IsEditingKey(char key) { return key == 8 || key == kDel || key == 13 || key
 char ReadLineKey(std::size_t length, std::size_t maximum, bool capitals) {
   for (;;) {
     bool extended = false;
-    char key = WaitForKey(extended);
+    char key = NextKey(extended);
     if (!DoorInfo.LinkUp) return '\0';
     if (extended) continue;  // a local cursor or function key: no letter
     if (length >= maximum) {
@@ -173,7 +173,7 @@ void EraseWord(Line& line) {
 
 char GetKey() {
   bool extended = false;
-  return WaitForKey(extended);
+  return NextKey(extended);
 }
 
 char PollKey() {
