@@ -10,6 +10,7 @@
 #include "launch/launch_plan.h"
 #include "platform/dos_files.h"
 #include "platform/launch_process.h"
+#include "platform/replace_file.h"
 #include "util/credits.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool EnvSet(const char* name) {
 
 // A node directory given: the drop file it holds.
 std::string DropFilePath(const std::string& given) {
-  if (!LaunchIsDirectory(given)) return given;
+  if (!DosIsDirectory(given)) return given;
   std::vector<std::string> names;
   std::string error;
   if (!LaunchListDirectory(given, names, error)) Refuse(given + ": " + error);
@@ -66,7 +67,7 @@ CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
 LaunchSurroundings Surroundings(const LaunchOptions& options) {
   LaunchSurroundings around;
   const std::string door_dir = options.door_dir.empty() ? "." : options.door_dir;
-  if (!LaunchIsDirectory(door_dir)) Refuse(door_dir + ": the door's directory does not exist");
+  if (!DosIsDirectory(door_dir)) Refuse(door_dir + ": the door's directory does not exist");
   around.door_dir = WithoutSlash(LaunchAbsolute(door_dir));
   if (!options.node_dir.empty()) around.node_dir = WithoutSlash(LaunchAbsolute(options.node_dir));
   const std::string self_dir = LaunchSelfDirectory();
@@ -84,7 +85,7 @@ void WriteNodeFiles(const LaunchPlan& plan) {
   for (const auto& [name, bytes] : {std::make_pair("DORINFO1.DEF", &plan.dorinfo),
                                     std::make_pair("EXITINFO.BBS", &plan.exitinfo)}) {
     const std::string path = plan.node_dir + name;
-    if (!LaunchWriteFileAtomic(path, *bytes, error)) Refuse(path + ": " + error);
+    if (!ReplaceFile(path, *bytes, true, error)) Refuse(path + ": " + error);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_files.h"
+
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
@@ -25,25 +27,9 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool LaunchDescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
-
-bool LaunchIsDirectory(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error) {
   DIR* d = opendir(dir.c_str());
@@ -67,39 +53,15 @@ bool LaunchMakeDirectories(const std::string& dir, std::string& error) {
     if (slash == std::string::npos) slash = dir.size();
     path = dir.substr(0, slash);
     from = slash + 1;
-    if (path.empty() || LaunchIsDirectory(path)) continue;
+    if (path.empty() || DosIsDirectory(path)) continue;
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
       error = path + ": " + Reason();
       return false;
     }
   }
-  if (LaunchIsDirectory(dir)) return true;
+  if (DosIsDirectory(dir)) return true;
   error = dir + ": not a directory";
   return false;
-}
-
-bool LaunchWriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    error = Reason();
-    return false;
-  }
-  const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  if (!written) error = Reason();
-  if (close(fd) != 0 && written) error = Reason();
-  if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = Reason();
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the directory.
-  const int dir_fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
 }
 
 std::string LaunchAbsolute(const std::string& path) {

@@ -1,6 +1,6 @@
 // What the launcher needs of Linux: a look at an inherited descriptor and at
-// directories, files replaced whole, where its own binary lives, and the
-// exec that turns the launcher into the door.
+// directories, where its own binary lives, and the exec that turns the
+// launcher into the door. (Its files are written with ReplaceFile.)
 #pragma once
 
 #include <string>
@@ -10,20 +10,12 @@
 // True when fd is an open descriptor of this process.
 bool LaunchDescriptorOpen(int fd);
 
-// True when path names a directory (a link to one counts).
-bool LaunchIsDirectory(const std::string& path);
-
 // The names in a directory, "." and ".." left out. False with the system's
 // reason when it cannot be read.
 bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error);
 
 // Creates the directory and any missing parents. False with the reason.
 bool LaunchMakeDirectories(const std::string& dir, std::string& error);
-
-// Writes bytes to a temporary name in the file's directory, flushes it to
-// the disk and renames it over path: a reader sees the old file or the new
-// one, never a part. False with the reason; no temporary file stays.
-bool LaunchWriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
 
 // The absolute form of path (against the current directory), "" when it
 // cannot be had.

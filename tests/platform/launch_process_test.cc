@@ -1,4 +1,6 @@
+#include "platform/dos_files.h"
 #include "platform/launch_process.h"
+#include "platform/replace_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,19 +21,19 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(LaunchProcess, AtomicWriteReplacesTheFileWholeAndLeavesNoTemporary) {
+TEST(ReplaceFile, TheFileIsReplacedWholeAndNoTemporaryStays) {
   TempDir dir;
   const std::string path = dir.path() + "EXITINFO.BBS";
   dir.Write("EXITINFO.BBS", "old");
   std::string error;
   const std::string bytes("new\0bytes", 9);
-  ASSERT_TRUE(LaunchWriteFileAtomic(path, bytes, error)) << error;
+  ASSERT_TRUE(ReplaceFile(path, bytes, true, error)) << error;
   EXPECT_EQ(ReadWhole(path), bytes);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
 
-  EXPECT_FALSE(LaunchWriteFileAtomic(dir.path() + "missing/EXITINFO.BBS", bytes, error));
+  EXPECT_FALSE(ReplaceFile(dir.path() + "missing/EXITINFO.BBS", bytes, false, error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -39,7 +41,7 @@ TEST(LaunchProcess, MakesNestedDirectoriesAndRefusesAFileInTheWay) {
   TempDir dir;
   std::string error;
   EXPECT_TRUE(LaunchMakeDirectories(dir.path() + "nodes/12", error)) << error;
-  EXPECT_TRUE(LaunchIsDirectory(dir.path() + "nodes/12"));
+  EXPECT_TRUE(DosIsDirectory(dir.path() + "nodes/12"));
   EXPECT_TRUE(LaunchMakeDirectories(dir.path() + "nodes/12", error)) << "an existing one is fine";
   dir.Write("plain", "x");
   EXPECT_FALSE(LaunchMakeDirectories(dir.path() + "plain/1", error));
@@ -70,7 +72,7 @@ TEST(LaunchProcess, SelfDirectoryEndsWithASlash) {
   const std::string self = LaunchSelfDirectory();
   ASSERT_FALSE(self.empty());
   EXPECT_EQ(self.back(), '/');
-  EXPECT_TRUE(LaunchIsDirectory(self));
+  EXPECT_TRUE(DosIsDirectory(self));
 }
 
 }  // namespace
