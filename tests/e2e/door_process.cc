@@ -34,10 +34,6 @@ std::string Binary() {
   return path ? path : "oyez";
 }
 
-std::string LaunchBinary() {
-  const char* path = getenv("OYEZ_LAUNCH_BINARY");
-  return path ? path : "oyez-launch";
-}
 
 // inherit_fd, when not -1, is handed to the door as descriptor as_fd. With
 // a command, that runs instead of the door, without RA in its environment.
@@ -187,12 +183,20 @@ DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::str
   return door;
 }
 
+// The build puts the launcher beside the door.
+std::string LauncherBinary() {
+  if (const char* path = getenv("OYEZ_LAUNCH_BINARY")) return path;
+  const std::string door = Binary();
+  const std::size_t slash = door.rfind('/');
+  return slash == std::string::npos ? "oyez-launch" : door.substr(0, slash + 1) + "oyez-launch";
+}
+
 DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>& args, int inherit_fd,
                           int as_fd, const std::vector<std::string>& extra_env, const std::string& program) {
   DoorProcess door;
   const int stdio_fd = open("/dev/null", O_RDWR);
   if (stdio_fd < 0) return door;
-  std::vector<std::string> command = {program.empty() ? LaunchBinary() : program};
+  std::vector<std::string> command = {program.empty() ? LauncherBinary() : program};
   command.insert(command.end(), args.begin(), args.end());
   int err_write = -1;
   door.stderr_fd = StderrPipe(&err_write);

@@ -43,6 +43,9 @@ std::string ReadStderr(DoorProcess& door);
 DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env,
                               int inherit_fd = -1, int as_fd = -1, int sysop_terminal = -1);
 
+// The launcher's binary: OYEZ_LAUNCH_BINARY, or oyez-launch beside the door.
+std::string LauncherBinary();
+
 // Starts oyez-launch with args in dir (its current directory), as a BBS
 // does: standard input and output /dev/null, RA not set, inherit_fd (when
 // not -1) handed over as descriptor as_fd; program, when given, in place of

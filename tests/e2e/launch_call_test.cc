@@ -102,7 +102,7 @@ TEST(LaunchCall, ADoorBinaryNeitherBesideNorOnPathStartsNothing) {
   Bbs bbs;
   bbs.WriteDoor32(kHandle);
   const std::string alone = bbs.root.path() + "oyez-launch";
-  std::filesystem::copy_file(std::getenv("OYEZ_LAUNCH_BINARY"), alone);
+  std::filesystem::copy_file(LauncherBinary(), alone);
   std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
