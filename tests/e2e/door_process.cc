@@ -206,6 +206,21 @@ DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>
   return door;
 }
 
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args) {
+  DoorProcess door;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return door;
+  std::vector<std::string> command = {LauncherBinary()};
+  command.insert(command.end(), args.begin(), args.end());
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, fds[1], fds[1], err_write, {}, -1, -1, &command);
+  close(fds[1]);
+  close(err_write);
+  door.caller_fd = fds[0];
+  return door;
+}
+
 int AcceptWithin(int listener, double seconds) {
   pollfd p{listener, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return -1;

@@ -54,6 +54,9 @@ DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>
                           int as_fd = -1, const std::vector<std::string>& extra_env = {},
                           const std::string& program = "");
 
+// The same with the caller on a socket pair as standard input and output.
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args);
+
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);

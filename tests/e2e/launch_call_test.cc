@@ -87,6 +87,24 @@ TEST(LaunchCall, ASocketHandleCallerWritesAMessageSignedWithTheHandle) {
   EXPECT_NE(ReadWhole(bbs.door_dir + "/OYEZ.LOG").find("John Smith has written a new message"), std::string::npos);
 }
 
+// A stdio door: the BBS runs the launcher with the caller on its standard
+// streams and a DOOR.SYS (here the short form, LF) in its node directory.
+TEST(LaunchCall, ADoorSysCallerOnStandardInputAndOutput) {
+  Bbs bbs;
+  std::ofstream(bbs.node_dir + "/door.sys", std::ios::binary)
+      << "COM1:\n19200\n8\n3\n19200\nY\nN\nY\nY\nMary Jones\nLeeds\n\n\n\n50\n1\n\n2700\n45\nGR\n";
+  DoorProcess door = StartLauncherOnSocket(bbs.root.path(), {"--door-dir", bbs.door_dir, "--bbs-name", "Owl Wall",
+                                                             bbs.node_dir});
+  Step(door, "\x1b[6n", "\x1b[12;40R");
+  Step(door, "cOnTinUe", " ");
+  Step(door, "Your Command", "q");
+  Step(door, "Press *ANY* Key to Quit: ", "x");
+  const int status = WaitForExit(door);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadStderr(door);
+  EXPECT_NE(ReadWhole(bbs.door_dir + "/OYEZ.LOG").find("Mary Jones"), std::string::npos);
+  EXPECT_EQ(ReadWhole(bbs.door_dir + "/nodes/3/DORINFO1.DEF").substr(0, 10), "Owl Wall\r\n");
+}
+
 TEST(LaunchCall, AHandleThatIsNotOpenStartsNothing) {
   Bbs bbs;
   bbs.WriteDoor32(9);
