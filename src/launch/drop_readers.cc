@@ -22,25 +22,12 @@ std::string Quoted(const std::string& text) {
   return "\"" + (text.size() > 20 ? text.substr(0, 20) + "..." : text) + "\"";
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-// First name before the first blank, last name the rest.
-void SplitName(const std::string& full, CallerRecord& record) {
-  const std::size_t blank = full.find(' ');
-  record.first_name = full.substr(0, blank);
-  record.last_name = blank == std::string::npos ? "" : full.substr(full.find_first_not_of(' ', blank));
-}
-
 // The real name and the handle, each standing in for the other when the
 // file leaves one blank.
 bool TakeNames(const std::string& real, const std::string& handle, int line, CallerRecord& record,
                DropError& error) {
   if (real.empty() && handle.empty()) return Fail(error, line, "no caller name");
-  SplitName(real.empty() ? handle : real, record);
+  SplitName(real.empty() ? handle : real, record.first_name, record.last_name);
   record.alias = handle.empty() ? real : handle;
   return true;
 }
@@ -77,7 +64,7 @@ std::int32_t RemoteSpeed(const std::string& field) {
 
 // "COM1:", "COM0" (any case): the port number, or -1.
 int PortOf(const std::string& field) {
-  std::string port = Upper(field);
+  std::string port = UpperLetters(field);
   if (!port.empty() && port.back() == ':') port.pop_back();
   if (port.compare(0, 3, "COM") != 0) return -1;
   return static_cast<int>(CleanNumber(port.substr(3), 255));
@@ -126,7 +113,7 @@ bool ReadDoorSys(const DropText& text, CallerRecord& record, DropError& error) {
   TakeSecurity(text.Line(15), record);
   if (!text.Line(19).empty()) TakeMinutes(text.Line(19), 1, record);
   else TakeMinutes(text.Line(18), 60, record);
-  const std::string graphics = Upper(text.Line(20));
+  const std::string graphics = UpperLetters(text.Line(20));
   record.graphics = graphics == "NG" || graphics == "7E" ? 0 : 1;
   record.sysop_name = text.Line(35);
   return true;
@@ -185,7 +172,7 @@ bool ReadDorinfo(const DropText& text, const DropOptions& options, CallerRecord&
 }  // namespace
 
 bool DropKindOfName(const std::string& path, DropKind& kind, int& name_node) {
-  const std::string name = Upper(path.substr(path.rfind('/') + 1));
+  const std::string name = UpperLetters(path.substr(path.rfind('/') + 1));
   name_node = 0;
   if (name == "DOOR32.SYS") kind = DropKind::kDoor32;
   else if (name == "DOOR.SYS") kind = DropKind::kDoorSys;

@@ -14,8 +14,6 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 DropText::DropText(const std::string& bytes) {
@@ -70,9 +68,16 @@ std::int64_t LeadingNumber(const std::string& text) {
   return value;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
+std::string UpperLetters(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return UpperLetters(a) == UpperLetters(b); }
+
+void SplitName(const std::string& name, std::string& first, std::string& last) {
+  const std::size_t blank = name.find(' ');
+  first = name.substr(0, blank);
+  last = blank == std::string::npos ? "" : Trimmed(name.substr(blank));
 }

@@ -33,5 +33,12 @@ std::int64_t CleanNumber(const std::string& text, std::int64_t max = INT32_MAX);
 // 3600), capped at INT32_MAX; -1 when it does not begin with a digit.
 std::int64_t LeadingNumber(const std::string& text);
 
+// The text with a-z made A-Z; every other byte as it is.
+std::string UpperLetters(std::string text);
+
 // True when a and b are the same text, letters A-Z and a-z alike.
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+
+// A name as a BBS splits it: the first name before the first blank, the
+// last name everything after the blanks that follow it.
+void SplitName(const std::string& name, std::string& first, std::string& last);

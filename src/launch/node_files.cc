@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "launch/drop_text.h"
 #include "util/bounded_text.h"
 
 namespace {
@@ -16,12 +17,11 @@ void AddLine(std::string& out, const std::string& line) {
 }  // namespace
 
 std::string DorinfoBytes(const CallerRecord& record) {
-  const std::string& sysop = record.sysop_name;
-  const std::size_t blank = sysop.find(' ');
-  const std::string sysop_last = blank == std::string::npos ? "" : sysop.substr(sysop.find_first_not_of(' ', blank));
+  std::string sysop_first, sysop_last;
+  SplitName(record.sysop_name, sysop_first, sysop_last);
   std::string out;
   AddLine(out, NameField(record.bbs_name));
-  AddLine(out, NameField(sysop.substr(0, blank)));
+  AddLine(out, NameField(sysop_first));
   AddLine(out, NameField(sysop_last));
   AddLine(out, record.speed == 0 ? "COM0" : "COM1");
   AddLine(out, std::to_string(record.speed) + " BAUD,N,8,1");
