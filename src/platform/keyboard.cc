@@ -147,9 +147,10 @@ void KeyboardDetach() {
 
 int KeyboardFd() { return Kb().fd; }
 
+// Only what the wait has read tells: reading ahead here would hand the
+// script's next key to a discard of type-ahead.
 bool KeyboardScriptEnded() {
-  Keyboard& kb = Kb();
-  if (!kb.terminal && kb.fd >= 0 && Waiting(kb) == 0) ReadOnce(kb, 1);
+  const Keyboard& kb = Kb();
   return kb.script_done && Waiting(kb) == 0;
 }
 

@@ -32,15 +32,18 @@ std::string Drain(int fd) {
   return text;
 }
 
-// The door in dir with one argument, standard input from /dev/null; env
-// entries NAME=VALUE are added, "RA" alone removes RA.
-DoorRun RunDoor(const std::string& dir, const std::string& argument, const std::vector<std::string>& env = {}) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
+// The door in dir with one argument and the keys (if any) on standard
+// input, which then ends; env entries NAME=VALUE are added, "RA" alone
+// removes RA.
+DoorRun RunDoor(const std::string& dir, const std::string& argument, const std::vector<std::string>& env = {},
+                const std::string& keys = "") {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  if (write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return {};
+  close(in[1]);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
+    dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
@@ -54,6 +57,7 @@ DoorRun RunDoor(const std::string& dir, const std::string& argument, const std::
     execl(binary, binary, argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(in[0]);
   close(out[1]);
   close(err[1]);
   DoorRun run;
@@ -86,6 +90,17 @@ TEST(DoorOptions, AScriptThatRunsDryEndsTheLocalCallAtOnce) {
   std::ifstream in(screen);
   const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(shown.find("* Lost Carrier!"), std::string::npos) << shown;
+  std::filesystem::remove_all(dir);
+}
+
+// The script's keys are all taken before its end counts.
+TEST(DoorOptions, AScriptThatQuitsIsTakenToItsLastKey) {
+  const std::string dir = MakeDoorDirectory(0);
+  const DoorRun run = RunDoor(dir, dir + "/", {}, " Qx");
+  EXPECT_TRUE(ExitedWith(run.status, 0)) << run.status << run.err;
+  std::ifstream in(dir + "/OYEZ.LOG");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("John Smith has Quit OYEZ & Returned to the BBS"), std::string::npos) << log;
   std::filesystem::remove_all(dir);
 }
 
