@@ -45,6 +45,13 @@ std::string WhyNotOpened(const std::string& name) {
   return reader.error.empty() ? "could not be opened" : reader.error;
 }
 
+// A prefix that names a directory but lacks its trailing slash is the
+// likeliest reason the drop file was not found: the hint names the fix.
+std::string SlashHint(const std::string& prefix) {
+  if (prefix.empty() || prefix.back() == '/' || !DosIsDirectory(prefix)) return "";
+  return " (did you mean " + prefix + "/ ?)";
+}
+
 // The door's own refusal: the sysop sees the console even when no view
 // showed it yet, standard error names the missing file (if any) and why,
 // and the run ends in the orderly way, with exit code 0.
@@ -79,7 +86,7 @@ void LogAborted(const std::string& who_entered, const char* missing, const std::
   LogAborted("Someone", kDropFileName, Replicate("\xC4", 78));
   ConsoleWriteLine();
   ConsoleWriteLine();
-  EndRefused(name, WhyNotOpened(name));
+  EndRefused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
 }
 
 // On both screens: the link is started first so that the caller sees why.

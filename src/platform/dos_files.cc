@@ -82,6 +82,11 @@ std::string DosResolve(const std::string& name) {
   return found.empty() ? name : directory + found.front();
 }
 
+bool DosIsDirectory(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool DosFileOpens(const std::string& name) {
   if (name.empty()) return false;
   DosReader reader;

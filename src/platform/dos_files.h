@@ -18,6 +18,10 @@ std::string DosResolve(const std::string& name);
 // reading.
 bool DosFileOpens(const std::string& name);
 
+// True when the name is not empty and names a directory (a link to one
+// counts).
+bool DosIsDirectory(const std::string& name);
+
 // A buffered byte reader over one file.
 struct DosReader {
   int fd = -1;

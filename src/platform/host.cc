@@ -110,8 +110,11 @@ bool BeginRemoteCall(const std::string& value) {
   std::string reason;
   if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
   std::vector<std::string> warnings;
+  // A connect-back line leads to the BBS, which speaks telnet to the caller
+  // itself: bare bytes there unless OYEZ_TELNET says otherwise.
+  const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
   const LineCoding coding =
-      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), line.tcp, warnings);
+      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), telnet_by_default, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
   LineAttachOpened(line, coding);
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
@@ -148,6 +151,9 @@ void HostStart(int argc, char** argv) {
   Catch(SIGTERM);
   Catch(SIGINT);
   InstallExitGuard();
+  // From the start, so that a refusal before the call also leaves its screen.
+  const std::string screen = HostEnv("OYEZ_SCREEN");
+  if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
 }
 
 std::string HostArgument(int index) {
@@ -161,8 +167,6 @@ std::string HostEnv(const char* name) {
 }
 
 bool HostBeginCall(bool remote) {
-  const std::string screen = HostEnv("OYEZ_SCREEN");
-  if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
   if (g_manual_attach) return true;
   if (!remote) {
     BeginLocalCall();

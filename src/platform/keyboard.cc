@@ -20,6 +20,7 @@ constexpr std::size_t kReadChunk = 1024;
 struct Keyboard {
   int fd = -1;             // -1: no source, or the source is done
   bool terminal = false;
+  bool script_done = false;  // a script source has come to its end
   KeyDecoder decoder;
   std::string queue;       // keys waiting, oldest first, from head on
   std::size_t head = 0;
@@ -63,6 +64,7 @@ void Finish(Keyboard& kb) {
     const std::int64_t late = kb.decoder.pending_since_ms + kEscapeTimeoutMs;
     KeyDecoderExpire(kb.decoder, late, kb.queue);
   }
+  kb.script_done = !kb.terminal;
   kb.fd = -1;
   kb.decoder = KeyDecoder{};
 }
@@ -139,10 +141,18 @@ void KeyboardDetach() {
   Keyboard& kb = Kb();
   kb.fd = -1;
   kb.terminal = false;
+  kb.script_done = false;
   kb.decoder = KeyDecoder{};
 }
 
 int KeyboardFd() { return Kb().fd; }
+
+// Only what the wait has read tells: reading ahead here would hand the
+// script's next key to a discard of type-ahead.
+bool KeyboardScriptEnded() {
+  const Keyboard& kb = Kb();
+  return kb.script_done && Waiting(kb) == 0;
+}
 
 int KeyboardPendingTimeoutMs() {
   const Keyboard& kb = Kb();

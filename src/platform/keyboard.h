@@ -29,6 +29,10 @@ void KeyboardAttach(int fd, bool terminal);
 void KeyboardDetach();
 int KeyboardFd();  // the descriptor to wait on, -1 when there is none
 
+// A script on standard input has given its last key and the door has taken
+// it: no key will ever come again.
+bool KeyboardScriptEnded();
+
 // Reads whatever the source has without blocking; called by the wait when
 // its descriptor is readable and by KeyboardKeyPressed.
 void KeyboardPump();

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -222,6 +223,8 @@ int Listener(int port, std::string& reason) {
 bool OpenListening(int port, OpenedLine& line, std::string& reason) {
   const int listener = Listener(port, reason);
   if (listener < 0) return false;
+  std::fprintf(stderr, "oyez: waiting for a caller on 127.0.0.1:%d\n", port);
+  std::fflush(stderr);
   int fd = -1;
   while (fd < 0) {
     if (WaitOn(listener, POLLIN, -1) != Waited::kReady) {

@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -254,21 +255,6 @@ struct ScreenDump {
 
 ScreenDump g_dump;
 
-// Into a temporary file beside the target, then renamed over it, so that a
-// reader sees the old screen or the new one, never half of one.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-  std::vector<char> temp(path.begin(), path.end());
-  const char suffix[] = ".XXXXXX";
-  temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fchmod(fd, 0644) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.data(), path.c_str()) == 0;
-  if (!ok) unlink(temp.data());
-  return ok;
-}
-
 }  // namespace
 
 void ScreenDumpSetPath(const char* path) {
@@ -286,6 +272,7 @@ void ScreenDumpWrite() {
   std::string text = ConsoleScreenUtf8();
   d.change = change;
   if (d.written && text == d.last) return;
-  d.written = WriteFileAtomically(d.path, text);
+  std::string ignored;  // a spy window that cannot be written is no reason to stop
+  d.written = ReplaceFile(d.path, text, false, ignored);
   d.last = d.written ? std::move(text) : std::string();
 }

@@ -130,7 +130,7 @@ TEST_F(StartupChecksTest, MissingDropFileIsLoggedAndNamed) {
   };
   const Case cases[] = {
       {"not there", "", "No such file or directory"},
-      {"prefix without its trailing slash", "node1", "No such file or directory"},
+      {"prefix without its trailing slash", "node1", "No such file or directory (did you mean {}/ ?)"},
       {"prefix naming a file", "node1/EXITINFO.BBS/", "Not a directory"},
       {"prefix naming a missing directory", "nowhere/", "No such file or directory"},
   };
@@ -144,7 +144,9 @@ TEST_F(StartupChecksTest, MissingDropFileIsLoggedAndNamed) {
     StartAt(prefix);
     const RunEnd end = EndOf([] { RunBothChecks(); });
     EXPECT_EQ(end.code, 0);
-    EXPECT_EQ(end.said, "oyez: " + prefix + "DORINFO1.DEF: " + c.reason + "\n");
+    std::string reason = c.reason;
+    if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, prefix);
+    EXPECT_EQ(end.said, "oyez: " + prefix + "DORINFO1.DEF: " + reason + "\n");
     EXPECT_EQ(DoorHarness::Row(1), "DORINFO1.DEF Was Not Found..");
     EXPECT_EQ(ConsoleCell(1, 1).attr, 15);
     EXPECT_EQ(ConsoleCursorRow(), 4) << "two empty lines follow";

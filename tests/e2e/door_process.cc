@@ -34,9 +34,12 @@ std::string Binary() {
   return path ? path : "oyez";
 }
 
-// inherit_fd, when not -1, is handed to the door as descriptor as_fd.
+
+// inherit_fd, when not -1, is handed to the door as descriptor as_fd. With
+// a command, that runs instead of the door, without RA in its environment.
 pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
-            const std::vector<std::string>& extra_env, int inherit_fd = -1, int as_fd = -1) {
+            const std::vector<std::string>& extra_env, int inherit_fd = -1, int as_fd = -1,
+            const std::vector<std::string>* command = nullptr) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setsid();
@@ -51,11 +54,19 @@ pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
   for (int fd = 3; fd < 256; ++fd)
     if (fd != as_fd || inherit_fd < 0) close(fd);
   if (chdir(dir.c_str()) != 0) _exit(126);
-  setenv("RA", "/bbs", 1);
+  if (command) unsetenv("RA");
+  else setenv("RA", "/bbs", 1);
   unsetenv("OYEZ_LINE");
   unsetenv("OYEZ_TELNET");
   unsetenv("OYEZ_CHARSET");
   for (const std::string& e : extra_env) putenv(strdup(e.c_str()));
+  if (command) {
+    std::vector<char*> args;
+    for (const std::string& arg : *command) args.push_back(strdup(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
   const std::string binary = Binary();
   const std::string prefix = dir + "/";
   execl(binary.c_str(), binary.c_str(), prefix.c_str(), static_cast<char*>(nullptr));
@@ -169,6 +180,44 @@ DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::str
   door.pid = Spawn(dir, stdio_fd, stdio_fd, err_write, extra_env, inherit_fd, as_fd);
   close(err_write);
   close(stdio_fd);
+  return door;
+}
+
+// The build puts the launcher beside the door.
+std::string LauncherBinary() {
+  if (const char* path = getenv("OYEZ_LAUNCH_BINARY")) return path;
+  const std::string door = Binary();
+  const std::size_t slash = door.rfind('/');
+  return slash == std::string::npos ? "oyez-launch" : door.substr(0, slash + 1) + "oyez-launch";
+}
+
+DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>& args, int inherit_fd,
+                          int as_fd, const std::vector<std::string>& extra_env, const std::string& program) {
+  DoorProcess door;
+  const int stdio_fd = open("/dev/null", O_RDWR);
+  if (stdio_fd < 0) return door;
+  std::vector<std::string> command = {program.empty() ? LauncherBinary() : program};
+  command.insert(command.end(), args.begin(), args.end());
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, stdio_fd, stdio_fd, err_write, extra_env, inherit_fd, as_fd, &command);
+  close(err_write);
+  close(stdio_fd);
+  return door;
+}
+
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args) {
+  DoorProcess door;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return door;
+  std::vector<std::string> command = {LauncherBinary()};
+  command.insert(command.end(), args.begin(), args.end());
+  int err_write = -1;
+  door.stderr_fd = StderrPipe(&err_write);
+  door.pid = Spawn(dir, fds[1], fds[1], err_write, {}, -1, -1, &command);
+  close(fds[1]);
+  close(err_write);
+  door.caller_fd = fds[0];
   return door;
 }
 

@@ -43,6 +43,20 @@ std::string ReadStderr(DoorProcess& door);
 DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env,
                               int inherit_fd = -1, int as_fd = -1, int sysop_terminal = -1);
 
+// The launcher's binary: OYEZ_LAUNCH_BINARY, or oyez-launch beside the door.
+std::string LauncherBinary();
+
+// Starts oyez-launch with args in dir (its current directory), as a BBS
+// does: standard input and output /dev/null, RA not set, inherit_fd (when
+// not -1) handed over as descriptor as_fd; program, when given, in place of
+// the launcher that was built.
+DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>& args, int inherit_fd = -1,
+                          int as_fd = -1, const std::vector<std::string>& extra_env = {},
+                          const std::string& program = "");
+
+// The same with the caller on a socket pair as standard input and output.
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args);
+
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);

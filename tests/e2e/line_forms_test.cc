@@ -274,18 +274,38 @@ TEST(EveryLine, AnsiDetectionSeesTheAnswer) {
 
 // --- tcp:HOST:PORT ------------------------------------------------------------------
 
-// The BBS waits for the door to connect back; its telnet front end passes
-// on a caller whose client sends commands between the keys and answers no
-// offer.
-TEST(ConnectBack, CallerSeesOnlyDataAndByte255Intact) {
-  const std::string dir = MakeDoorDirectory();
-  WriteMenuFile(dir);
+// The door connects back to a port of the BBS's own; extra_env is added.
+DoorProcess ConnectBackDoor(const std::string& dir, const std::string& extra_env = "") {
   int port = 0;
   const int listener = ListenOnLoopback(&port);
-  ASSERT_GE(listener, 0);
-  DoorProcess door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)});
+  std::vector<std::string> env = {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)};
+  if (!extra_env.empty()) env.push_back(extra_env);
+  DoorProcess door = StartDoorWithLine(dir, env);
   door.caller_fd = AcceptWithin(listener);
   close(listener);
+  return door;
+}
+
+// The BBS speaks telnet to the caller itself and joins the connection to
+// the caller: the door sends and takes bare bytes, 255 undoubled.
+TEST(ConnectBack, BareBytesByDefault) {
+  const std::string dir = MakeDoorDirectory();
+  WriteMenuFile(dir);
+  DoorProcess door = ConnectBackDoor(dir);
+  ASSERT_GE(door.caller_fd, 0) << "the door did not connect back";
+  ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
+  EXPECT_EQ(Before(door.received, "\x1b[6n").find('\xff'), std::string::npos) << "no telnet offer";
+  ToTheMenu(door);
+  EXPECT_NE(door.received.find(kMenuArt), std::string::npos) << "255 sent once";
+  QuitFromTheMenu(door);
+}
+
+// With OYEZ_TELNET=1 the door speaks telnet there too: a caller's client
+// that sends commands between the keys and answers no offer.
+TEST(ConnectBack, TelnetOnRequestCallerSeesOnlyDataAndByte255Intact) {
+  const std::string dir = MakeDoorDirectory();
+  WriteMenuFile(dir);
+  DoorProcess door = ConnectBackDoor(dir, "OYEZ_TELNET=1");
   ASSERT_GE(door.caller_fd, 0) << "the door did not connect back";
   ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
   EXPECT_EQ(door.received.substr(0, kOffers.size()), kOffers);

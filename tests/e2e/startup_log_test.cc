@@ -161,7 +161,8 @@ TEST(StartupLog, LocalCallLogsTheLocalFormWithoutATime) {
 }
 
 // The prefix is used exactly as given: without its trailing slash neither
-// file is found. The refusal is orderly (exit code 0) and names the file.
+// file is found. The refusal is orderly (exit code 0), names the file and
+// hints at the slash.
 TEST(StartupLog, PrefixWithoutItsSlashIsRefusedAndLogged) {
   const std::string dir = MakeDoorDirectory(2400);
   const Cleanup cleanup{dir};
@@ -171,7 +172,8 @@ TEST(StartupLog, PrefixWithoutItsSlashIsRefusedAndLogged) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(Drain(err_fd), "oyez: " + dir + "DORINFO1.DEF: No such file or directory\n");
+  EXPECT_EQ(Drain(err_fd),
+            "oyez: " + dir + "DORINFO1.DEF: No such file or directory (did you mean " + dir + "/ ?)\n");
   const std::vector<std::string> lines = LinesOf(ReadAll(dir + "/OYEZ.LOG"));
   ExpectHeader(lines);
   ASSERT_EQ(lines.size(), 10u);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/wait.h"
 #include "util/text_layout.h"
@@ -76,8 +77,13 @@ void WarnLowTime() {
   DoorInfo.LowTimeWarned = true;
 }
 
+// A local call has no carrier, but a script of keys that has run dry ends
+// the call the same way: nobody is left to type.
 void WatchCarrier() {
-  if (DoorInfo.BaudRate == 0) return;
+  if (DoorInfo.BaudRate == 0) {
+    if (KeyboardScriptEnded()) DoorInfo.CarrierLostHook();
+    return;
+  }
   if (HostHangupSignalled()) LineDropCarrier();
   if ((LineStatus(DoorInfo.ComPort - 1) & kStatusCarrier) == 0) DoorInfo.CarrierLostHook();
 }

@@ -1,0 +1,116 @@
+// oyez-launch: started by a BBS in place of the door, with the drop file
+// the BBS wrote for the call; writes the door's node files and becomes the
+// door.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "launch/drop_readers.h"
+#include "launch/launch_plan.h"
+#include "platform/dos_files.h"
+#include "platform/launch_process.h"
+#include "platform/replace_file.h"
+#include "util/credits.h"
+
+namespace {
+
+constexpr std::size_t kMaxDropBytes = 64 * 1024;  // far more than any drop file holds
+
+[[noreturn]] void Refuse(const std::string& text, int code = 1) {
+  std::fprintf(stderr, "oyez-launch: %s\n", text.c_str());
+  std::exit(code);
+}
+
+std::string WithoutSlash(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A node directory given: the drop file it holds.
+std::string DropFilePath(const std::string& given) {
+  if (!DosIsDirectory(given)) return given;
+  std::vector<std::string> names;
+  std::string error;
+  if (!LaunchListDirectory(given, names, error)) Refuse(given + ": " + error);
+  const std::string name = ChooseDropFile(names);
+  if (name.empty()) Refuse(given + ": no DOOR32.SYS, DOOR.SYS, CHAIN.TXT or DORINFOx.DEF in this directory");
+  return WithoutSlash(given) + "/" + name;
+}
+
+CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
+  DropKind kind;
+  int name_node = 0;
+  if (!DropKindOfName(path, kind, name_node))
+    Refuse(path + ": not a drop file name (DOOR32.SYS, DOOR.SYS, CHAIN.TXT or DORINFOx.DEF)");
+  std::string bytes, error;
+  if (!DosReadHead(path, kMaxDropBytes, bytes, error)) Refuse(path + ": " + error);
+  CallerRecord record;
+  DropError bad;
+  DropOptions drop_options;
+  drop_options.rbbs_graphics = options.rbbs_graphics;
+  if (!ReadDropBytes(kind, name_node, bytes, drop_options, record, bad))
+    Refuse(path + (bad.line > 0 ? ":" + std::to_string(bad.line) : std::string()) + ": " + bad.what);
+  if ((record.line == CallerLine::kSocket || record.line == CallerLine::kSerial) && !EnvSet("OYEZ_LINE") &&
+      !LaunchDescriptorOpen(record.handle))
+    Refuse(path + ":" + std::to_string(record.handle_line) + ": handle " + std::to_string(record.handle) +
+           " is not an open descriptor");
+  ApplyNameOptions(options, record);
+  return record;
+}
+
+LaunchSurroundings Surroundings(const LaunchOptions& options) {
+  LaunchSurroundings around;
+  const std::string door_dir = options.door_dir.empty() ? "." : options.door_dir;
+  if (!DosIsDirectory(door_dir)) Refuse(door_dir + ": the door's directory does not exist");
+  around.door_dir = WithoutSlash(LaunchAbsolute(door_dir));
+  if (!options.node_dir.empty()) around.node_dir = WithoutSlash(LaunchAbsolute(options.node_dir));
+  const std::string self_dir = LaunchSelfDirectory();
+  around.door_program = LaunchFindProgram("oyez", self_dir);
+  if (around.door_program.empty())
+    Refuse("oyez: the door's binary is neither beside oyez-launch (" + self_dir + ") nor on PATH");
+  around.ra_set = EnvSet("RA");
+  around.line_set = std::getenv("OYEZ_LINE") != nullptr;
+  return around;
+}
+
+void WriteNodeFiles(const LaunchPlan& plan) {
+  std::string error;
+  if (!LaunchMakeDirectories(WithoutSlash(plan.node_dir), error)) Refuse(error);
+  for (const auto& [name, bytes] : {std::make_pair("DORINFO1.DEF", &plan.dorinfo),
+                                    std::make_pair("EXITINFO.BBS", &plan.exitinfo)}) {
+    const std::string path = plan.node_dir + name;
+    if (!ReplaceFile(path, *bytes, true, error)) Refuse(path + ": " + error);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LaunchOptions options;
+  std::string error;
+  if (!ParseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
+    Refuse(error + " (oyez-launch --help shows the usage)", 2);
+  if (options.help) {
+    std::fputs(LaunchUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("oyez-launch %s\n", kProductVersion);
+    return 0;
+  }
+  const CallerRecord record = ReadCaller(DropFilePath(options.drop_file), options);
+  const LaunchPlan plan = MakeLaunchPlan(record, Surroundings(options));
+  if (options.dry_run) {
+    std::fputs(DescribePlan(plan).c_str(), stdout);
+    return 0;
+  }
+  WriteNodeFiles(plan);
+  std::fflush(nullptr);
+  Refuse(LaunchExec(plan.door_dir, plan.program, plan.argv, plan.env));
+}

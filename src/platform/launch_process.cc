@@ -1,0 +1,111 @@
+#include "platform/launch_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_files.h"
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool LaunchDescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    error = Reason();
+    return false;
+  }
+  while (const dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return true;
+}
+
+bool LaunchMakeDirectories(const std::string& dir, std::string& error) {
+  std::string path;
+  std::size_t from = 0;
+  while (from <= dir.size()) {
+    std::size_t slash = dir.find('/', from);
+    if (slash == std::string::npos) slash = dir.size();
+    path = dir.substr(0, slash);
+    from = slash + 1;
+    if (path.empty() || DosIsDirectory(path)) continue;
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      error = path + ": " + Reason();
+      return false;
+    }
+  }
+  if (DosIsDirectory(dir)) return true;
+  error = dir + ": not a directory";
+  return false;
+}
+
+std::string LaunchAbsolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return "";
+  const std::string base = cwd;
+  if (path.empty() || path == ".") return base;
+  return (base == "/" ? "" : base) + "/" + path;
+}
+
+std::string LaunchSelfDirectory() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "";
+  const std::string self(buffer, static_cast<std::size_t>(n));
+  const std::string dir = DirectoryOf(self);
+  return dir == "/" ? dir : dir + "/";
+}
+
+std::string LaunchFindProgram(const std::string& name, const std::string& beside_dir) {
+  if (!beside_dir.empty() && IsExecutableFile(beside_dir + name)) return beside_dir + name;
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= dirs.size()) {
+    std::size_t colon = dirs.find(':', from);
+    if (colon == std::string::npos) colon = dirs.size();
+    const std::string dir = dirs.substr(from, colon - from);
+    from = colon + 1;
+    if (dir.empty()) continue;  // an empty entry (the current directory) is not searched
+    const std::string candidate = dir + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return "";
+}
+
+std::string LaunchExec(const std::string& dir, const std::string& program, const std::vector<std::string>& argv,
+                       const std::vector<std::pair<std::string, std::string>>& env) {
+  if (chdir(dir.c_str()) != 0) return dir + ": " + Reason();
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(program.c_str(), args.data());
+  return program + ": " + Reason();
+}

@@ -1,0 +1,36 @@
+// What the launcher needs of Linux: a look at an inherited descriptor and at
+// directories, where its own binary lives, and the exec that turns the
+// launcher into the door. (Its files are written with ReplaceFile.)
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// True when fd is an open descriptor of this process.
+bool LaunchDescriptorOpen(int fd);
+
+// The names in a directory, "." and ".." left out. False with the system's
+// reason when it cannot be read.
+bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error);
+
+// Creates the directory and any missing parents. False with the reason.
+bool LaunchMakeDirectories(const std::string& dir, std::string& error);
+
+// The absolute form of path (against the current directory), "" when it
+// cannot be had.
+std::string LaunchAbsolute(const std::string& path);
+
+// The directory of the running program's own binary, with its trailing
+// "/", or "" when it cannot be found.
+std::string LaunchSelfDirectory();
+
+// The path of an executable named name: beside_dir + name when that is an
+// executable file, else the first match on PATH; "" when there is none.
+std::string LaunchFindProgram(const std::string& name, const std::string& beside_dir);
+
+// Changes to dir, sets the environment entries (NAME, VALUE) and replaces
+// the process with program and its arguments (argv[0] included). Returns
+// only on failure, with the reason.
+std::string LaunchExec(const std::string& dir, const std::string& program, const std::vector<std::string>& argv,
+                       const std::vector<std::pair<std::string, std::string>>& env);

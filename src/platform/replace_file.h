@@ -1,0 +1,11 @@
+// A file replaced whole: the bytes go to a temporary name beside it, which
+// is then renamed over it, so that a reader sees the old file or the new
+// one, never a part of either.
+#pragma once
+
+#include <string>
+
+// durable also flushes the file and the rename to the disk before it
+// returns (for files a crash must not lose). False with the system's
+// reason; no temporary file stays.
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error);
