@@ -89,8 +89,9 @@ if(GTest_FOUND)
   endif()
   add_test(NAME install_into_prefix
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  # A package of a sanitizer build would mean nothing.
   find_program(OYEZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(OYEZ_DPKG_SHLIBDEPS)
+  if(OYEZ_DPKG_SHLIBDEPS AND NOT OYEZ_SANITIZE)
     add_test(NAME debian_package
              COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   endif()
