@@ -24,16 +24,40 @@ set(oyez_doc ${CMAKE_INSTALL_DOCDIR})
 set(oyez_man ${CMAKE_INSTALL_MANDIR}/man1)
 set(oyez_display ${CMAKE_SOURCE_DIR}/share/OYEZHELP.ANS ${CMAKE_SOURCE_DIR}/share/OYEZHELP.ASC)
 
-# Each program with its manual page; a program that is not built yet
-# installs neither.
-install(TARGETS oyez RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/oyez.1 DESTINATION ${oyez_man})
-foreach(tool oyez-launch oyez-sysop)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${CMAKE_SOURCE_DIR}/man/${tool}.1 DESTINATION ${oyez_man})
+# Each program with its manual page, and the tests of what is installed; a
+# program that is not built installs neither. Run once every target of the
+# project is known: deferred to the end of the top directory where CMake can,
+# so that the place of this file's include does not matter.
+function(oyez_install_programs)
+  set(programs oyez)
+  foreach(tool oyez-launch oyez-sysop)
+    if(TARGET ${tool})
+      list(APPEND programs ${tool})
+    endif()
+  endforeach()
+  foreach(program ${programs})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION ${oyez_man})
+  endforeach()
+  if(NOT GTest_FOUND)
+    return()
   endif()
-endforeach()
+  add_test(NAME install_into_prefix
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                   "${programs}")
+  # A package of a sanitizer build would mean nothing.
+  find_program(OYEZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(OYEZ_DPKG_SHLIBDEPS AND NOT OYEZ_SANITIZE)
+    add_test(NAME debian_package
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                     "${programs}")
+  endif()
+endfunction()
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL oyez_install_programs)
+else()
+  oyez_install_programs()
+endif()
 
 install(FILES ${oyez_display} ${CMAKE_SOURCE_DIR}/share/OYEZMENU.ANS DESTINATION ${oyez_share})
 # The example door directory holds the help files only, so that the door's
@@ -77,7 +101,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/compress-man-pages.cmake)
 include(CPack)
 
-# --- Tests ----------------------------------------------------------------------
+# --- Tests of the manual pages (those of what is installed: above) ----------
 
 if(GTest_FOUND)
   find_program(OYEZ_GROFF groff)
@@ -86,13 +110,5 @@ if(GTest_FOUND)
       add_test(NAME man_page_${page}
                COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-man-page ${CMAKE_SOURCE_DIR}/man/${page}.1)
     endforeach()
-  endif()
-  add_test(NAME install_into_prefix
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  # A package of a sanitizer build would mean nothing.
-  find_program(OYEZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(OYEZ_DPKG_SHLIBDEPS AND NOT OYEZ_SANITIZE)
-    add_test(NAME debian_package
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   endif()
 endif()
