@@ -46,8 +46,10 @@ function(oyez_install_programs)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                    "${programs}")
   # A package of a sanitizer build would mean nothing.
+  # CPack finds the dependencies with dpkg-shlibdeps and file.
   find_program(OYEZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(OYEZ_DPKG_SHLIBDEPS AND NOT OYEZ_SANITIZE)
+  find_program(OYEZ_FILE file)
+  if(OYEZ_DPKG_SHLIBDEPS AND OYEZ_FILE AND NOT OYEZ_SANITIZE)
     add_test(NAME debian_package
              COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-package ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                      "${programs}")
