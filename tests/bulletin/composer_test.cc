@@ -15,6 +15,7 @@
 #include "bulletin/composer.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
+#include "bulletin/message_files.h"
 #include "control/activity_log.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
@@ -85,8 +86,9 @@ std::string ExitRecordWithAlias(const std::string& alias) {
 
 // The message that is current before the composer runs.
 void SaveOldMessage() {
-  MessageStoreReplace("OYEZ.LCK", {"OYEZ.DAT", "old record\r\n"},
-                      {{"OYEZ.ANS", "old ansi"}, {"OYEZ.ASC", "old plain"}});
+  MessageStoreHold hold(CurrentMessageSet());
+  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+  MessageStoreReplace(hold, "old record\r\n", {"old ansi", "old plain"});
 }
 
 bool OldMessageIsWhole() {
