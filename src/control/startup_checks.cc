@@ -55,10 +55,8 @@ std::string WhyNotOpened(const std::string& name) {
 }
 
 void LogAborted(const std::string& who_entered, const char* missing, const std::string& rule) {
-  LogLine(TimeString() + " - " + who_entered + " Entered OYEZ but..");
-  LogLine(TimeString() + " - " + missing + " Was NOT Found!");
-  LogLine(TimeString() + " - OYEZ Aborted! ");
-  LogLine(rule);
+  LogLines({TimeString() + " - " + who_entered + " Entered OYEZ but..",
+            TimeString() + " - " + missing + " Was NOT Found!", TimeString() + " - OYEZ Aborted! ", rule});
   CloseLog();
 }
 
