@@ -116,6 +116,13 @@ std::string ReadFirstRecord(DosReader& reader, const std::string& name) {
 
 }  // namespace
 
+std::string ExitInfoAlias(const std::string& record) {
+  constexpr std::size_t kAliasOffset = 507;
+  if (record.size() <= kAliasOffset) return "";
+  const std::size_t length = static_cast<unsigned char>(record[kAliasOffset]);
+  return WithoutControlBytes(record.substr(kAliasOffset + 1, length));
+}
+
 std::string DirectoryPrefix() { return HostArgument(1); }
 
 void CheckEnvironment() {

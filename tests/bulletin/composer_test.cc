@@ -193,6 +193,26 @@ TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
                             "09:05a - John Smith has written a new message [Shown Below]...", "Hi"}));
 }
 
+// The BBS alias loses its control bytes when it is read from the exit
+// record: a later reader's screen is never cleared or retitled by it.
+TEST_F(Composer, ABbsAliasWithControlBytesIsSignedWithoutThem) {
+  const struct {
+    std::string alias, stored;
+  } cases[] = {{"\x1b[2J\x1b[31mEVIL", "[2J[31mEVIL"},
+               {"\x1b]0;title\a\x07Quill", "]0;titleQuill"},
+               {std::string("Q\0u\r\ni\x0cl\x7fl", 10), "Quill"},
+               {"\x1b" + std::string(30, 'x') + "yz", std::string(30, 'x') + "yz"},  // the alias field cuts it later
+               {"Caf\x82", "Caf\x82"}};
+  for (const auto& c : cases) EXPECT_EQ(ExitInfoAlias(ExitRecordWithAlias(c.alias)), c.stored) << c.stored;
+  ExitInfoRecord = ExitRecordWithAlias("\x1b[2J\x1b[31mEVIL");
+  Start();
+  Compose({"7\r", "1", "Hi\r", "\r", "y", "y", "n", "n", "x"});
+  const std::string ansi = ReadWhole("OYEZ.ANS");
+  EXPECT_NE(ansi.find("\x1b[0;1m[2J[31mEVIL \x1b[0m"), std::string::npos);
+  EXPECT_EQ(ansi.find("\x1b[31mEVIL"), std::string::npos);
+  EXPECT_NE(ReadWhole("OYEZ.ASC").find("[2J[31mEVIL "), std::string::npos);
+}
+
 TEST_F(Composer, AnonymousInAllThreeFilesWhileTheChoiceNamesTheCaller) {
   Start();
   Compose({"3\r", "1", "Boo\r", "\r", "y", "n", "n", "y", "n", "n", "x"});
