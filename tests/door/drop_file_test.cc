@@ -9,6 +9,8 @@
 
 #include "door/link/door_info.h"
 #include "door/link/door_init.h"
+#include "door/link/key_input.h"
+#include "door/link/serial_link.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
 
@@ -131,14 +133,38 @@ TEST_F(DropFileTest, NumberLines) {
       {11, "  250", &DoorInfoRecord::SecurityLevel, 250},
       {12, "", &DoorInfoRecord::SecondsLeft, 0},
       {12, "lots", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "-5", &DoorInfoRecord::SecondsLeft, -300},
+      {12, "-5", &DoorInfoRecord::SecondsLeft, 0},  // a negative time is no time left
+      {12, "0", &DoorInfoRecord::SecondsLeft, 0},
       {12, "35791394", &DoorInfoRecord::SecondsLeft, 2147483640},
       {12, "35791395", &DoorInfoRecord::SecondsLeft, INT32_MAX},  // no wrap to a negative time
-      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, INT32_MIN},
+      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, 0},
+      {12, "2147483647", &DoorInfoRecord::SecondsLeft, INT32_MAX},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
     EXPECT_EQ(DoorInfo.*c.field, c.expected) << "line " << c.line << ": " << c.text;
+  }
+}
+
+// Minutes left from the BBS as the call then runs: no value overflows, a
+// negative one is no time at all, a huge one is cut by the link start.
+TEST_F(DropFileTest, MinutesLeftAreClampedWhenRead) {
+  const struct {
+    const char* minutes;
+    std::int32_t seconds_at_start;
+  } cases[] = {{"-2147483648", 0}, {"-35791395", 0}, {"-5", 0}, {"0", 0}, {"1000", 60000}, {"1001", 59999}, {"2147483647", 59999}};
+  for (const auto& c : cases) {
+    ReadWithLine(12, c.minutes);
+    DoorInfo.BaudRate = 0;  // a local call
+    StartLinkFromInfo(0);
+    EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start) << c.minutes;
+    door.clock.Advance(3000);
+    if (c.seconds_at_start == 0) {
+      EXPECT_DOOR_EXITS(WatchWithoutKey(), 0);
+    } else {
+      WatchWithoutKey();
+      EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
+    }
   }
 }
 

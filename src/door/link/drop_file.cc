@@ -90,13 +90,13 @@ std::int32_t SpeedNumber(const std::string& line) {
   return TextNumber(line.substr(0, line.find(' ')));
 }
 
-// Minutes to seconds. A count of minutes too large for the seconds field
-// keeps the largest value that fits instead of wrapping to a negative time.
+// Minutes to seconds. A negative count is no time left; a count too large
+// for the seconds field keeps the largest value that fits instead of
+// wrapping to a negative time (the link start cuts it further).
 std::int32_t MinutesToSeconds(std::int32_t minutes) {
+  if (minutes <= 0) return 0;
   const std::int64_t seconds = static_cast<std::int64_t>(minutes) * 60;
-  if (seconds > INT32_MAX) return INT32_MAX;
-  if (seconds < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(seconds);
+  return seconds > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(seconds);
 }
 
 void ReadFields(DropLines& in) {
