@@ -245,6 +245,7 @@ namespace {
 
 struct ScreenDump {
   std::string path;
+  mode_t mode = 0644;        // a new file's mode as the umask makes it
   bool written = false;      // the file holds `last`
   unsigned long change = 0;  // the console's change count when last looked at
   std::string last;
@@ -254,13 +255,13 @@ ScreenDump g_dump;
 
 // Into a temporary file beside the target, then renamed over it, so that a
 // reader sees the old screen or the new one, never half of one.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
+bool WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
   std::vector<char> temp(path.begin(), path.end());
   const char suffix[] = ".XXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fchmod(fd, 0644) == 0;
+  bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temp.data(), path.c_str()) == 0;
   if (!ok) unlink(temp.data());
@@ -272,6 +273,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
 void ScreenDumpSetPath(const char* path) {
   g_dump = ScreenDump{};
   g_dump.path = path ? path : "";
+  // The temporary file is made private; the screen file gets the mode any
+  // new file of the process would have. The umask is read by setting it.
+  const mode_t mask = umask(022);
+  umask(mask);
+  g_dump.mode = 0666 & ~mask;
 }
 
 // Writes when the screen's text differs from what the file holds, so a
@@ -284,6 +290,6 @@ void ScreenDumpWrite() {
   std::string text = ConsoleScreenUtf8();
   d.change = change;
   if (d.written && text == d.last) return;
-  d.written = WriteFileAtomically(d.path, text);
+  d.written = WriteFileAtomically(d.path, text, d.mode);
   d.last = d.written ? std::move(text) : std::string();
 }
