@@ -84,8 +84,9 @@ void RejectMessage(const MessageDraft& draft) {
   LogLine(TimeString() + " - " + WriterName + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
           (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
   DoorWriteLn("", 2);
+  DoorWrite("\a");
   SetColor(12);
-  DoorWriteLn(CenterText("\aYour Message Could NOT be Saved! /*/ The Message is Busy..", 80), 1);
+  DoorWriteLn(CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80), 1);
   SetColor(15);
   DoorWriteLn(CenterText("Please Inform Your SysOp!", 80), 1);
 }

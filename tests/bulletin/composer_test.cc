@@ -534,7 +534,8 @@ TEST_F(Composer, ASaveThatCannotHaveTheLockKeepsTheMessageUnderRejected) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"09:05a - John Smith's Message Could NOT be Saved! OYEZ.LCK "
                                                   "Was Busy.. [Kept in " + kept + "]"}));
   const std::string seen = Plain(caller.Received());
-  EXPECT_NE(seen.find("\aYour Message Could NOT be Saved! /*/ The Message is Busy..\r\n" +
+  EXPECT_NE(seen.find("\a" + CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80).str() +
+                      "\r\n" +
                       CenterText("Please Inform Your SysOp!", 80).str() + "\r\n\r\n" + std::string(31, ' ') +
                       "[Press Any Key]: "),
             std::string::npos)
