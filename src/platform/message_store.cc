@@ -329,9 +329,13 @@ std::string WriteTemp(Replacement& r, const std::string& name, const std::string
     close(fd);
     Fail(r, name, error);
   }
-  if (Sys("close", [&] { return close(fd); }) != 0) {
+  bool closed = false;
+  if (Sys("close", [&] {
+        closed = true;
+        return close(fd);
+      }) != 0) {
     const int error = errno;
-    close(fd);  // after a failure injected in its place
+    if (!closed) close(fd);  // a failure injected in its place
     Fail(r, name, error);
   }
   return temp;
