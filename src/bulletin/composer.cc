@@ -11,9 +11,10 @@ void ComposeMessage() {
   if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return;
   if (draft.LineTotal == 0) return;
   if (!PreviewMessage(draft)) return;
+  bool saved = true;
   if (draft.SaveIt) {
     if (!SignMessage(draft)) return;
-    SaveMessage(draft);
+    saved = SaveMessage(draft);
   }
-  CloseComposer();
+  CloseComposer(saved);
 }

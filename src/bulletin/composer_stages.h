@@ -22,8 +22,8 @@ bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
 bool EnterLines(MessageDraft& draft);      // LineTotal 0: the caller gave up
 bool PreviewMessage(MessageDraft& draft);  // sets SaveIt
 bool SignMessage(MessageDraft& draft);
-void SaveMessage(const MessageDraft& draft);
-void CloseComposer();                      // "Done!" and the closing key
+bool SaveMessage(const MessageDraft& draft);  // false: not saved (kept aside)
+void CloseComposer(bool saved);            // "Done!" when saved, and the closing key
 
 // The colour table: sets Colour and ColourCode and gives true when answer
 // is one of its answers ("" included).

@@ -132,6 +132,10 @@ std::string SpacedTitle() {
 
 }  // namespace
 
+MessageSet CurrentMessageSet() {
+  return {kMessageLock, kMessageCommit, kRecordFile, {kAnsiFile, kPlainFile}};
+}
+
 std::string RecordFileText(const MessageDraft& draft, const MessageSignature& sign) {
   std::string out = sign.record_name + " " + sign.emotions + kEol + kEol;
   ForEachLine(draft, [&](const std::string& line) {

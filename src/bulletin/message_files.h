@@ -12,12 +12,19 @@
 #include <vector>
 
 #include "bulletin/message_draft.h"
+#include "platform/message_store.h"
 
 inline constexpr const char* kMessageBase = "OYEZ";  // the display files' base name
 inline constexpr const char* kRecordFile = "OYEZ.DAT";
 inline constexpr const char* kAnsiFile = "OYEZ.ANS";
 inline constexpr const char* kPlainFile = "OYEZ.ASC";
 inline constexpr const char* kMessageLock = "OYEZ.LCK";
+// Present only while a save is being completed (or after one was stopped
+// half-way): it names the new files that replace the three above.
+inline constexpr const char* kMessageCommit = "OYEZ.CMT";
+
+// The three files, their lock and their commit record, as one set.
+MessageSet CurrentMessageSet();
 
 // What the files show beyond the draft.
 struct MessageSignature {

@@ -1,6 +1,7 @@
 #include "bulletin/reader.h"
 
 #include "bulletin/message_files.h"
+#include "bulletin/message_wait.h"
 #include "control/activity_log.h"
 #include "control/leaving.h"
 #include "control/program_flow.h"
@@ -9,7 +10,6 @@
 #include "door/display/output_core.h"
 #include "door/link/door_info.h"
 #include "door/link/key_input.h"
-#include "platform/message_store.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -43,26 +43,41 @@ void FramedRecordFile() {
           {13, kDot}, {15, DateString()}, {13, kDot}, {9, kRule}});
 }
 
+// The lock stayed taken: another node is saving, or a node stopped while
+// it held the message.
+void BusyNotice() {
+  DoorWrite("\a");
+  SetColor(12);
+  PrintLn(CenterText("The Message is Busy! /*/ Another Node is Using It..", 80));
+  SetColor(15);
+  PrintLn(CenterText("Please Try Again Later!", 80));
+}
+
 // Under the shared lock: a message being replaced is not looked at until
-// it is whole.
-void ShowCurrentMessage() {
-  MessageStoreReadBegin(kMessageLock);
+// it is whole. False when the lock could not be had.
+bool ShowCurrentMessage() {
+  MessageStoreHold hold(CurrentMessageSet());
+  if (!WaitForMessageLock(hold, false)) {
+    BusyNotice();
+    return false;
+  }
   if (!FileExists(kRecordFile)) NoMessageNotice();
   else ShowDisplayFile(kMessageBase);
   if (DoorInfo.DoorResult == kResultFileNotFound) FramedRecordFile();
   else SetColor(15);
-  MessageStoreReadEnd();
+  return true;
 }
 
 }  // namespace
 
 void ReadMessage() {
   ClearScreen();
-  ShowCurrentMessage();
+  const bool shown = ShowCurrentMessage();
   DoorWriteLn("", 2);
   SetColor(7);
   DoorWrite(CenterText("[Press Any Key]: ", 75));
   SpinnerWait();
   CommandKey = GetKey();  // as typed: only a capital Q ends the door
-  LogLine(TimeString() + " - " + DoorInfo.UserName + " has Read the Current Message..");
+  if (shown) LogLine(TimeString() + " - " + DoorInfo.UserName + " has Read the Current Message..");
+  else LogLine(TimeString() + " - " + DoorInfo.UserName + " Could NOT Read the Message: OYEZ.LCK Was Busy!");
 }

@@ -1,18 +1,26 @@
 // The last stage: the three message files replace the current message as
 // one, the log gets a copy, and the caller is told.
+#include <cstdio>
+
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
 #include "bulletin/message_files.h"
+#include "bulletin/message_wait.h"
 #include "control/activity_log.h"
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"
+#include "platform/clock.h"
+#include "platform/console_echo.h"
 #include "platform/message_store.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
 
 namespace {
+
+// Where a message that could not be saved is kept, in the door directory.
+const char* const kRejectedDirectory = "rejected";
 
 // The record file names the writer as WriterName stands now (the caller's
 // name or the anonymous wording); the display forms carry the alias.
@@ -27,39 +35,90 @@ MessageSignature SignatureOf(const MessageDraft& draft) {
 }
 
 // All three files are made in memory first; a save that fails leaves the
-// old message whole and ends the run.
-void WriteMessageFiles(const MessageDraft& draft) {
+// old message whole (or the new one, once committed) and ends the run.
+void WriteMessageFiles(MessageStoreHold& hold, const MessageDraft& draft) {
   const MessageSignature sign = SignatureOf(draft);
-  MessageStoreReplace(kMessageLock, {kRecordFile, RecordFileText(draft, sign)},
-                      {{kAnsiFile, AnsiFileText(draft, sign)}, {kPlainFile, PlainFileText(draft, sign)}});
+  MessageStoreReplace(hold, RecordFileText(draft, sign), {AnsiFileText(draft, sign), PlainFileText(draft, sign)});
 }
 
 // Logged once the message is on the disk, so that the log never tells of a
-// message that was not saved.
+// message that was not saved. One entry, one write.
 void LogNewMessage(const MessageDraft& draft) {
-  LogLine(TimeString() + " - " + WriterName + " has written a new message [Shown Below]...");
-  for (const std::string& line : LogCopyLines(draft)) LogLine(line);
+  std::vector<std::string> entry{TimeString() + " - " + WriterName + " has written a new message [Shown Below]..."};
+  for (const std::string& line : LogCopyLines(draft)) entry.push_back(line);
+  LogLines(entry);
+}
+
+// Everything the caller chose, and the lines as typed (pipe codes and all),
+// for the sysop to put up by hand.
+std::string RejectedText(const MessageDraft& draft) {
+  const MessageSignature sign = SignatureOf(draft);
+  const std::string eol = "\r\n";
+  std::string text = "From: " + sign.record_name + eol + "Signed: " + sign.display_name + eol +
+                     "Emotions: " + sign.emotions + eol + "Colour: " + std::to_string(draft.Colour) +
+                     ", Border: " + std::to_string(draft.Border) + ", Centred: " + (draft.Centre ? "Yes" : "No") +
+                     eol + "Written: " + sign.time + " " + sign.date + eol + eol;
+  const int total = draft.LineTotal < kMaxMessageLines ? draft.LineTotal : kMaxMessageLines;
+  for (int i = 0; i < total; ++i) text += draft.Lines[i].str() + eol;
+  return text;
+}
+
+// OYEZ-19940307-090512.TXT: when the message was given up.
+std::string RejectedStem() {
+  const LocalTime t = ClockLocalTime();
+  char stem[40];
+  std::snprintf(stem, sizeof stem, "OYEZ-%04d%02d%02d-%02d%02d%02d.TXT", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return stem;
+}
+
+// The lock stayed taken: the message is kept aside, the sysop is told on
+// standard error and in the log, and the caller on the screen.
+void RejectMessage(const MessageDraft& draft) {
+  std::string reason;
+  const std::string kept = MessageStoreKeepAside(kRejectedDirectory, RejectedStem(), RejectedText(draft), reason);
+  const std::string busy = "busy for " + std::to_string(kMessageLockGiveUpSeconds) + " seconds, message not saved";
+  const std::string where = kept.empty() ? std::string("; it could not be kept in ") + kRejectedDirectory + ": " + reason
+                                         : "; kept in " + kept;
+  HostNoteFile(kMessageLock, busy + where);
+  LogLine(TimeString() + " - " + WriterName + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
+          (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
+  DoorWriteLn("", 2);
+  DoorWrite("\a");
+  SetColor(12);
+  DoorWriteLn(CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80), 1);
+  SetColor(15);
+  DoorWriteLn(CenterText("Please Inform Your SysOp!", 80), 1);
 }
 
 }  // namespace
 
-void SaveMessage(const MessageDraft& draft) {
+bool SaveMessage(const MessageDraft& draft) {
   DoorWriteLn("", 1);
   DoorWriteLn("", 1);
   SetColor(138);
   DoorWrite(CenterText("Saving Your Message..", 80));
   DrainOutput();  // the caller reads it while the disk works
-  WriteMessageFiles(draft);
+  MessageStoreHold hold(CurrentMessageSet());
+  if (!WaitForMessageLock(hold, true)) {
+    RejectMessage(draft);
+    return false;
+  }
+  WriteMessageFiles(hold, draft);
+  hold.Release();
   LogNewMessage(draft);
   if (draft.UseAlias) WriterName = draft.Alias.str();
   DoorWriteLn("", 1);
+  return true;
 }
 
-void CloseComposer() {
+void CloseComposer(bool saved) {
   DoorWriteLn("", 1);
-  SetColor(5);
-  DoorWriteLn(CenterText("Done!", 80), 1);
-  DoorWriteLn("", 1);
+  if (saved) {
+    SetColor(5);
+    DoorWriteLn(CenterText("Done!", 80), 1);
+    DoorWriteLn("", 1);
+  }
   SetColor(15);
   DoorWrite(CenterText("[Press Any Key]: ", 80));
   CommandKey = GetKey();  // as typed: only a capital Q ends the door

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The caller's alias in the BBS's exit record: a length byte, then the
-// characters.
-constexpr std::size_t kAliasOffset = 507;
 const char* const kAnonymous = "An \"Anonymous\" Person";
 constexpr int kAliasLimit = 30;
 constexpr int kEmotionLimit = 25;
@@ -34,12 +31,7 @@ const Question kPickAliasQuestion{50, "Wish to Pick an Alias? (", {{15, "):" + s
 const Question kAnonymityQuestion{
     50, "Would You Like to Remain \"Anonymous\"? (", {{15, ")"}, {8, ": "}}, 0, false};
 
-BoundedText<30> BbsAlias() {
-  const std::string& record = ExitInfoRecord;
-  if (record.size() <= kAliasOffset) return "";
-  const std::size_t length = static_cast<unsigned char>(record[kAliasOffset]);
-  return record.substr(kAliasOffset + 1, length);
-}
+BoundedText<30> BbsAlias() { return ExitInfoAlias(ExitInfoRecord); }
 
 void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo.UserName + text); }
 

@@ -40,6 +40,13 @@ void LogLine(const std::string& text) {
   if (!AppendWrite(g_log, WithLineEnd(text))) LogFailed();
 }
 
+void LogLines(const std::vector<std::string>& lines) {
+  if (!AppendIsOpen(g_log)) return;
+  std::string entry;
+  for (const std::string& line : lines) entry += WithLineEnd(line);
+  if (!AppendWrite(g_log, entry)) LogFailed();
+}
+
 void CloseLog() {
   if (!AppendClose(g_log)) LogFailed();
 }

@@ -8,10 +8,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Opens the log for appending; a log that does not exist yet (or holds
 // nothing) gets its six header lines first.
 void OpenLog();
 // Appends the text and a line end. While the log is closed it does nothing.
 void LogLine(const std::string& text);
+// An entry of several lines, each with its line end, in one write: another
+// node's line never comes between them.
+void LogLines(const std::vector<std::string>& lines);
 void CloseLog();

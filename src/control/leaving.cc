@@ -24,8 +24,7 @@ const Frame kSpinner[8] = {{15, "\xB3"}, {11, "/"}, {3, "-"},  {9, "\\"},
                            {1, "\xB3"},  {15, "/"}, {11, "-"}, {3, "\\"}};
 
 void LogAndClose(const std::string& line) {
-  LogLine(line);
-  LogLine(Replicate("\xC4", 78));
+  LogLines({line, Replicate("\xC4", 78)});
   CloseLog();
 }
 

@@ -62,10 +62,8 @@ std::string SlashHint(const std::string& prefix) {
 }
 
 void LogAborted(const std::string& who_entered, const char* missing, const std::string& rule) {
-  LogLine(TimeString() + " - " + who_entered + " Entered OYEZ but..");
-  LogLine(TimeString() + " - " + missing + " Was NOT Found!");
-  LogLine(TimeString() + " - OYEZ Aborted! ");
-  LogLine(rule);
+  LogLines({TimeString() + " - " + who_entered + " Entered OYEZ but..",
+            TimeString() + " - " + missing + " Was NOT Found!", TimeString() + " - OYEZ Aborted! ", rule});
   CloseLog();
 }
 
@@ -124,6 +122,13 @@ std::string ReadFirstRecord(DosReader& reader, const std::string& name) {
 }
 
 }  // namespace
+
+std::string ExitInfoAlias(const std::string& record) {
+  constexpr std::size_t kAliasOffset = 507;
+  if (record.size() <= kAliasOffset) return "";
+  const std::size_t length = static_cast<unsigned char>(record[kAliasOffset]);
+  return WithoutControlBytes(record.substr(kAliasOffset + 1, length));
+}
 
 std::string DirectoryPrefix() { return HostArgument(1); }
 

@@ -8,6 +8,10 @@ inline constexpr int kExitInfoSize = 2363;
 // The first record of EXITINFO.BBS.
 extern std::string ExitInfoRecord;
 
+// The caller's alias in an exit record (a length byte, then the
+// characters), without the control bytes it may hold.
+std::string ExitInfoAlias(const std::string& record);
+
 // The first command-line parameter, or "" when there is none.
 std::string DirectoryPrefix();
 

@@ -66,6 +66,37 @@ void Catch(int sig) {
   sigaction(sig, &action, nullptr);
 }
 
+// Signals whose default is to end the process: each one ends the run in
+// order, as SIGTERM does, so the terminals are put back. SIGPIPE and
+// SIGXFSZ are ignored instead (a write then fails and says why).
+constexpr int kTerminating[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// Faults: the program cannot go on, but the terminals' modes are put back
+// before the signal takes its course (a core dump, a sanitizer's report).
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_fatal_before[sizeof kFatal / sizeof kFatal[0]];
+
+// Async-signal-safe.
+void OnFatalSignal(int sig) {
+  ViewClose();
+  LineRestoreModesNow();
+  for (std::size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
+    if (kFatal[i] == sig) sigaction(sig, &g_fatal_before[i], nullptr);
+  }
+  // Delivered once this handler returns (a fault recurs there anyway).
+  raise(sig);
+}
+
+void CatchFatal() {
+  for (std::size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(kFatal[i], &action, &g_fatal_before[i]);
+  }
+}
+
 void OpenSignalPipe() {
   if (g_signal_pipe[0] >= 0) return;
   if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_signal_pipe[0] = g_signal_pipe[1] = -1;
@@ -148,8 +179,8 @@ void HostStart(int argc, char** argv) {
   // reason for the process to die.
   std::signal(SIGXFSZ, SIG_IGN);
   Catch(SIGHUP);
-  Catch(SIGTERM);
-  Catch(SIGINT);
+  for (int sig : kTerminating) Catch(sig);
+  CatchFatal();
   InstallExitGuard();
   // From the start, so that a refusal before the call also leaves its screen.
   const std::string screen = HostEnv("OYEZ_SCREEN");

@@ -22,7 +22,9 @@ void HostAlarm();
 
 // SIGHUP has come (the BBS hung up on the caller).
 bool HostHangupSignalled();
-// SIGTERM or SIGINT has come: the door should end at once.
+// SIGTERM, SIGINT or another signal that would end the process (SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF) has come: the door
+// should end at once.
 bool HostTerminateRequested();
 
 // The only way the program ends: pending output is sent, the screen dump

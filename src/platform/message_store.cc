@@ -7,30 +7,32 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "platform/host.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kNewDirectoryMode = 0777;
 // A temporary file is named "." + the final name + this + a random tag.
 constexpr const char* kTempMark = ".new-";
 constexpr int kTempAttempts = 100;
+// The commit record: its first and last lines, and a bound on its size.
+constexpr const char* kCommitHead = "commit";
+constexpr const char* kCommitEnd = "end";
+constexpr std::size_t kCommitLimit = 64 * 1024;
+constexpr int kKeepAsideAttempts = 1000;
 
 MessageStoreStepHook g_step_hook = nullptr;
 int g_step = 0;
-int g_read_fd = -1;
-
-void Step() {
-  if (g_step_hook) g_step_hook(g_step);
-  ++g_step;
-}
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -45,55 +47,60 @@ PathParts Split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+std::string DirectoryOf(const MessageSet& set) { return Split(set.record).directory; }
+
+// One system call of a replacement, unless the test's hook fails it.
+template <typename Call>
+long Sys(const char* what, Call call) {
+  const int step = g_step++;
+  if (g_step_hook) {
+    const int injected = g_step_hook(step, what);
+    if (injected != 0) {
+      errno = injected;
+      return -1;
+    }
+  }
+  return static_cast<long>(call());
+}
+
 // --- Locks -----------------------------------------------------------------------
 
-int SetLock(int fd, short type, bool wait) {
+bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
+
+// One attempt, never waiting.
+int SetLock(int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file
   int result;
-#ifdef F_OFD_SETLKW
+#ifdef F_OFD_SETLK
   do {
-    result = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    result = fcntl(fd, F_OFD_SETLK, &lock);
   } while (result != 0 && errno == EINTR);
   // Kernels without descriptor locks refuse the command: a process lock
-  // serves as well, since the door opens the lock file only once at a time.
+  // serves as well, since the door holds the lock file only once at a time.
   if (result == 0 || errno != EINVAL) return result;
 #endif
   do {
-    result = fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock);
+    result = fcntl(fd, F_SETLK, &lock);
   } while (result != 0 && errno == EINTR);
   return result;
 }
 
-int OpenLockFile(const std::string& name, bool writable) {
-  const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-  if (fd >= 0 || writable) return fd;
-  return open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+// Never through a symbolic link: a link planted in the door directory
+// would have the door create or lock a file elsewhere.
+int OpenLockFile(const std::string& name, bool& writable) {
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  writable = true;
+  const int fd = open(name.c_str(), O_RDWR | O_CREAT | flags, kNewFileMode);
+  if (fd >= 0) return fd;
+  writable = false;
+  return open(name.c_str(), O_RDONLY | flags);
 }
 
-// A reading abandoned half-way (the run ended in the middle of it in a test,
-// say) must not hold the set against this process's own next use of it.
-void DropReadLock() {
-  if (g_read_fd >= 0) close(g_read_fd);
-  g_read_fd = -1;
-}
-
-// --- One replacement ---------------------------------------------------------------
-
-struct Replacement {
-  std::string lock_name;
-  int lock_fd = -1;
-  std::vector<std::string> temps;  // created so far, parallel to the files
-};
-
-[[noreturn]] void Fail(Replacement& r, const std::string& name, int error) {
-  for (const std::string& temp : r.temps) unlink(temp.c_str());
-  if (r.lock_fd >= 0) close(r.lock_fd);
-  HostFileFailure(name, Reason(error));
-}
+// --- Files ---------------------------------------------------------------------------
 
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -119,49 +126,10 @@ std::string RandomTag() {
   return tag;
 }
 
-// Creates a file of a new, unique name beside path; the descriptor, or -1.
-int CreateTemp(const std::string& path, std::string& temp) {
-  const PathParts parts = Split(path);
-  for (int i = 0; i < kTempAttempts; ++i) {
-    temp = parts.directory + "." + parts.base + kTempMark + RandomTag();
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// The new content under its temporary name, on the disk.
-void WriteTemp(Replacement& r, const StoredFile& file) {
-  std::string temp;
-  const int fd = CreateTemp(file.name, temp);
-  if (fd < 0) Fail(r, file.name, errno);
-  r.temps.push_back(temp);
-  if (!WriteAll(fd, file.bytes) || fsync(fd) != 0) {
-    const int error = errno;
-    close(fd);
-    Fail(r, file.name, error);
-  }
-  if (close(fd) != 0) Fail(r, file.name, errno);
-  Step();
-}
-
-// Renames and removals reach the disk in order: a later step is never on
-// the disk without the earlier ones.
-void SyncDirectory(Replacement& r, const std::string& directory) {
-  const std::string dir = directory.empty() ? "." : directory;
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail(r, dir, errno);
-  const int result = fsync(fd);
-  const int error = errno;
-  close(fd);
-  // Some file systems cannot sync a directory; their renames are ordered.
-  if (result != 0 && error != EINVAL && error != ENOTSUP) Fail(r, dir, error);
-}
-
 bool IsTempOf(const std::string& entry, const std::string& base) {
   const std::string prefix = "." + base + kTempMark;
-  return entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0;
+  return entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+         entry.find('/') == std::string::npos;
 }
 
 // Removes every entry of the directory that pick chooses.
@@ -175,79 +143,342 @@ void RemoveEntries(const std::string& directory, Pick pick) {
   closedir(dir);
 }
 
-// Under the exclusive lock nobody else is writing temporary files, so any
-// found now were left by a writer that was stopped.
-void RemoveStaleTemps(const std::string& directory, const StoredFile& record,
-                      const std::vector<StoredFile>& others) {
-  RemoveEntries(directory, [&](const std::string& name) {
-    bool stale = IsTempOf(name, Split(record.name).base);
-    for (const StoredFile& other : others) stale = stale || IsTempOf(name, Split(other.name).base);
-    return stale;
+// Under the lock, with no commit record, nobody is writing temporary files:
+// any found now were left by a writer that was stopped.
+void RemoveStaleTemps(const MessageSet& set) {
+  std::vector<std::string> bases{Split(set.record).base, Split(set.commit).base};
+  for (const std::string& other : set.others) bases.push_back(Split(other).base);
+  RemoveEntries(DirectoryOf(set), [&](const std::string& name) {
+    for (const std::string& base : bases)
+      if (IsTempOf(name, base)) return true;
+    return false;
   });
 }
 
 // Files are looked up without regard to case, so a record file of the same
-// name in other capitals would keep the old set alive: it is withdrawn with
-// the record file itself.
-void WithdrawRecord(Replacement& r, const std::string& directory, const StoredFile& record) {
-  if (unlink(record.name.c_str()) != 0 && errno != ENOENT) Fail(r, record.name, errno);
-  const std::string base = Split(record.name).base;
-  RemoveEntries(directory, [&](const std::string& name) {
+// name in other capitals would stand in for the set when the exact name is
+// missing: it goes once the new record file is in place.
+void RemoveRecordInOtherCapitals(const MessageSet& set) {
+  const std::string base = Split(set.record).base;
+  RemoveEntries(DirectoryOf(set), [&](const std::string& name) {
     return name != base && strcasecmp(name.c_str(), base.c_str()) == 0;
   });
 }
 
-void TakeWriteLock(Replacement& r) {
-  DropReadLock();
-  r.lock_fd = OpenLockFile(r.lock_name, true);
-  if (r.lock_fd < 0) Fail(r, r.lock_name, errno);
-  if (SetLock(r.lock_fd, F_WRLCK, true) != 0) Fail(r, r.lock_name, errno);
-  Step();
+// Renames and removals reach the disk in order: a later step is never on
+// the disk without the earlier ones. Some file systems cannot sync a
+// directory; their renames are ordered.
+int SyncDirectory(const std::string& directory) {
+  const std::string dir = directory.empty() ? "." : directory;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (result != 0 && error != EINVAL && error != ENOTSUP) {
+    errno = error;
+    return -1;
+  }
+  return 0;
 }
 
-void MoveIntoPlace(Replacement& r, const std::string& temp, const std::string& name) {
-  if (rename(temp.c_str(), name.c_str()) != 0) Fail(r, name, errno);
-  Step();
+// --- The commit record ----------------------------------------------------------------
+
+struct Move {
+  std::string final_name;  // paths
+  std::string temp;
+};
+
+std::string CommitText(const std::vector<Move>& moves) {
+  std::string text = std::string(kCommitHead) + "\n";
+  for (const Move& m : moves) text += Split(m.final_name).base + " " + Split(m.temp).base + "\n";
+  return text + kCommitEnd + "\n";
+}
+
+bool IsSetFile(const MessageSet& set, const std::string& base) {
+  if (base == Split(set.record).base) return true;
+  for (const std::string& other : set.others)
+    if (base == Split(other).base) return true;
+  return false;
+}
+
+// The moves a commit record names; false for a record that no writer of
+// the set made (each line names a file of the set and one of its own
+// temporary files, between the head and the end line).
+bool ParseCommit(const MessageSet& set, const std::string& text, std::vector<Move>& moves) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() < 3 || lines.front() != kCommitHead || lines.back() != kCommitEnd) return false;
+  const std::string directory = DirectoryOf(set);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::size_t blank = lines[i].find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string final_base = lines[i].substr(0, blank);
+    const std::string temp_base = lines[i].substr(blank + 1);
+    if (!IsSetFile(set, final_base) || !IsTempOf(temp_base, final_base)) return false;
+    moves.push_back({directory + final_base, directory + temp_base});
+  }
+  return true;
+}
+
+// The whole commit record; false when there is none. A record that cannot
+// be read ends the run.
+bool ReadCommit(const MessageSet& set, std::string& text) {
+  const int fd = open(set.commit.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    HostFileFailure(set.commit, Reason(errno));
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      HostFileFailure(set.commit, Reason(error));
+    }
+    if (n == 0 || text.size() > kCommitLimit) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool CommitExists(const MessageSet& set) {
+  struct stat st {};
+  return lstat(set.commit.c_str(), &st) == 0;
+}
+
+// The moves of a commit record made, then the record removed. A temporary
+// file that is gone was moved already.
+void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
+  for (const Move& m : moves) {
+    if (rename(m.temp.c_str(), m.final_name.c_str()) != 0 && errno != ENOENT)
+      HostFileFailure(m.final_name, Reason(errno));
+  }
+  RemoveRecordInOtherCapitals(set);
+  const std::string directory = DirectoryOf(set);
+  if (SyncDirectory(directory) != 0) HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
+  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) HostFileFailure(set.commit, Reason(errno));
+  if (SyncDirectory(directory) != 0) HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
+}
+
+// Under the exclusive lock: a replacement that was stopped is finished when
+// it had committed, and forgotten when it had not. A commit record that no
+// writer of the set made is forgotten too.
+void Recover(const MessageSet& set) {
+  std::string text;
+  if (ReadCommit(set, text)) {
+    std::vector<Move> moves;
+    if (ParseCommit(set, text, moves)) {
+      FinishCommit(set, moves);
+    } else if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) {
+      HostFileFailure(set.commit, Reason(errno));
+    }
+  }
+  RemoveStaleTemps(set);
+}
+
+// --- One replacement ---------------------------------------------------------------
+
+struct Replacement {
+  const MessageSet& set;
+  std::string directory;
+  std::vector<std::string> temps;  // created so far and not yet moved
+  bool committed = false;
+};
+
+// Before the commit the temporary files go and the old set stands; after
+// it everything stays for the next holder of the lock to finish.
+[[noreturn]] void Fail(Replacement& r, const std::string& name, int error) {
+  if (!r.committed)
+    for (const std::string& temp : r.temps) unlink(temp.c_str());
+  HostFileFailure(name, Reason(error));
+}
+
+// Creates a file of a new, unique name beside path; the descriptor, or -1.
+int CreateTemp(const std::string& path, std::string& temp) {
+  const PathParts parts = Split(path);
+  for (int i = 0; i < kTempAttempts; ++i) {
+    temp = parts.directory + "." + parts.base + kTempMark + RandomTag();
+    const int fd = static_cast<int>(Sys("open temporary file", [&] {
+      return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+    }));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The new content under its temporary name, on the disk; the name.
+std::string WriteTemp(Replacement& r, const std::string& name, const std::string& bytes) {
+  std::string temp;
+  const int fd = CreateTemp(name, temp);
+  if (fd < 0) Fail(r, name, errno);
+  r.temps.push_back(temp);
+  if (Sys("write", [&] { return WriteAll(fd, bytes) ? 0 : -1; }) != 0 ||
+      Sys("fsync", [&] { return fsync(fd); }) != 0) {
+    const int error = errno;
+    close(fd);
+    Fail(r, name, error);
+  }
+  bool closed = false;
+  if (Sys("close", [&] {
+        closed = true;
+        return close(fd);
+      }) != 0) {
+    const int error = errno;
+    if (!closed) close(fd);  // a failure injected in its place
+    Fail(r, name, error);
+  }
+  return temp;
+}
+
+void Sync(Replacement& r) {
+  if (Sys("fsync directory", [&] { return SyncDirectory(r.directory); }) != 0)
+    Fail(r, r.directory.empty() ? "." : r.directory, errno);
+}
+
+// A final name that is a directory could never be replaced: found before
+// anything is committed, it leaves the old set as it was.
+void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
+  for (const Move& m : moves) {
+    struct stat st {};
+    const long found = Sys("lstat", [&] { return lstat(m.final_name.c_str(), &st); });
+    if (found != 0 && errno != ENOENT) Fail(r, m.final_name, errno);
+    if (found == 0 && S_ISDIR(st.st_mode)) Fail(r, m.final_name, EISDIR);
+  }
+}
+
+void Commit(Replacement& r, const std::vector<Move>& moves) {
+  const std::string temp = WriteTemp(r, r.set.commit, CommitText(moves));
+  if (Sys("rename commit record", [&] { return rename(temp.c_str(), r.set.commit.c_str()); }) != 0)
+    Fail(r, r.set.commit, errno);
+  r.committed = true;
+  r.temps.pop_back();
+  Sync(r);
+}
+
+void MoveIntoPlace(Replacement& r, const Move& m) {
+  if (Sys("rename", [&] { return rename(m.temp.c_str(), m.final_name.c_str()); }) != 0)
+    Fail(r, m.final_name, errno);
 }
 
 }  // namespace
 
-void MessageStoreReplace(const std::string& lock_name, const StoredFile& record,
-                         const std::vector<StoredFile>& others) {
-  g_step = 0;
-  Replacement r;
-  r.lock_name = lock_name;
-  const std::string directory = Split(record.name).directory;
-  TakeWriteLock(r);
-  RemoveStaleTemps(directory, record, others);
-  Step();
-  for (const StoredFile& file : others) WriteTemp(r, file);
-  WriteTemp(r, record);
-  // From here on the old set is withdrawn; the new one appears whole.
-  WithdrawRecord(r, directory, record);
-  SyncDirectory(r, directory);
-  Step();
-  for (std::size_t i = 0; i < others.size(); ++i) MoveIntoPlace(r, r.temps[i], others[i].name);
-  SyncDirectory(r, directory);
-  Step();
-  MoveIntoPlace(r, r.temps.back(), record.name);
-  r.temps.clear();
-  SyncDirectory(r, directory);
-  Step();
-  close(r.lock_fd);
+MessageStoreHold::MessageStoreHold(MessageSet set) : set_(std::move(set)) {}
+
+MessageStoreHold::~MessageStoreHold() { Release(); }
+
+void MessageStoreHold::Release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  writing_ = false;
 }
 
-void MessageStoreReadBegin(const std::string& lock_name) {
-  DropReadLock();
-  const int fd = OpenLockFile(lock_name, false);
-  if (fd < 0) return;
-  if (SetLock(fd, F_RDLCK, true) != 0) {
-    close(fd);
-    return;
+LockTry MessageStoreHold::TryRead() {
+  Release();
+  bool writable = false;
+  fd_ = OpenLockFile(set_.lock, writable);
+  if (fd_ < 0) return LockTry::kUnlocked;
+  if (SetLock(fd_, F_RDLCK) != 0) {
+    const bool busy = IsBusy(errno);
+    Release();
+    return busy ? LockTry::kBusy : LockTry::kUnlocked;
   }
-  g_read_fd = fd;
+  // Without rights to the lock file there are none to the directory either:
+  // nothing can be put right from here.
+  if (!writable) return LockTry::kHeld;
+  if (!CommitExists(set_)) {
+    RemoveStaleTemps(set_);
+    return LockTry::kHeld;
+  }
+  // A replacement stopped after its commit is finished first, under the
+  // exclusive lock, which then becomes the shared one without a gap.
+  if (SetLock(fd_, F_UNLCK) != 0 || SetLock(fd_, F_WRLCK) != 0) {
+    Release();
+    return LockTry::kBusy;
+  }
+  Recover(set_);
+  SetLock(fd_, F_RDLCK);
+  return LockTry::kHeld;
 }
 
-void MessageStoreReadEnd() { DropReadLock(); }
+LockTry MessageStoreHold::TryWrite() {
+  Release();
+  bool writable = false;
+  fd_ = OpenLockFile(set_.lock, writable);
+  if (fd_ < 0 || !writable) {
+    const int error = fd_ < 0 ? errno : EACCES;
+    Release();
+    HostFileFailure(set_.lock, Reason(error));
+  }
+  if (SetLock(fd_, F_WRLCK) != 0) {
+    const int error = errno;
+    Release();
+    if (IsBusy(error)) return LockTry::kBusy;
+    HostFileFailure(set_.lock, Reason(error));
+  }
+  writing_ = true;
+  Recover(set_);
+  return LockTry::kHeld;
+}
+
+void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
+                         const std::vector<std::string>& others) {
+  const MessageSet& set = hold.set();
+  if (!hold.HeldForWriting()) HostFileFailure(set.lock, Reason(ENOLCK));
+  g_step = 0;
+  Replacement r{set, DirectoryOf(set), {}, false};
+  std::vector<Move> moves;
+  for (std::size_t i = 0; i < set.others.size(); ++i) moves.push_back({set.others[i], ""});
+  moves.push_back({set.record, ""});  // the record file last
+  CheckFinalNames(r, moves);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::string& bytes = i < set.others.size() ? (i < others.size() ? others[i] : std::string()) : record;
+    moves[i].temp = WriteTemp(r, moves[i].final_name, bytes);
+  }
+  Commit(r, moves);
+  for (const Move& m : moves) MoveIntoPlace(r, m);
+  RemoveRecordInOtherCapitals(set);
+  Sync(r);
+  if (Sys("unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) Fail(r, set.commit, errno);
+  Sync(r);
+}
+
+std::string MessageStoreKeepAside(const std::string& directory, const std::string& stem,
+                                  const std::string& bytes, std::string& reason) {
+  if (mkdir(directory.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
+    reason = Reason(errno);
+    return "";
+  }
+  const std::size_t dot = stem.rfind('.');
+  const std::string front = dot == std::string::npos ? stem : stem.substr(0, dot);
+  const std::string back = dot == std::string::npos ? "" : stem.substr(dot);
+  for (int n = 1; n <= kKeepAsideAttempts; ++n) {
+    const std::string path = directory + "/" + (n == 1 ? stem : front + "-" + std::to_string(n) + back);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    const bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    const int error = errno;
+    if (close(fd) != 0 || !ok) {
+      reason = Reason(ok ? errno : error);
+      unlink(path.c_str());
+      return "";
+    }
+    SyncDirectory(directory + "/");
+    return path;
+  }
+  reason = Reason(errno);
+  return "";
+}
 
 void MessageStoreSetStepHook(MessageStoreStepHook hook) { g_step_hook = hook; }

@@ -3,43 +3,89 @@
 //
 // The set lives in one directory and has a record file whose presence means
 // that the set exists; the other files of the set count only beside it. A
-// lock file of the same directory (created when missing) carries a POSIX
-// record lock: a reader holds it shared, a writer exclusively.
+// lock file of the same directory (created when missing, never through a
+// symbolic link) carries a POSIX record lock: a reader holds it shared, a
+// writer exclusively. Taking it never waits: whoever waits for it tries
+// again, at a level that can watch the caller in between.
 //
 // Replacing writes every new file under a unique temporary name beside its
-// final one and forces it to disk, then removes the record file, renames
-// the other files into place, and renames the record file into place last,
-// forcing the directory to disk between the steps. Whenever the writer is
-// stopped (killed, power lost), the directory holds the old set whole, or no
-// record file, or the new set whole; temporary files that a stopped writer
-// left behind are removed by the next replacement. Readers that hold the
-// shared lock never see a set in between.
+// final one and forces it to disk; then a commit record that names the
+// temporary files is written the same way and renamed into place. From that
+// instant the new set is the set: the temporary files are renamed over the
+// old ones, and the commit record is removed last. Nothing of the old set is
+// ever removed first. Whoever next takes the lock finishes a commit record
+// that it finds (every file it names is whole on the disk) or, with none,
+// removes the temporary files that a stopped writer left (the old set
+// stands). So a holder of the lock sees the old set whole or the new one
+// whole, whenever the writer was stopped (killed, power lost, a failing
+// rename).
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct StoredFile {
-  std::string name;   // a path; every file of a set is in one directory
-  std::string bytes;  // the whole new content
+// The names of a set, all in one directory (paths with the same directory
+// part, or bare names).
+struct MessageSet {
+  std::string lock;
+  std::string commit;
+  std::string record;
+  std::vector<std::string> others;
 };
 
-// Replaces the set: the record file and the other files of the set. A
-// failure before the record file is removed (a full disk, no rights, a lock
-// that cannot be taken) leaves the old set as it was; either way the run ends
-// through HostFileFailure, naming the file and the system's reason.
-void MessageStoreReplace(const std::string& lock_name, const StoredFile& record,
-                         const std::vector<StoredFile>& others);
+enum class LockTry {
+  kHeld,      // taken (and a stopped replacement finished or forgotten)
+  kBusy,      // another process holds it: try again later
+  kUnlocked,  // a reading only: no usable lock file, read without one
+};
 
-// Takes the shared lock for a reading of the set (waits while a replacement
-// runs) and holds it until MessageStoreReadEnd. Without a usable lock file
-// (a directory the door may not write to) the reading goes on unlocked: no
-// replacement can happen there either.
-void MessageStoreReadBegin(const std::string& lock_name);
-void MessageStoreReadEnd();
+// A hold on the set's lock, given back when it ends.
+class MessageStoreHold {
+ public:
+  explicit MessageStoreHold(MessageSet set);
+  ~MessageStoreHold();
+  MessageStoreHold(const MessageStoreHold&) = delete;
+  MessageStoreHold& operator=(const MessageStoreHold&) = delete;
 
-// Fault injection for tests: the hook is called at each step of a
-// replacement (0, 1, 2, ... in order), so that a test can stop the writer
-// at any point of it. nullptr removes it.
-using MessageStoreStepHook = void (*)(int step);
+  // One attempt at the shared lock, for a reading. Without a usable lock
+  // file (a directory the door may not write to, a file system without
+  // locks) the answer is kUnlocked: no replacement can happen there either.
+  LockTry TryRead();
+  // One attempt at the exclusive lock, for a replacement (or for a sysop's
+  // tool that only wants a stopped replacement put right). A lock file that
+  // cannot be opened or locked at all ends the run through HostFileFailure.
+  LockTry TryWrite();
+  void Release();
+
+  const MessageSet& set() const { return set_; }
+  bool HeldForWriting() const { return writing_; }
+
+ private:
+  MessageSet set_;
+  int fd_ = -1;
+  bool writing_ = false;
+};
+
+// Replaces the set under an exclusive hold: record is the record file's new
+// content, others those of set().others in order. A failure before the
+// commit (a full disk, no rights, a final name that is a directory) leaves
+// the old set as it was; a failure after it leaves the commit record for the
+// next holder to finish. Either way the run ends through HostFileFailure,
+// naming the file and the system's reason.
+void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
+                         const std::vector<std::string>& others);
+
+// A file of its own under directory (created when missing), for bytes that
+// must not be lost although they could not be stored where they belong: a
+// new file named stem, or stem with "-2", "-3", ... before its extension
+// when that exists. Forced to disk. The path written to, or "" with reason
+// set.
+std::string MessageStoreKeepAside(const std::string& directory, const std::string& stem,
+                                  const std::string& bytes, std::string& reason);
+
+// Fault injection for tests: the hook is called before each system call of
+// a replacement (steps 0, 1, 2, ... in order, with what the call does) and
+// answers 0 to let it run, or an errno with which the call then fails
+// without being made. nullptr removes it.
+using MessageStoreStepHook = int (*)(int step, const char* call);
 void MessageStoreSetStepHook(MessageStoreStepHook hook);

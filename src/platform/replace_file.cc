@@ -36,14 +36,15 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error) {
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
+                 unsigned mode) {
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(&temp[0]);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && (!durable || fsync(fd) == 0);
+  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes) && (!durable || fsync(fd) == 0);
   if (!ok) error = std::strerror(errno);
   if (close(fd) != 0 && ok) {
     error = std::strerror(errno);

@@ -7,5 +7,6 @@
 
 // durable also flushes the file and the rename to the disk before it
 // returns (for files a crash must not lose). False with the system's
-// reason; no temporary file stays.
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error);
+// reason; no temporary file stays. mode is the file's permission bits.
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
+                 unsigned mode = 0644);

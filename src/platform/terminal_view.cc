@@ -248,6 +248,7 @@ namespace {
 
 struct ScreenDump {
   std::string path;
+  mode_t mode = 0644;        // a new file's mode as the umask makes it
   bool written = false;      // the file holds `last`
   unsigned long change = 0;  // the console's change count when last looked at
   std::string last;
@@ -260,6 +261,11 @@ ScreenDump g_dump;
 void ScreenDumpSetPath(const char* path) {
   g_dump = ScreenDump{};
   g_dump.path = path ? path : "";
+  // The temporary file is made private; the screen file gets the mode any
+  // new file of the process would have. The umask is read by setting it.
+  const mode_t mask = umask(022);
+  umask(mask);
+  g_dump.mode = 0666 & ~mask;
 }
 
 // Writes when the screen's text differs from what the file holds, so a
@@ -273,6 +279,6 @@ void ScreenDumpWrite() {
   d.change = change;
   if (d.written && text == d.last) return;
   std::string ignored;  // a spy window that cannot be written is no reason to stop
-  d.written = ReplaceFile(d.path, text, false, ignored);
+  d.written = ReplaceFile(d.path, text, false, ignored, d.mode);
   d.last = d.written ? std::move(text) : std::string();
 }

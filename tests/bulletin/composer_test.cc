@@ -15,10 +15,12 @@
 #include "bulletin/composer.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
+#include "bulletin/message_files.h"
 #include "control/activity_log.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
 #include "door/link/door_info.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"
 #include "support/door_harness.h"
@@ -26,6 +28,7 @@
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
 #include "util/credits.h"
+#include "util/text_layout.h"
 
 namespace {
 
@@ -85,8 +88,9 @@ std::string ExitRecordWithAlias(const std::string& alias) {
 
 // The message that is current before the composer runs.
 void SaveOldMessage() {
-  MessageStoreReplace("OYEZ.LCK", {"OYEZ.DAT", "old record\r\n"},
-                      {{"OYEZ.ANS", "old ansi"}, {"OYEZ.ASC", "old plain"}});
+  MessageStoreHold hold(CurrentMessageSet());
+  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+  MessageStoreReplace(hold, "old record\r\n", {"old ansi", "old plain"});
 }
 
 bool OldMessageIsWhole() {
@@ -187,6 +191,26 @@ TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
   EXPECT_EQ(seen.find("Border Type"), std::string::npos);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "09:05a - John Smith has written a new message [Shown Below]...", "Hi"}));
+}
+
+// The BBS alias loses its control bytes when it is read from the exit
+// record: a later reader's screen is never cleared or retitled by it.
+TEST_F(Composer, ABbsAliasWithControlBytesIsSignedWithoutThem) {
+  const struct {
+    std::string alias, stored;
+  } cases[] = {{"\x1b[2J\x1b[31mEVIL", "[2J[31mEVIL"},
+               {"\x1b]0;title\a\x07Quill", "]0;titleQuill"},
+               {std::string("Q\0u\r\ni\x0cl\x7fl", 10), "Quill"},
+               {"\x1b" + std::string(30, 'x') + "yz", std::string(30, 'x') + "yz"},  // the alias field cuts it later
+               {"Caf\x82", "Caf\x82"}};
+  for (const auto& c : cases) EXPECT_EQ(ExitInfoAlias(ExitRecordWithAlias(c.alias)), c.stored) << c.stored;
+  ExitInfoRecord = ExitRecordWithAlias("\x1b[2J\x1b[31mEVIL");
+  Start();
+  Compose({"7\r", "1", "Hi\r", "\r", "y", "y", "n", "n", "x"});
+  const std::string ansi = ReadWhole("OYEZ.ANS");
+  EXPECT_NE(ansi.find("\x1b[0;1m[2J[31mEVIL \x1b[0m"), std::string::npos);
+  EXPECT_EQ(ansi.find("\x1b[31mEVIL"), std::string::npos);
+  EXPECT_NE(ReadWhole("OYEZ.ASC").find("[2J[31mEVIL "), std::string::npos);
 }
 
 TEST_F(Composer, AnonymousInAllThreeFilesWhileTheChoiceNamesTheCaller) {
@@ -481,6 +505,57 @@ TEST(PickEmotions, EveryWordOfBothListsComesUp) {
   }
   EXPECT_EQ(seen_verbs, verbs);
   EXPECT_EQ(seen_adverbs, adverbs);
+}
+
+// Another node holds the message for thirty seconds: the save gives up,
+// the message is kept under rejected/ with everything the caller chose,
+// the sysop reads one line on standard error and one in the log, and the
+// caller is told before the key prompt. The old message stays.
+TEST_F(Composer, ASaveThatCannotHaveTheLockKeepsTheMessageUnderRejected) {
+  SaveOldMessage();
+  Start();
+  MessageStoreHold reader(CurrentMessageSet());
+  ASSERT_EQ(reader.TryRead(), LockTry::kHeld);
+  const std::int64_t before = ClockMonotonicMs();
+  ::testing::internal::CaptureStderr();
+  Compose(kHelloScript);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_GE(ClockMonotonicMs() - before, 30000);
+  EXPECT_TRUE(OldMessageIsWhole());
+  std::vector<std::string> rejected;
+  for (const auto& entry : std::filesystem::directory_iterator("rejected"))
+    rejected.push_back("rejected/" + entry.path().filename().string());
+  ASSERT_EQ(rejected.size(), 1u);
+  const std::string kept = rejected[0];
+  EXPECT_EQ(kept.rfind("rejected/OYEZ-19940307-0905", 0), 0u) << kept;  // when it was given up
+  EXPECT_EQ(ReadWhole(kept), "From: John Smith\r\nSigned: John Smith\r\nEmotions: Quietly Murmurs\r\n"
+                             "Colour: 12, Border: 1, Centred: No\r\nWritten: 09:05a 03-07-1994\r\n\r\nHello\r\n");
+  EXPECT_EQ(said, "oyez: OYEZ.LCK: busy for 30 seconds, message not saved; kept in " + kept + "\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"09:05a - John Smith's Message Could NOT be Saved! OYEZ.LCK "
+                                                  "Was Busy.. [Kept in " + kept + "]"}));
+  const std::string seen = Plain(caller.Received());
+  EXPECT_NE(seen.find("\a" + CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80).str() +
+                      "\r\n" +
+                      CenterText("Please Inform Your SysOp!", 80).str() + "\r\n\r\n" + std::string(31, ' ') +
+                      "[Press Any Key]: "),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("Done!"), std::string::npos);
+  EXPECT_EQ(CommandKey, 'q');
+}
+
+// A caller who hangs up while the save waits for the lock ends the call
+// there; what was typed is not saved, and the old message stays.
+TEST_F(Composer, AHangUpWhileTheSaveWaitsForTheLockEndsTheCall) {
+  SaveOldMessage();
+  Start();
+  MessageStoreHold reader(CurrentMessageSet());
+  ASSERT_EQ(reader.TryRead(), LockTry::kHeld);
+  const std::int64_t before = ClockMonotonicMs();
+  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  EXPECT_LT(ClockMonotonicMs() - before, 20000);
+  EXPECT_TRUE(OldMessageIsWhole());
+  EXPECT_TRUE(LogLines().empty());
 }
 
 }  // namespace

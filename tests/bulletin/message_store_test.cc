@@ -1,6 +1,6 @@
-// The current message replaced as one: by writers that are killed at any
-// point, by several writers at once, with readers looking on, and on a disk
-// that fills up.
+// The current message replaced as one: by writers that are killed or fail
+// at any point, by several writers at once, with readers looking on, and on
+// a disk that fills up.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,9 +36,24 @@ std::string Content(const char* kind, int id) {
   return text + "\r\nend of " + kind + "\r\n";
 }
 
+const MessageSet kSet{"OYEZ.LCK", "OYEZ.CMT", "OYEZ.DAT", {"OYEZ.ANS", "OYEZ.ASC"}};
+
+// Takes the lock as a door would, trying again while it is busy.
+void Take(MessageStoreHold& hold, bool for_writing) {
+  while ((for_writing ? hold.TryWrite() : hold.TryRead()) == LockTry::kBusy) usleep(500);
+}
+
 void Save(int id) {
-  MessageStoreReplace("OYEZ.LCK", {"OYEZ.DAT", Content("DAT", id)},
-                      {{"OYEZ.ANS", Content("ANS", id)}, {"OYEZ.ASC", Content("ASC", id)}});
+  MessageStoreHold hold(kSet);
+  Take(hold, true);
+  MessageStoreReplace(hold, Content("DAT", id), {Content("ANS", id), Content("ASC", id)});
+}
+
+// The next door to take the lock, to read or to save: it puts right what a
+// stopped writer left.
+void NextHolder(bool reader) {
+  MessageStoreHold hold(kSet);
+  Take(hold, !reader);
 }
 
 bool ReadFile(const char* name, std::string& out) {
@@ -122,8 +138,8 @@ TEST_F(MessageStore, ReplacesTheWholeSetAndLeavesNoTrace) {
 }
 
 TEST_F(MessageStore, RemovesWhatAStoppedWriterLeftAndRecordFilesInOtherCapitals) {
-  for (const char* name : {".OYEZ.ANS.new-1f-0000abcd", ".OYEZ.DAT.new-22-00000001", "oyez.dat", ".profile",
-                           "OYEZ.MSG", ".OYEZ.ANS.old"})
+  for (const char* name : {".OYEZ.ANS.new-1f-0000abcd", ".OYEZ.DAT.new-22-00000001", ".OYEZ.CMT.new-3-1", "oyez.dat",
+                           ".profile", "OYEZ.MSG", ".OYEZ.ANS.old"})
     std::ofstream(name) << "x";
   Save(3);
   EXPECT_EQ(State(), 3);
@@ -131,37 +147,187 @@ TEST_F(MessageStore, RemovesWhatAStoppedWriterLeftAndRecordFilesInOtherCapitals)
                                             "OYEZ.LCK", "OYEZ.MSG"}));
 }
 
-int g_kill_at = -1;
-void KillAtStep(int step) {
-  if (step == g_kill_at) raise(SIGKILL);
+// The steps of one replacement, as the hook sees them.
+std::vector<std::string> g_calls;
+int RecordCall(int, const char* call) {
+  g_calls.push_back(call);
+  return 0;
 }
 
-// Killed at each step in turn: the old message whole, none, or the new one
-// whole, and the next save puts everything right.
-TEST_F(MessageStore, KilledAtAnyStepLeavesOneWholeMessageOrNone) {
-  std::set<int> seen;
-  for (int step = 0;; ++step) {
+std::vector<std::string> StepsOfASave() {
+  g_calls.clear();
+  MessageStoreSetStepHook(RecordCall);
+  Save(9);
+  MessageStoreSetStepHook(nullptr);
+  return g_calls;
+}
+
+// The step at which the new message becomes the message.
+std::size_t CommitStep(const std::vector<std::string>& calls) {
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i] == "rename commit record") return i;
+  ADD_FAILURE() << "no commit step";
+  return calls.size();
+}
+
+int g_kill_at = -1;
+int KillAtStep(int step, const char*) {
+  if (step == g_kill_at) raise(SIGKILL);
+  return 0;
+}
+
+// Killed before each system call of the save in turn, then the next door
+// (a reader or a saver, by turns) takes the lock: the old message whole up
+// to the commit, the new one whole from it on, and nothing left over.
+TEST_F(MessageStore, KilledBeforeAnyCallTheNextHolderFindsTheOldOrTheNewMessageWhole) {
+  const std::vector<std::string> calls = StepsOfASave();
+  const std::size_t commit = CommitStep(calls);
+  ASSERT_GT(calls.size(), 20u);
+  for (std::size_t step = 0; step <= calls.size(); ++step) {
     Save(1);
-    g_kill_at = step;
+    g_kill_at = static_cast<int>(step);
     const pid_t child = Fork([] {
       MessageStoreSetStepHook(KillAtStep);
       Save(2);
     });
     const int status = WaitChild(child);
-    const int state = State();
-    EXPECT_TRUE(state == 1 || state == 2 || state == kNone) << "killed at step " << step << ": " << state;
-    seen.insert(state);
-    if (WIFEXITED(status)) break;  // the save ran past its last step
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_LT(step, 100);
+    EXPECT_EQ(WIFSIGNALED(status), step < calls.size()) << "step " << step;
+    NextHolder(step % 2 == 0);
+    const int expected = step <= commit ? 1 : 2;
+    EXPECT_EQ(State(), expected) << "killed before step " << step << " (" << (step < calls.size() ? calls[step] : "end")
+                                 << ")";
+    EXPECT_EQ(TempFiles(), 0) << "step " << step;
+    EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT")) << "step " << step;
   }
-  EXPECT_EQ(seen, (std::set<int>{1, 2, kNone}));
-  Save(3);
-  EXPECT_EQ(State(), 3);
-  EXPECT_EQ(TempFiles(), 0);
 }
 
-// Writers that save in a loop, killed at random moments.
+int g_fail_at = -1;
+int g_fail_errno = 0;
+int FailAtStep(int step, const char*) { return step == g_fail_at ? g_fail_errno : 0; }
+
+struct ChildEnd {
+  int status;
+  std::string err;
+};
+
+// Runs body in a child with its standard error caught.
+template <typename Body>
+ChildEnd RunChild(Body body) {
+  int err[2];
+  if (pipe(err) != 0) return {-1, ""};
+  const pid_t child = Fork([&] {
+    dup2(err[1], 2);
+    body();
+  });
+  close(err[1]);
+  const int status = WaitChild(child);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  return {status, text};
+}
+
+// Each call of the save fails in turn (the disk's or the network's error):
+// the save ends the run naming the file, and the next holder of the lock
+// finds the old message up to the commit and the new one after it.
+TEST_F(MessageStore, AFailureAtAnyCallEndsTheSaveAndTheNextHolderFindsOneWholeMessage) {
+  const std::vector<std::string> calls = StepsOfASave();
+  const std::size_t commit = CommitStep(calls);
+  for (const int error : {EIO, ENOSPC, EXDEV}) {
+    for (std::size_t step = 0; step < calls.size(); ++step) {
+      Save(1);
+      g_fail_at = static_cast<int>(step);
+      g_fail_errno = error;
+      const ChildEnd end = RunChild([] {
+        MessageStoreSetStepHook(FailAtStep);
+        Save(2);
+      });
+      const std::string where = calls[step] + " (step " + std::to_string(step) + ")";
+      ASSERT_TRUE(WIFEXITED(end.status)) << where;
+      EXPECT_EQ(WEXITSTATUS(end.status), 2) << where;
+      EXPECT_NE(end.err.find(std::string(": ") + std::strerror(error) + "\n"), std::string::npos) << where << end.err;
+      EXPECT_EQ(end.err.rfind("oyez: ", 0), 0u) << where << end.err;
+      // Before the commit nothing is left behind; after it the commit record
+      // stays until the next holder finishes it.
+      if (step < commit) {
+        EXPECT_EQ(TempFiles(), 0) << where;
+      } else if (step > commit && calls[step - 1] != "unlink commit record") {
+        EXPECT_TRUE(std::filesystem::exists("OYEZ.CMT")) << where;
+      }
+      NextHolder(step % 2 == 1);
+      EXPECT_EQ(State(), step <= commit ? 1 : 2) << where;
+      EXPECT_EQ(TempFiles(), 0) << where;
+      EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT")) << where;
+    }
+  }
+}
+
+// A final name that is a directory is found before anything is committed:
+// the save names it, and the old message stays as it was.
+TEST_F(MessageStore, AFinalNameThatIsADirectoryLeavesTheOldMessage) {
+  Save(1);
+  std::filesystem::remove("OYEZ.ASC");
+  std::filesystem::create_directory("OYEZ.ASC");
+  const ChildEnd end = RunChild([] { Save(2); });
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 2);
+  EXPECT_EQ(end.err, "oyez: OYEZ.ASC: Is a directory\n");
+  std::string dat;
+  ASSERT_TRUE(ReadFile("OYEZ.DAT", dat));
+  EXPECT_EQ(dat, Content("DAT", 1));
+  EXPECT_EQ(TempFiles(), 0);
+  EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT"));
+}
+
+// A commit record that no writer of the set made (another set's files, a
+// path out of the directory, a record cut short) is forgotten: the old
+// message stands and nothing outside the set is touched.
+TEST_F(MessageStore, ACommitRecordThatNoWriterMadeIsForgotten) {
+  for (const char* text : {"commit\nOYEZ.DAT ../.OYEZ.DAT.new-1-2\nend\n", "commit\n.profile .profile.new-1\nend\n",
+                           "commit\nOYEZ.DAT .OYEZ.DAT.new-1-2\n", "garbage", ""}) {
+    Save(1);
+    std::ofstream(".OYEZ.DAT.new-1-2") << Content("DAT", 5);
+    std::ofstream(".profile.new-1") << "keep";
+    std::ofstream("OYEZ.CMT") << text;
+    NextHolder(true);
+    EXPECT_EQ(State(), 1) << text;
+    EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT")) << text;
+    EXPECT_TRUE(std::filesystem::exists(".profile.new-1")) << text;
+    EXPECT_EQ(TempFiles(), 0) << text;
+  }
+}
+
+// A planted symbolic link as the lock file: the door neither creates nor
+// locks the file it points to, and says why.
+TEST_F(MessageStore, TheLockFileIsNeverOpenedThroughASymbolicLink) {
+  TempDir elsewhere;
+  const std::string target = elsewhere.path() + "planted";
+  std::filesystem::create_symlink(target, "OYEZ.LCK");
+  const ChildEnd end = RunChild([] { Save(1); });
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 2);
+  EXPECT_EQ(end.err, "oyez: OYEZ.LCK: Too many levels of symbolic links\n");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(State(), kNone);
+}
+
+// A lock held elsewhere is busy for writing and for reading, and free as
+// soon as its holder lets go; readers share it.
+TEST_F(MessageStore, TryingTheLockNeverWaits) {
+  Save(1);
+  MessageStoreHold writer(kSet), reader(kSet), other_reader(kSet);
+  ASSERT_EQ(writer.TryWrite(), LockTry::kHeld);
+  EXPECT_EQ(reader.TryRead(), LockTry::kBusy);
+  EXPECT_EQ(other_reader.TryWrite(), LockTry::kBusy);
+  writer.Release();
+  EXPECT_EQ(reader.TryRead(), LockTry::kHeld);
+  EXPECT_EQ(other_reader.TryRead(), LockTry::kHeld);
+  EXPECT_EQ(writer.TryWrite(), LockTry::kBusy);
+}
+
+// Writers that save in a loop, killed at random moments: after the next
+// holder, always one whole message.
 TEST_F(MessageStore, KilledAtRandomMomentsNeverDamagesTheMessage) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delay_us(0, 3000);
@@ -173,9 +339,10 @@ TEST_F(MessageStore, KilledAtRandomMomentsNeverDamagesTheMessage) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     kill(child, SIGKILL);
     WaitChild(child);
+    NextHolder(round % 2 == 0);
     const int state = State();
-    ASSERT_NE(state, kDamaged) << "round " << round;
-    ASSERT_LE(TempFiles(), 3) << "round " << round;
+    ASSERT_GE(state, 0) << "round " << round;
+    ASSERT_EQ(TempFiles(), 0) << "round " << round;
   }
 }
 
@@ -192,9 +359,10 @@ TEST_F(MessageStore, EightWritersAtOnceAndAReaderThatSeesOnlyWholeMessages) {
   }
   const pid_t reader = Fork([] {
     for (;;) {
-      MessageStoreReadBegin("OYEZ.LCK");
+      MessageStoreHold hold(kSet);
+      Take(hold, false);
       const int state = State();
-      MessageStoreReadEnd();
+      hold.Release();
       if (state < 0) _exit(1);
     }
   });
@@ -208,6 +376,20 @@ TEST_F(MessageStore, EightWritersAtOnceAndAReaderThatSeesOnlyWholeMessages) {
   const int state = State();
   EXPECT_EQ(state % 100, kSaves - 1) << state;  // some writer's last message
   EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(MessageStore, AMessageKeptAsideGetsANameOfItsOwn) {
+  std::string reason;
+  const std::string first = MessageStoreKeepAside("rejected", "OYEZ-1.TXT", "one", reason);
+  const std::string second = MessageStoreKeepAside("rejected", "OYEZ-1.TXT", "two", reason);
+  EXPECT_EQ(first, "rejected/OYEZ-1.TXT");
+  EXPECT_EQ(second, "rejected/OYEZ-1-2.TXT");
+  std::string text;
+  ASSERT_TRUE(ReadFile("rejected/OYEZ-1-2.TXT", text));
+  EXPECT_EQ(text, "two");
+  std::ofstream("blocked") << "a file where the directory should be";
+  EXPECT_EQ(MessageStoreKeepAside("blocked", "OYEZ-1.TXT", "three", reason), "");
+  EXPECT_EQ(reason, "Not a directory");
 }
 
 TEST_F(MessageStore, AWriteThatFailsLeavesTheOldMessageAndSaysWhy) {

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/message_files.h"
 #include "bulletin/reader.h"
 #include "control/activity_log.h"
 #include "control/program_flow.h"
 #include "door/link/door_info.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/message_store.h"
 #include "support/door_harness.h"
 #include "support/log_lines.h"
 #include "support/scripted_caller.h"
@@ -173,6 +176,55 @@ TEST_F(Reader, ASaveMustWaitWhileTheMessageIsShown) {
     EXPECT_GT(g_lines_shown, 2) << ansi_file;
     EXPECT_EQ(g_lines_unlocked, 0) << ansi_file;
     EXPECT_TRUE(SaveCouldLock());  // and free again once it is shown
+  }
+}
+
+// A node that stopped while it was saving holds the lock: after thirty
+// seconds of the door's own wait the caller is told, the key prompt follows
+// and the log says why nothing was read.
+TEST_F(Reader, ALockHeldElsewhereIsGivenUpAfterThirtySeconds) {
+  Write("OYEZ.DAT", kRecord);
+  Write("OYEZ.ANS", kAnsi);
+  Start(kModeAnsi);
+  MessageStoreHold saver(CurrentMessageSet());
+  ASSERT_EQ(saver.TryWrite(), LockTry::kHeld);
+  const std::int64_t before = ClockMonotonicMs();
+  const std::string seen = Plain(Read("q"));
+  const std::int64_t waited = ClockMonotonicMs() - before;
+  EXPECT_GE(waited, 30000);
+  EXPECT_LT(waited, 32000);
+  EXPECT_NE(seen.find(CenterText("The Message is Busy! /*/ Another Node is Using It..", 80).str() + "\r\n" +
+                      CenterText("Please Try Again Later!", 80).str() + "\r\n\r\n\r\n" + std::string(29, ' ') +
+                      "[Press Any Key]: "),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("the ANSI form"), std::string::npos);
+  EXPECT_EQ(CommandKey, 'q');
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"09:05a - John Smith Could NOT Read the Message: OYEZ.LCK Was Busy!"}));
+  saver.Release();
+  EXPECT_NE(Read().find("the ANSI form"), std::string::npos);  // free again: read at once
+}
+
+// While the door waits for the lock the caller's carrier and time left are
+// watched as in every other wait: either ends the call there.
+TEST_F(Reader, AHangUpOrTheEndOfTheTimeEndsTheWaitForTheLock) {
+  for (const bool hang_up : {true, false}) {
+    Write("OYEZ.DAT", kRecord);
+    caller.StartRemote(kModeAnsi, hang_up ? 3600 : 5);
+    OpenLog();
+    MessageStoreHold saver(CurrentMessageSet());
+    ASSERT_EQ(saver.TryWrite(), LockTry::kHeld);
+    const std::int64_t before = ClockMonotonicMs();
+    if (hang_up) caller.Answers({});  // gone at the door's first wait
+    else caller.Answers({"x", "x", "x", "x", "x", "x", "x", "x", "x", "x"});
+    EXPECT_DOOR_EXITS(ReadMessage(), 0);
+    EXPECT_LT(ClockMonotonicMs() - before, 10000) << hang_up;
+    if (!hang_up) {
+      EXPECT_NE(caller.Received().find("Daily time limit has been exceeded!"), std::string::npos);
+    }
+    EXPECT_TRUE(LogLines().empty()) << hang_up;
+    CloseLog();
   }
 }
 

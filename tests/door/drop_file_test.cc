@@ -9,6 +9,8 @@
 
 #include "door/link/door_info.h"
 #include "door/link/door_init.h"
+#include "door/link/key_input.h"
+#include "door/link/serial_link.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
 
@@ -131,14 +133,38 @@ TEST_F(DropFileTest, NumberLines) {
       {11, "  250", &DoorInfoRecord::SecurityLevel, 250},
       {12, "", &DoorInfoRecord::SecondsLeft, 0},
       {12, "lots", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "-5", &DoorInfoRecord::SecondsLeft, -300},
+      {12, "-5", &DoorInfoRecord::SecondsLeft, 0},  // a negative time is no time left
+      {12, "0", &DoorInfoRecord::SecondsLeft, 0},
       {12, "35791394", &DoorInfoRecord::SecondsLeft, 2147483640},
       {12, "35791395", &DoorInfoRecord::SecondsLeft, INT32_MAX},  // no wrap to a negative time
-      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, INT32_MIN},
+      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, 0},
+      {12, "2147483647", &DoorInfoRecord::SecondsLeft, INT32_MAX},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
     EXPECT_EQ(DoorInfo.*c.field, c.expected) << "line " << c.line << ": " << c.text;
+  }
+}
+
+// Minutes left from the BBS as the call then runs: no value overflows, a
+// negative one is no time at all, a huge one is cut by the link start.
+TEST_F(DropFileTest, MinutesLeftAreClampedWhenRead) {
+  const struct {
+    const char* minutes;
+    std::int32_t seconds_at_start;
+  } cases[] = {{"-2147483648", 0}, {"-35791395", 0}, {"-5", 0}, {"0", 0}, {"1000", 60000}, {"1001", 59999}, {"2147483647", 59999}};
+  for (const auto& c : cases) {
+    ReadWithLine(12, c.minutes);
+    DoorInfo.BaudRate = 0;  // a local call
+    StartLinkFromInfo(0);
+    EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start) << c.minutes;
+    door.clock.Advance(3000);
+    if (c.seconds_at_start == 0) {
+      EXPECT_DOOR_EXITS(WatchWithoutKey(), 0);
+    } else {
+      WatchWithoutKey();
+      EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
+    }
   }
 }
 
@@ -190,16 +216,36 @@ TEST_F(DropFileTest, LongLinesAreCutAndTheNextFieldStartsOnTheNextLine) {
   EXPECT_EQ(DoorInfo.SecondsLeft, 0);  // trailing blanks make it no number
 }
 
-TEST_F(DropFileTest, BinaryBytesAreData) {
+// Control bytes from the BBS (escape sequences, bells, NUL, form feeds,
+// DEL) are dropped as each line is read, before the field's bound cuts it;
+// CP437 characters from 128 up stay.
+TEST_F(DropFileTest, ControlBytesAreDroppedWhereTheyEnter) {
+  struct Case {
+    int line;
+    std::string text;
+    BoundedText<35> DoorInfoRecord::*field;
+    std::string stored;
+  } cases[] = {
+      {1, std::string("OWL\0\xff", 5) + "NEST", &DoorInfoRecord::BbsName, "Owl\xffnest"},
+      {1, "\x1b[2J\x1b[31mEVIL BBS", &DoorInfoRecord::BbsName, "[2j[31mevil Bbs"},
+      {7, std::string("JO\0HN", 5), &DoorInfoRecord::UserName, "John O'Brien"},
+      {7, "\x1b]0;owned\aJOHN", &DoorInfoRecord::UserName, "]0;Ownedjohn O'Brien"},
+      {7, "J\x0cO\x7fH\tN\x1a", &DoorInfoRecord::UserName, "John"},  // Ctrl-Z ends the text
+      {2, "\x07\x07" + std::string(35, 'A'), &DoorInfoRecord::SysopName, "A" + std::string(34, 'a')},
+      {7, "\x82" "MILE", &DoorInfoRecord::UserName, "\x82mile O'Brien"},
+  };
+  for (const Case& c : cases) {
+    ReadWithLine(c.line, c.text);
+    EXPECT_EQ((DoorInfo.*c.field).str(), c.stored) << "line " << c.line;
+  }
   std::vector<std::string> lines = kExample;
-  lines[0] = std::string("OWL\0\xff", 5) + "NEST";
-  lines[6] = std::string("JO\0HN", 5);
+  lines[8] = "\x1b[5mSPRINGFIELD";
   lines[9] = std::string("1\0", 2);
+  lines[11] = "4\r5";  // a lone CR ends the line: 4 minutes
   Read(Join(lines));
-  EXPECT_EQ(DoorInfo.BbsName.str(), std::string("Owl\0\xff", 5) + "nest");
-  EXPECT_EQ(DoorInfo.UserName.str(), std::string("Jo\0hn", 5) + " O'Brien");
-  EXPECT_EQ(DoorInfo.GraphicsMode, 0);
-  EXPECT_EQ(DoorInfo.SecondsLeft, 2700);
+  EXPECT_EQ(DoorInfo.Location, "[5mspringfield");
+  EXPECT_EQ(DoorInfo.GraphicsMode, 1);
+  EXPECT_EQ(DoorInfo.SecondsLeft, 240);
 }
 
 TEST_F(DropFileTest, MissingLinesReadAsEmpty) {

@@ -1,6 +1,8 @@
 // Carrier, inactivity and time limit, on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "door/link/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
@@ -75,6 +77,20 @@ TEST(Watchdogs, NoTimeLeftAtTheStartEndsAtTheFirstPass) {
   door.CallerReceived();
   EXPECT_DOOR_EXITS(GetKey(), 0);
   EXPECT_TRUE(Contains(door.CallerReceived(), "-00:00:05\r\n"));
+}
+
+// Whatever time left the record holds, a pass of the clock never turns it
+// round: the most negative value ends the call at the first pass like any
+// other.
+TEST(Watchdogs, TheMostNegativeTimeLeftEndsAtTheFirstPassWithoutWrapping) {
+  DoorHarness door;
+  door.StartRemote(kModeAnsi);
+  DoorInfo.SecondsLeft = INT32_MIN;
+  door.clock.Advance(5000);
+  door.CallerReceived();
+  EXPECT_DOOR_EXITS(GetKey(), 0);
+  EXPECT_TRUE(Contains(door.CallerReceived(), "* Daily time limit has been exceeded!"));
+  EXPECT_EQ(DoorInfo.SecondsLeft, INT32_MIN);
 }
 
 TEST(Watchdogs, LostCarrierShowsOnlyLocally) {

@@ -144,6 +144,28 @@ void Send(DoorProcess& door, const std::string& bytes) {
   }
 }
 
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool AnswerWhen(DoorProcess& door, const std::string& text, const std::string& answer, double seconds) {
+  if (!ReadUntil(door, text, seconds)) return false;
+  door.received.clear();
+  Send(door, answer);
+  return true;
+}
+
+bool TypeLineWhen(DoorProcess& door, const std::string& position, const std::string& line) {
+  if (!ReadUntil(door, position)) return false;
+  door.received.clear();
+  usleep(200 * 1000);
+  Send(door, line);
+  return true;
+}
+
 int WaitForExit(DoorProcess& door, double seconds) {
   const double end = Now() + seconds;
   int status = 0;

@@ -29,11 +29,19 @@ DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd);
 // Reads until the text has arrived (true) or seconds pass (false).
 bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 20);
 void Send(DoorProcess& door, const std::string& bytes);
+// Waits for text, forgets what came so far and answers; false when the
+// text did not come.
+bool AnswerWhen(DoorProcess& door, const std::string& text, const std::string& answer, double seconds = 20);
+// A message line: the door sends the line's position and then drops the
+// keys typed so far, so the caller gives it a moment before typing.
+bool TypeLineWhen(DoorProcess& door, const std::string& position, const std::string& line);
 
 // Waits for the door to end; the exit status, or -1 when it did not end in
 // time (it is then killed).
 int WaitForExit(DoorProcess& door, double seconds = 20);
 std::string ReadStderr(DoorProcess& door);
+// The whole of a file, "" when it cannot be read.
+std::string ReadWhole(const std::string& path);
 
 // Starts the door in dir with the caller's line elsewhere, as OYEZ_LINE in
 // extra_env names it; standard input and output are /dev/null, or the

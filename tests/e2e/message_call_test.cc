@@ -14,27 +14,12 @@
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Waits for text sent after the last step, then answers.
 void Step(DoorProcess& door, const std::string& text, const std::string& answer) {
-  ASSERT_TRUE(ReadUntil(door, text)) << "waiting for " << text << " got " << door.received;
-  door.received.clear();
-  Send(door, answer);
+  ASSERT_TRUE(AnswerWhen(door, text, answer)) << "waiting for " << text << " got " << door.received;
 }
 
-// A message line: the door sends the line's position and then drops the keys
-// typed so far, so the caller gives it a moment before typing.
 void LineStep(DoorProcess& door, const std::string& position, const std::string& line) {
-  ASSERT_TRUE(ReadUntil(door, position));
-  door.received.clear();
-  usleep(200 * 1000);
-  Send(door, line);
+  ASSERT_TRUE(TypeLineWhen(door, position, line));
 }
 
 TEST(MessageCall, WrittenMessageIsOnDiskAndReadBack) {

@@ -239,4 +239,21 @@ TEST_F(TerminalViewTest, ScreenDumpIsWrittenWholeAndOnlyOnChange) {
   EXPECT_FALSE(Contains(ReadWhole(path), "more"));
 }
 
+// The screen file gets the mode that the umask gives any new file.
+TEST_F(TerminalViewTest, ScreenDumpHonoursTheUmask) {
+  TempDir dir;
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+    const mode_t before = umask(mask);
+    const std::string path = dir.path() + "screen" + std::to_string(mask) + ".txt";
+    ScreenDumpSetPath(path.c_str());
+    ConsoleWrite("x");
+    ScreenDumpWrite();
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+  }
+  ScreenDumpSetPath("");
+}
+
 }  // namespace

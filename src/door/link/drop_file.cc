@@ -12,8 +12,8 @@ constexpr int kCtrlZ = 26;
 
 // The drop file read as text, one line at a time. A line ends at CR LF, at
 // LF alone or at CR alone, so files written on DOS and on Linux read alike.
-// Ctrl-Z ends the text, as in every DOS text file. Any other byte (NUL,
-// 0FFh) is data.
+// Ctrl-Z ends the text, as in every DOS text file. Bytes from 128 up are
+// CP437 characters; the control bytes go (see ReadLine).
 struct DropLines {
   std::string name;
   DosReader reader;
@@ -44,6 +44,9 @@ int NextByte(DropLines& in) {
 
 // Reads one line and keeps at most its first N bytes; the rest of the line
 // is skipped, however long it is. A line past the end of the text is empty.
+// Control bytes are dropped as they are read: text from the BBS reaches the
+// screens, the message files and the log, and an escape sequence in a name
+// would act on every later reader's terminal.
 template <std::size_t N>
 BoundedText<N> ReadLine(DropLines& in) {
   BoundedText<N> line;
@@ -53,7 +56,7 @@ BoundedText<N> ReadLine(DropLines& in) {
       if (next != '\n') in.pushed = next;
       break;
     }
-    line += static_cast<char>(c);
+    if (!IsControlByte(static_cast<char>(c))) line += static_cast<char>(c);
   }
   return line;
 }
@@ -87,13 +90,13 @@ std::int32_t SpeedNumber(const std::string& line) {
   return TextNumber(line.substr(0, line.find(' ')));
 }
 
-// Minutes to seconds. A count of minutes too large for the seconds field
-// keeps the largest value that fits instead of wrapping to a negative time.
+// Minutes to seconds. A negative count is no time left; a count too large
+// for the seconds field keeps the largest value that fits instead of
+// wrapping to a negative time (the link start cuts it further).
 std::int32_t MinutesToSeconds(std::int32_t minutes) {
+  if (minutes <= 0) return 0;
   const std::int64_t seconds = static_cast<std::int64_t>(minutes) * 60;
-  if (seconds > INT32_MAX) return INT32_MAX;
-  if (seconds < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(seconds);
+  return seconds > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(seconds);
 }
 
 void ReadFields(DropLines& in) {
@@ -134,6 +137,13 @@ void ReadDropFile(const std::string& directory) {
   }
   ReadFields(in);
   DosClose(in.reader);
+}
+
+std::string WithoutControlBytes(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (!IsControlByte(c)) out += c;
+  return out;
 }
 
 Text NumberText(std::int32_t n) { return Text(std::to_string(n)); }

@@ -1,5 +1,8 @@
 #include "door/link/watchdogs.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
@@ -59,7 +62,9 @@ void WatchInactivity() {
 
 void WatchTimeLimit() {
   if (DoorInfo.SecondsLeft > 0) return;
-  StatusFigure(74, PadRight("-" + MinutesFigure(-DoorInfo.SecondsLeft), 6), DoorInfo.Colours.TimeOut);
+  const std::int64_t over = -static_cast<std::int64_t>(DoorInfo.SecondsLeft);
+  StatusFigure(74, PadRight("-" + MinutesFigure(static_cast<std::int32_t>(std::min<std::int64_t>(over, INT32_MAX))), 6),
+               DoorInfo.Colours.TimeOut);
   OnTimeLimit();
 }
 
@@ -118,8 +123,11 @@ void WatchdogClockStep() {
   const auto step = static_cast<std::int32_t>(now - g_last_tick);
   g_last_tick = now;
   if (!DoorInfo.CountTime) return;
-  DoorInfo.SecondsLeft -= step;
-  DoorInfo.IdleSeconds += step;
+  // Saturating: no reading of the clock turns the time left round.
+  DoorInfo.SecondsLeft = static_cast<std::int32_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(DoorInfo.SecondsLeft) - step, INT32_MIN));
+  DoorInfo.IdleSeconds = static_cast<std::int32_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(DoorInfo.IdleSeconds) + step, INT32_MAX));
 }
 
 void WatchdogChecks() {

@@ -1,0 +1,28 @@
+#include "bulletin/message_wait.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "door/link/key_input.h"
+#include "door/link/watchdogs.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
+
+namespace {
+
+// Between two attempts the door sleeps this long at most, and never past
+// the watchdogs' next second.
+constexpr int kRetryMs = 250;
+
+}  // namespace
+
+bool WaitForMessageLock(MessageStoreHold& hold, bool for_writing) {
+  const std::int64_t give_up = ClockMonotonicMs() + kMessageLockGiveUpSeconds * 1000;
+  for (;;) {
+    const LockTry got = for_writing ? hold.TryWrite() : hold.TryRead();
+    if (got != LockTry::kBusy) return true;
+    if (ClockMonotonicMs() >= give_up) return false;
+    WatchWithoutKey();  // a caller gone, time up or a request to end ends the call here
+    HostPause(std::min(kRetryMs, WatchdogMsToNextTick()));
+  }
+}
