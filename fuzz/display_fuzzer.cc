@@ -40,12 +40,11 @@ struct Ended {};
 [[noreturn]] void ThrowOnExit(int) { throw Ended{}; }
 
 // Time stands still unless the door sleeps; no input ever waits.
-struct StillClock : ClockSource {
+struct StillClock : VirtualClockSource {
   std::int64_t ms = 1000000;
   LocalTime Local() override { return {1994, 3, 7, 9, 5, static_cast<int>(ms / 1000 % 60), 0}; }
   std::int64_t MonotonicMs() override { return ms; }
   void Sleep(int n) override { ms += n > 0 ? n : 0; }
-  bool IsVirtual() const override { return true; }
 };
 
 StillClock g_clock;

@@ -1,8 +1,9 @@
 #include "platform/clock.h"
 
-#include <ctime>
+#include <poll.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace {
 
@@ -26,7 +27,9 @@ struct SystemClock : ClockSource {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
   }
-  bool IsVirtual() const override { return false; }
+  int Poll(pollfd* fds, int count, int timeout_ms) override {
+    return poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  }
 };
 
 SystemClock g_system;
@@ -37,5 +40,11 @@ ClockSource* g_source = &g_system;
 LocalTime ClockLocalTime() { return g_source->Local(); }
 std::int64_t ClockMonotonicMs() { return g_source->MonotonicMs(); }
 void ClockSleepMs(int ms) { g_source->Sleep(ms); }
+int ClockPoll(pollfd* fds, int count, int timeout_ms) { return g_source->Poll(fds, count, timeout_ms); }
+
+int VirtualClockSource::Poll(pollfd* fds, int count, int timeout_ms) {
+  const int ready = poll(fds, static_cast<nfds_t>(count), 0);
+  if (ready == 0 && timeout_ms > 0) Sleep(timeout_ms);
+  return ready;
+}
 void ClockSetSource(ClockSource* source) { g_source = source ? source : &g_system; }
-ClockSource* ClockCurrentSource() { return g_source; }

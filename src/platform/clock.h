@@ -1,9 +1,11 @@
 // The one clock of the door: time of day, date, the watchdogs' elapsed
-// seconds and every pause. Tests install a virtual source that they move by
-// hand, so minutes of waiting run in an instant.
+// seconds, every pause and every wait for input. Tests install a virtual
+// source that they move by hand, so minutes of waiting run in an instant.
 #pragma once
 
 #include <cstdint>
+
+struct pollfd;  // <poll.h>
 
 struct LocalTime {
   int year, month, day;              // month 1..12, day 1..31
@@ -23,10 +25,20 @@ struct ClockSource {
   virtual LocalTime Local() = 0;
   virtual std::int64_t MonotonicMs() = 0;
   virtual void Sleep(int ms) = 0;
-  // A virtual source: waits never block, they move the clock instead.
-  virtual bool IsVirtual() const = 0;
+  // Waits up to timeout_ms for one of count descriptors, as poll(2) does:
+  // the number ready, 0 once the time has passed, -1 on a failure.
+  virtual int Poll(pollfd* fds, int count, int timeout_ms) = 0;
 };
+
+// A clock that is moved by hand (tests, the fuzzer): a wait never blocks.
+// It looks at the descriptors and, when none is ready, sleeps the time
+// instead, which moves the clock.
+struct VirtualClockSource : ClockSource {
+  int Poll(pollfd* fds, int count, int timeout_ms) override;
+};
+
+// Every wait of the door on its descriptors goes through the clock.
+int ClockPoll(pollfd* fds, int count, int timeout_ms);
 
 // nullptr puts the system clock back.
 void ClockSetSource(ClockSource* source);
-ClockSource* ClockCurrentSource();

@@ -33,10 +33,8 @@ constexpr std::size_t kOrphanOutputLimit = 4 * kTransmitBufferSize;
 // A purge reads away at most this much of what the kernel holds.
 constexpr std::size_t kPurgeLimit = 64 * 1024;
 constexpr int kStallLimitMs = 60 * 1000;
-// How long a wait for a full line lasts on a virtual clock (the test's
-// reader gets a moment of real time between two virtual seconds).
-constexpr int kVirtualPollMs = 1;
-constexpr int kVirtualStepMs = 1000;
+// A wait for a full line wakes at least this often to look at its deadline.
+constexpr int kWritableStepMs = 1000;
 
 constexpr std::uint8_t kDriverVersion = 5;
 constexpr std::uint8_t kDriverRevision = 1;
@@ -195,19 +193,16 @@ enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
 // Waits until the output takes bytes again or the deadline passes on the
 // door's clock; a signal to terminate stops the wait.
 WaitResult WaitWritable(std::int64_t deadline) {
-  ClockSource* clock = ClockCurrentSource();
-  const bool virtual_clock = clock->IsVirtual();
   for (;;) {
     if (HostTerminateRequested()) return WaitResult::kStopped;
     const int left = static_cast<int>(
         std::clamp<std::int64_t>(deadline - ClockMonotonicMs(), 0, kStallLimitMs));
     if (left == 0) return WaitResult::kTimedOut;
     pollfd fds[2] = {{g_line.out_fd, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
-    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, virtual_clock ? kVirtualPollMs : left);
+    const int ready = ClockPoll(fds, fds[1].fd >= 0 ? 2 : 1, std::min(left, kWritableStepMs));
     if (ready > 0 && fds[1].revents) HostDrainSignalFd();
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kHungUp;
     if (ready > 0 && (fds[0].revents & POLLOUT)) return WaitResult::kWritable;
-    if (ready == 0 && virtual_clock) clock->Sleep(std::min(left, kVirtualStepMs));
   }
 }
 

@@ -66,12 +66,8 @@ void HostWaitForInput(int timeout_ms) {
   ViewRefresh();
   if (WaitIsPointless()) return;
   const int bound = Bound(timeout_ms);
-  ClockSource* clock = ClockCurrentSource();
-  const bool virtual_clock = clock->IsVirtual();
   WaitSet set = Watch();
-  const int ready = poll(set.fds, static_cast<nfds_t>(set.count), virtual_clock ? 0 : bound);
-  if (ready > 0) TakeWhatCame(set);
-  if (ready == 0 && virtual_clock && bound > 0) clock->Sleep(bound);
+  if (ClockPoll(set.fds, set.count, bound) > 0) TakeWhatCame(set);
   if (KeyboardPendingTimeoutMs() >= 0) KeyboardPump();
 }
 
@@ -79,16 +75,12 @@ void HostPause(int ms) {
   LineSendPending();
   ViewRefresh();
   if (ms <= 0 || HostTerminateRequested()) return;
-  if (ClockCurrentSource()->IsVirtual() || HostSignalFd() < 0) {
-    ClockSleepMs(ms);
-    return;
-  }
   // A signal wakes the sleep; only a request to terminate ends it early.
   const std::int64_t deadline = ClockMonotonicMs() + ms;
   while (!HostTerminateRequested()) {
     const std::int64_t left = deadline - ClockMonotonicMs();
     if (left <= 0) break;
     pollfd signal{HostSignalFd(), POLLIN, 0};
-    if (poll(&signal, 1, static_cast<int>(left)) > 0) HostDrainSignalFd();
+    if (ClockPoll(&signal, signal.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0) HostDrainSignalFd();
   }
 }

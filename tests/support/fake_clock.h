@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 
-class FakeClock : public ClockSource {
+class FakeClock : public VirtualClockSource {
  public:
   // Installs itself as the door's clock; the destructor puts the real one back.
   FakeClock();
@@ -25,7 +25,6 @@ class FakeClock : public ClockSource {
   LocalTime Local() override;
   std::int64_t MonotonicMs() override { return mono_ms_; }
   void Sleep(int ms) override;
-  bool IsVirtual() const override { return true; }
 
  private:
   std::int64_t wall_ms_;   // milliseconds since 1970 in local time

@@ -26,7 +26,7 @@
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 
-class ScriptedCaller : public ClockSource {
+class ScriptedCaller : public VirtualClockSource {
  public:
   // Sits in front of the harness's clock (every reading and sleep goes
   // through to it) until destroyed.
@@ -69,7 +69,6 @@ class ScriptedCaller : public ClockSource {
   LocalTime Local() override { return clock_.Local(); }
   std::int64_t MonotonicMs() override { return clock_.MonotonicMs(); }
   void Sleep(int ms) override;
-  bool IsVirtual() const override { return true; }
 
  private:
   enum class Act { kLine, kLocal, kHangUp };

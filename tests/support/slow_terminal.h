@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "support/door_harness.h"
 
-class SlowTerminal : public ClockSource {
+class SlowTerminal : public VirtualClockSource {
  public:
   SlowTerminal(DoorHarness& door, std::string answer, std::int64_t delay_ms)
       : door_(door), answer_(std::move(answer)), due_(door.clock.MonotonicMs() + delay_ms) {
@@ -21,7 +21,6 @@ class SlowTerminal : public ClockSource {
 
   LocalTime Local() override { return door_.clock.Local(); }
   std::int64_t MonotonicMs() override { return door_.clock.MonotonicMs(); }
-  bool IsVirtual() const override { return true; }
   void Sleep(int ms) override {
     ++waits;
     door_.clock.Sleep(ms);
