@@ -28,16 +28,13 @@
 #include "door/link/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
+#include "platform/call_end.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/line.h"
 
 namespace {
-
-struct Ended {};
-
-[[noreturn]] void ThrowOnExit(int) { throw Ended{}; }
 
 // Time stands still unless the door sleeps; no input ever waits.
 struct StillClock : VirtualClockSource {
@@ -54,7 +51,6 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 // writer runs too.
 void StartDoor() {
   ClockSetSource(&g_clock);
-  HostSetExitHandler(ThrowOnExit);
   HostSetManualAttach(true);
   DoorInit();
   int keys[2];
@@ -172,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fresh(data[0]);
   try {
     Run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-  } catch (const Ended&) {
+  } catch (const CallEnded&) {
     std::fprintf(stderr, "the door ended while drawing\n");
     std::abort();
   }

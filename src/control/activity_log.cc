@@ -24,29 +24,26 @@ std::string Header() {
          WithLineEnd(stars) + WithLineEnd(Replicate("\xC4", 78)) + WithLineEnd("");
 }
 
-[[noreturn]] void LogFailed() {
-  const std::string reason = g_log.error;
-  HostFileFailure(kLogName, reason);
-}
+CallEnded LogFailed() { return HostFileFailure(kLogName, g_log.error); }
 
 }  // namespace
 
 void OpenLog() {
-  if (!AppendOpen(g_log, kLogName, Header())) LogFailed();
+  if (!AppendOpen(g_log, kLogName, Header())) throw LogFailed();
 }
 
 void LogLine(const std::string& text) {
   if (!AppendIsOpen(g_log)) return;
-  if (!AppendWrite(g_log, WithLineEnd(text))) LogFailed();
+  if (!AppendWrite(g_log, WithLineEnd(text))) throw LogFailed();
 }
 
 void LogLines(const std::vector<std::string>& lines) {
   if (!AppendIsOpen(g_log)) return;
   std::string entry;
   for (const std::string& line : lines) entry += WithLineEnd(line);
-  if (!AppendWrite(g_log, entry)) LogFailed();
+  if (!AppendWrite(g_log, entry)) throw LogFailed();
 }
 
 void CloseLog() {
-  if (!AppendClose(g_log)) LogFailed();
+  if (!AppendClose(g_log)) throw LogFailed();
 }

@@ -62,7 +62,7 @@ void QuitToBbs() {
   HostPause(1500);
   LogAndClose(TimeString() + " - " + DoorInfo.UserName + " has Quit OYEZ & Returned to the BBS");
   for (int i = 0; i < 3; ++i) ConsoleWriteLine();
-  DoorExit();
+  throw DoorCallEnded(CallEnd::kQuit);
 }
 
 void LogOff() {
@@ -83,7 +83,7 @@ void LogOff() {
   DrainOutput();
   LogAndClose(TimeString() + " - " + WriterName + " has properly logged off via OYEZ..");
   SetDtr(false);
-  DoorExit();
+  throw DoorCallEnded(CallEnd::kLogOff);
 }
 
 void SpinnerWait() {

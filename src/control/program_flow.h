@@ -9,7 +9,8 @@ extern char CommandKey;
 // The name with which a new message is signed.
 extern Text WriterName;
 
-// The whole run; never returns (every way out ends the program).
+// The whole call. It ends, as every call does, by throwing CallEnded
+// (platform/call_end.h), for the main program to finish.
 [[noreturn]] void DoorMain(int argc, char** argv);
 
 void OpeningScreen();

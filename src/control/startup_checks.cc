@@ -54,11 +54,11 @@ std::string SlashHint(const std::string& prefix) {
 
 // The door's own refusal: the sysop sees the console even when no view
 // showed it yet, standard error names the missing file (if any) and why,
-// and the run ends in the orderly way, with exit code 0.
-[[noreturn]] void EndRefused(const std::string& name, const std::string& reason) {
+// and the run is to end in the orderly way, with exit code 0.
+CallEnded Refused(const std::string& name, const std::string& reason) {
   HostShowConsoleNow();
   if (!name.empty()) HostNoteFile(name, reason);
-  HostExit(0);
+  return {CallEnd::kRefused, 0};
 }
 
 void LogAborted(const std::string& who_entered, const char* missing, const std::string& rule) {
@@ -68,14 +68,14 @@ void LogAborted(const std::string& who_entered, const char* missing, const std::
 }
 
 // On the local console only: the link is not started and nothing is logged.
-[[noreturn]] void RefuseWithoutRa() {
+CallEnded RefuseWithoutRa() {
   Alarm();
   ConsolePutChar(7);
   for (const char* line : kRaHelp) ConsoleLine(line);
-  EndRefused("RA", "not set in the environment (any value will do)");
+  return Refused("RA", "not set in the environment (any value will do)");
 }
 
-[[noreturn]] void RefuseWithoutDropFile() {
+CallEnded RefuseWithoutDropFile() {
   const std::string name = DirectoryPrefix() + kDropFileName;
   ConsoleClearWindow();
   Alarm();
@@ -84,11 +84,11 @@ void LogAborted(const std::string& who_entered, const char* missing, const std::
   LogAborted("Someone", kDropFileName, Replicate("\xC4", 78));
   ConsoleWriteLine();
   ConsoleWriteLine();
-  EndRefused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
+  return Refused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
 }
 
 // On both screens: the link is started first so that the caller sees why.
-[[noreturn]] void RefuseWithoutExitInfo(const std::string& name, const std::string& reason) {
+CallEnded RefuseWithoutExitInfo(const std::string& name, const std::string& reason) {
   Alarm();
   StartLinkFromInfo(0);
   ClearScreen();
@@ -100,7 +100,7 @@ void LogAborted(const std::string& who_entered, const char* missing, const std::
   PrintLn("EXITINFO.BBS Was Not Found!");
   PrintLn("");
   LogAborted(DoorInfo.UserName, kExitInfoName, Replicate("-", 78));
-  EndRefused(name, reason);
+  return Refused(name, reason);
 }
 
 // The first record, whole: a file that ends sooner, or a read that fails,
@@ -115,9 +115,9 @@ std::string ReadFirstRecord(DosReader& reader, const std::string& name) {
   }
   const std::string error = reader.error;
   DosClose(reader);
-  if (!error.empty()) HostFileFailure(name, error);
+  if (!error.empty()) throw HostFileFailure(name, error);
   if (record.size() < static_cast<std::size_t>(kExitInfoSize))
-    HostFileFailure(name, "shorter than one record (" + std::to_string(record.size()) + " bytes)");
+    throw HostFileFailure(name, "shorter than one record (" + std::to_string(record.size()) + " bytes)");
   return record;
 }
 
@@ -136,15 +136,15 @@ void CheckEnvironment() {
   const std::string ra = HostEnv("RA");
   DoorInfo.DoorResult = kResultDone;
   ReadDropFile(DirectoryPrefix());
-  if (ra.empty()) RefuseWithoutRa();
-  if (DoorInfo.DoorResult == kResultFileNotFound) RefuseWithoutDropFile();
+  if (ra.empty()) throw RefuseWithoutRa();
+  if (DoorInfo.DoorResult == kResultFileNotFound) throw RefuseWithoutDropFile();
 }
 
 // The file is only read: the host opens record files for reading alone.
 void CheckExitInfo() {
   const std::string name = DirectoryPrefix() + kExitInfoName;
   DosReader reader;
-  if (!DosOpenRead(reader, name, kExitInfoSize)) RefuseWithoutExitInfo(name, reader.error);
+  if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(name, reader.error);
   ExitInfoRecord = ReadFirstRecord(reader, name);
 }
 

@@ -29,7 +29,6 @@ constexpr int kSignalExitCode = 3;
 constexpr int kFileFailureExitCode = 2;
 
 std::vector<std::string> g_args;
-ExitHandler g_exit_handler = nullptr;
 bool g_manual_attach = false;
 
 volatile std::sig_atomic_t g_hangup = 0;
@@ -219,20 +218,16 @@ void HostAlarm() {
 bool HostHangupSignalled() { return g_hangup != 0; }
 bool HostTerminateRequested() { return g_terminate != 0; }
 
-void HostExit(int code) {
+void HostFinish() {
   LineSendPendingWithin(kExitSendLimitMs);
   ViewRefresh();  // the last words before the end reach the sysop's screen
   ScreenDumpWrite();
   RestoreTerminals();
-  if (g_exit_handler) g_exit_handler(code);
-  std::exit(code);
 }
 
-void HostFileFailure(const std::string& name, const std::string& reason) {
+CallEnded HostFileFailure(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
-  HostExit(kFileFailureExitCode);
+  return {CallEnd::kFileFailure, kFileFailureExitCode};
 }
-
-void HostSetExitHandler(ExitHandler handler) { g_exit_handler = handler; }
 
 void HostSetManualAttach(bool manual) { g_manual_attach = manual; }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/call_end.h"
+
 // Signals and standard streams are set up; nothing is shown yet.
 void HostStart(int argc, char** argv);
 
@@ -27,17 +29,14 @@ bool HostHangupSignalled();
 // should end at once.
 bool HostTerminateRequested();
 
-// The only way the program ends: pending output is sent, the screen dump
-// written, the terminal put back as it was, then the process exits.
-[[noreturn]] void HostExit(int code);
+// The orderly end of a run, once a CallEnded has been caught: pending output
+// is sent, the screen dump written, the terminals put back as they were.
+// The process may then exit.
+void HostFinish();
 
-// A file failure the door does not expect: one line on standard error naming
-// the file and the system's reason, then HostExit with a non-zero code.
-[[noreturn]] void HostFileFailure(const std::string& name, const std::string& reason);
-
-// Tests replace the process exit: the handler must not return (it throws).
-using ExitHandler = void (*)(int code);
-void HostSetExitHandler(ExitHandler handler);
+// A file failure the door does not expect: one line on standard error names
+// the file and the system's reason; the end to throw, with a non-zero code.
+CallEnded HostFileFailure(const std::string& name, const std::string& reason);
 
 // Tests attach their own line and keyboard: with manual attachment on,
 // HostBeginCall leaves the line, the keyboard and the terminal alone (and

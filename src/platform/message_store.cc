@@ -233,7 +233,7 @@ bool ReadCommit(const MessageSet& set, std::string& text) {
   const int fd = open(set.commit.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    HostFileFailure(set.commit, Reason(errno));
+    throw HostFileFailure(set.commit, Reason(errno));
   }
   char buffer[4096];
   for (;;) {
@@ -242,7 +242,7 @@ bool ReadCommit(const MessageSet& set, std::string& text) {
     if (n < 0) {
       const int error = errno;
       close(fd);
-      HostFileFailure(set.commit, Reason(error));
+      throw HostFileFailure(set.commit, Reason(error));
     }
     if (n == 0 || text.size() > kCommitLimit) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -261,13 +261,13 @@ bool CommitExists(const MessageSet& set) {
 void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
     if (rename(m.temp.c_str(), m.final_name.c_str()) != 0 && errno != ENOENT)
-      HostFileFailure(m.final_name, Reason(errno));
+      throw HostFileFailure(m.final_name, Reason(errno));
   }
   RemoveRecordInOtherCapitals(set);
   const std::string directory = DirectoryOf(set);
-  if (SyncDirectory(directory) != 0) HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
-  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) HostFileFailure(set.commit, Reason(errno));
-  if (SyncDirectory(directory) != 0) HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
+  if (SyncDirectory(directory) != 0) throw HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
+  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) throw HostFileFailure(set.commit, Reason(errno));
+  if (SyncDirectory(directory) != 0) throw HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
 }
 
 // Under the exclusive lock: a replacement that was stopped is finished when
@@ -280,7 +280,7 @@ void Recover(const MessageSet& set) {
     if (ParseCommit(set, text, moves)) {
       FinishCommit(set, moves);
     } else if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) {
-      HostFileFailure(set.commit, Reason(errno));
+      throw HostFileFailure(set.commit, Reason(errno));
     }
   }
   RemoveStaleTemps(set);
@@ -297,10 +297,10 @@ struct Replacement {
 
 // Before the commit the temporary files go and the old set stands; after
 // it everything stays for the next holder of the lock to finish.
-[[noreturn]] void Fail(Replacement& r, const std::string& name, int error) {
+CallEnded Fail(Replacement& r, const std::string& name, int error) {
   if (!r.committed)
     for (const std::string& temp : r.temps) unlink(temp.c_str());
-  HostFileFailure(name, Reason(error));
+  return HostFileFailure(name, Reason(error));
 }
 
 // Creates a file of a new, unique name beside path; the descriptor, or -1.
@@ -321,13 +321,13 @@ int CreateTemp(const std::string& path, std::string& temp) {
 std::string WriteTemp(Replacement& r, const std::string& name, const std::string& bytes) {
   std::string temp;
   const int fd = CreateTemp(name, temp);
-  if (fd < 0) Fail(r, name, errno);
+  if (fd < 0) throw Fail(r, name, errno);
   r.temps.push_back(temp);
   if (Sys("write", [&] { return WriteAll(fd, bytes) ? 0 : -1; }) != 0 ||
       Sys("fsync", [&] { return fsync(fd); }) != 0) {
     const int error = errno;
     close(fd);
-    Fail(r, name, error);
+    throw Fail(r, name, error);
   }
   bool closed = false;
   if (Sys("close", [&] {
@@ -336,14 +336,14 @@ std::string WriteTemp(Replacement& r, const std::string& name, const std::string
       }) != 0) {
     const int error = errno;
     if (!closed) close(fd);  // a failure injected in its place
-    Fail(r, name, error);
+    throw Fail(r, name, error);
   }
   return temp;
 }
 
 void Sync(Replacement& r) {
   if (Sys("fsync directory", [&] { return SyncDirectory(r.directory); }) != 0)
-    Fail(r, r.directory.empty() ? "." : r.directory, errno);
+    throw Fail(r, r.directory.empty() ? "." : r.directory, errno);
 }
 
 // A final name that is a directory could never be replaced: found before
@@ -352,15 +352,15 @@ void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
     struct stat st {};
     const long found = Sys("lstat", [&] { return lstat(m.final_name.c_str(), &st); });
-    if (found != 0 && errno != ENOENT) Fail(r, m.final_name, errno);
-    if (found == 0 && S_ISDIR(st.st_mode)) Fail(r, m.final_name, EISDIR);
+    if (found != 0 && errno != ENOENT) throw Fail(r, m.final_name, errno);
+    if (found == 0 && S_ISDIR(st.st_mode)) throw Fail(r, m.final_name, EISDIR);
   }
 }
 
 void Commit(Replacement& r, const std::vector<Move>& moves) {
   const std::string temp = WriteTemp(r, r.set.commit, CommitText(moves));
   if (Sys("rename commit record", [&] { return rename(temp.c_str(), r.set.commit.c_str()); }) != 0)
-    Fail(r, r.set.commit, errno);
+    throw Fail(r, r.set.commit, errno);
   r.committed = true;
   r.temps.pop_back();
   Sync(r);
@@ -368,7 +368,7 @@ void Commit(Replacement& r, const std::vector<Move>& moves) {
 
 void MoveIntoPlace(Replacement& r, const Move& m) {
   if (Sys("rename", [&] { return rename(m.temp.c_str(), m.final_name.c_str()); }) != 0)
-    Fail(r, m.final_name, errno);
+    throw Fail(r, m.final_name, errno);
 }
 
 }  // namespace
@@ -418,13 +418,13 @@ LockTry MessageStoreHold::TryWrite() {
   if (fd_ < 0 || !writable) {
     const int error = fd_ < 0 ? errno : EACCES;
     Release();
-    HostFileFailure(set_.lock, Reason(error));
+    throw HostFileFailure(set_.lock, Reason(error));
   }
   if (SetLock(fd_, F_WRLCK) != 0) {
     const int error = errno;
     Release();
     if (IsBusy(error)) return LockTry::kBusy;
-    HostFileFailure(set_.lock, Reason(error));
+    throw HostFileFailure(set_.lock, Reason(error));
   }
   writing_ = true;
   Recover(set_);
@@ -434,7 +434,7 @@ LockTry MessageStoreHold::TryWrite() {
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
                          const std::vector<std::string>& others) {
   const MessageSet& set = hold.set();
-  if (!hold.HeldForWriting()) HostFileFailure(set.lock, Reason(ENOLCK));
+  if (!hold.HeldForWriting()) throw HostFileFailure(set.lock, Reason(ENOLCK));
   g_step = 0;
   Replacement r{set, DirectoryOf(set), {}, false};
   std::vector<Move> moves;
@@ -449,7 +449,7 @@ void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
   for (const Move& m : moves) MoveIntoPlace(r, m);
   RemoveRecordInOtherCapitals(set);
   Sync(r);
-  if (Sys("unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) Fail(r, set.commit, errno);
+  if (Sys("unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) throw Fail(r, set.commit, errno);
   Sync(r);
 }
 

@@ -463,8 +463,8 @@ TEST_F(Composer, AWriteFailureEndsTheRunAndKeepsTheOldMessage) {
   int code = 0;
   try {
     Compose(kHelloScript);
-  } catch (const DoorExited& e) {
-    code = e.code;
+  } catch (const CallEnded& e) {
+    code = DoorFinish(e);
   }
   const std::string said = testing::internal::GetCapturedStderr();
   setrlimit(RLIMIT_FSIZE, &old_limit);

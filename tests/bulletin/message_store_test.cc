@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/message_store.h"
 #include "support/temp_dir.h"
 
@@ -106,11 +107,18 @@ int WaitChild(pid_t pid, double seconds = 20) {
   return status;
 }
 
+// A child that ends as the door does: an end of the call it throws gives
+// the exit code.
 template <typename Body>
 pid_t Fork(Body body) {
   const pid_t pid = fork();
   if (pid == 0) {
-    body();
+    try {
+      body();
+    } catch (const CallEnded& end) {
+      HostFinish();
+      std::exit(end.exit_code);
+    }
     _exit(0);
   }
   return pid;

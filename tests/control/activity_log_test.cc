@@ -37,9 +37,13 @@ struct ChildEnd {
   bool ExitedNonZero() const { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 };
 
-[[noreturn]] void ChildExit(int code) { _exit(code); }
+// The end of the call that a child threw, as the main program ends it.
+[[noreturn]] void ChildExit(const CallEnded& end) {
+  HostFinish();
+  _exit(end.exit_code);
+}
 
-// Runs body in a child process whose way out is a plain process exit.
+// Runs body in a child process that ends as the door does.
 template <typename Body>
 ChildEnd InChild(Body body) {
   int err[2];
@@ -48,8 +52,11 @@ ChildEnd InChild(Body body) {
   if (pid == 0) {
     close(err[0]);
     dup2(err[1], 2);
-    HostSetExitHandler(ChildExit);
-    body();
+    try {
+      body();
+    } catch (const CallEnded& end) {
+      ChildExit(end);
+    }
     _exit(0);
   }
   close(err[1]);
@@ -185,10 +192,13 @@ TEST_F(ActivityLogTest, EightNodesAtOnceMakeOneHeaderAndWholeLines) {
         char byte;
         while (read(gate[0], &byte, 1) > 0) {
         }
-        HostSetExitHandler(ChildExit);
-        OpenLog();
-        for (int i = 0; i < kLines; ++i) LogLine(NodeLine(node, i));
-        CloseLog();
+        try {
+          OpenLog();
+          for (int i = 0; i < kLines; ++i) LogLine(NodeLine(node, i));
+          CloseLog();
+        } catch (const CallEnded& end) {
+          ChildExit(end);
+        }
         _exit(0);
       }
       nodes.push_back(pid);

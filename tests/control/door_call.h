@@ -71,8 +71,8 @@ class DoorCall : public ::testing::Test {
     try {
       operation();
       return true;
-    } catch (const DoorExited& e) {
-      exit_code = e.code;
+    } catch (const CallEnded& e) {
+      exit_code = DoorFinish(e);
       return false;
     }
   }

@@ -37,8 +37,8 @@ RunEnd EndOf(Body body) {
   ::testing::internal::CaptureStderr();
   try {
     body();
-  } catch (const DoorExited& e) {
-    end.code = e.code;
+  } catch (const CallEnded& e) {
+    end.code = DoorFinish(e);
   }
   end.said = ::testing::internal::GetCapturedStderr();
   return end;

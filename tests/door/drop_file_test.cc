@@ -269,8 +269,8 @@ TEST_F(DropFileTest, AFailingReadEndsTheRun) {
   try {
     ReadDropFile(dir.path());
     ADD_FAILURE() << "a read failure was taken for the end of the file";
-  } catch (const DoorExited& e) {
-    EXPECT_NE(e.code, 0);
+  } catch (const CallEnded& e) {
+    EXPECT_NE(DoorFinish(e), 0);
   }
 }
 

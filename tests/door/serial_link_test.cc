@@ -45,20 +45,20 @@ TEST(StartLink, TimeAbove60000IsCut) {
   }
 }
 
-TEST(DoorExit, DrainsPausesAndEndsWithZero) {
+TEST(DoorFinish, DrainsPausesAndEndsWithZero) {
   DoorHarness door;
   door.StartRemote();
   const auto slept = door.clock.slept_ms();
-  EXPECT_DOOR_EXITS(DoorExit(), 0);
+  EXPECT_DOOR_EXITS(throw DoorCallEnded(CallEnd::kQuit), 0);
   EXPECT_GE(door.clock.slept_ms() - slept, 500);
 }
 
-TEST(DoorExit, AfterALostCarrierLeavesTheDriverAlone) {
+TEST(DoorFinish, AfterALostCarrierLeavesTheDriverAlone) {
   DoorHarness door;
   door.StartRemote();
   DoorInfo.LinkUp = false;
   const auto slept = door.clock.slept_ms();
-  EXPECT_DOOR_EXITS(DoorExit(), 0);
+  EXPECT_DOOR_EXITS(throw DoorCallEnded(CallEnd::kCarrierLost), 0);
   EXPECT_EQ(door.clock.slept_ms(), slept);
 }
 

@@ -17,33 +17,12 @@
 
 namespace {
 
-struct Exited {
-  int code;
-};
-
-[[noreturn]] void ThrowExit(int code) { throw Exited{code}; }
-
-// The exit handler for one test; the process exit is put back afterwards.
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HostSetExitHandler(ThrowExit);
-    HostSetManualAttach(false);
-  }
+  void SetUp() override { HostSetManualAttach(false); }
   void TearDown() override {
-    HostSetExitHandler(nullptr);
     LineDetach();
     unsetenv("OYEZ_LINE");
-  }
-
-  int ExitCodeOf(void (*body)()) {
-    try {
-      body();
-    } catch (const Exited& e) {
-      return e.code;
-    }
-    ADD_FAILURE() << "did not exit";
-    return -1;
   }
 };
 
@@ -94,7 +73,7 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
   close(caller);
 }
 
-TEST_F(HostTest, ExitSendsWhatIsPendingAndPutsTheTerminalBack) {
+TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   grantpt(master);
@@ -105,13 +84,7 @@ TEST_F(HostTest, ExitSendsWhatIsPendingAndPutsTheTerminalBack) {
   LineAttach(slave, slave, LineKind::kDevice, false);
   LineTransmit(0, '!');
 
-  int code = -1;
-  try {
-    HostExit(9);
-  } catch (const Exited& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 9);
+  HostFinish();
   EXPECT_FALSE(LineAttached());
   termios after{};
   tcgetattr(slave, &after);
@@ -125,9 +98,10 @@ TEST_F(HostTest, ExitSendsWhatIsPendingAndPutsTheTerminalBack) {
 
 TEST_F(HostTest, FileFailureNamesFileAndReasonAndEndsNonZero) {
   ::testing::internal::CaptureStderr();
-  const int code = ExitCodeOf([] { HostFileFailure("OYEZ.LOG", "No space left on device"); });
+  const CallEnded end = HostFileFailure("OYEZ.LOG", "No space left on device");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
-  EXPECT_NE(code, 0);
+  EXPECT_EQ(end.reason, CallEnd::kFileFailure);
+  EXPECT_NE(end.exit_code, 0);
 }
 
 TEST(ProcessInfo, SystemVersionComesFromTheKernel) {

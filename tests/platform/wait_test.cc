@@ -230,8 +230,8 @@ struct Pty {
   termios before{};
 };
 
-// The door sees the request at its next wait and leaves through HostExit,
-// which puts the caller's terminal back.
+// The door sees the request at its next wait and ends in order: HostFinish
+// puts the caller's terminal back.
 TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
   Pty pty;
   EXPECT_EXIT(
@@ -241,7 +241,10 @@ TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
         if (pty.Restored()) ExitWith(false);  // it must have been made raw
         Later bbs([] { kill(getpid(), SIGTERM); });
         HostWaitForInput(60000);
-        if (HostTerminateRequested()) HostExit(7);
+        if (HostTerminateRequested()) {
+          HostFinish();
+          std::exit(7);
+        }
         ExitWith(false);
       },
       ::testing::ExitedWithCode(7), "");

@@ -14,14 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 
-namespace {
-
-[[noreturn]] void ThrowExit(int code) { throw DoorExited{code}; }
-
-}  // namespace
-
 DoorHarness::DoorHarness() {
-  HostSetExitHandler(ThrowExit);
   HostSetManualAttach(true);
   KeyboardDetach();
   KeyboardDiscardWaiting();  // keys an earlier test left unread
@@ -34,7 +27,6 @@ DoorHarness::~DoorHarness() {
   LineDetach();
   KeyboardDetach();
   if (caller_fd_ >= 0) close(caller_fd_);
-  HostSetExitHandler(nullptr);
 }
 
 void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {

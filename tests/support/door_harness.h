@@ -1,5 +1,7 @@
 // A door in a test: virtual clock, in-memory console, a caller at the far
-// end of a socket pair, and an exit that throws instead of ending the test.
+// end of a socket pair. The door's end of a call is thrown as CallEnded; a
+// test catches it and runs the orderly end (DoorFinish) as the main program
+// does.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "door/link/serial_link.h"
+#include "platform/call_end.h"
 #include "support/fake_clock.h"
-
-// Thrown by the door's way out while a harness is active.
-struct DoorExited {
-  int code;
-};
 
 class DoorHarness {
  public:
@@ -46,15 +45,16 @@ class DoorHarness {
   int caller_fd_ = -1;
 };
 
-// Runs a statement that must end the door; gives the exit code.
+// Runs a statement that must end the call, then the orderly end; checks the
+// exit code.
 #define EXPECT_DOOR_EXITS(statement, expected_code)                        \
   do {                                                                     \
     bool exited_ = false;                                                  \
     try {                                                                  \
       statement;                                                           \
-    } catch (const DoorExited& e) {                                        \
+    } catch (const CallEnded& e) {                                         \
       exited_ = true;                                                      \
-      EXPECT_EQ(e.code, (expected_code));                                  \
+      EXPECT_EQ(DoorFinish(e), (expected_code));                           \
     }                                                                      \
     EXPECT_TRUE(exited_) << "the door did not end";                        \
   } while (0)

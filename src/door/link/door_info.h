@@ -39,8 +39,6 @@ struct DoorInfoRecord {
   // Hooks (defaults installed by DoorInit).
   KeyHook LocalKeyHook;
   KeyHook RemoteKeyHook;
-  PlainHook CarrierLostHook;
-  PlainHook ExitHook;
   PlainHook LinkStartHook;
   LineFilterHook LineFilter;
 

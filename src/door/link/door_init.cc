@@ -74,8 +74,6 @@ void ChooseStatusColours() {
 void InstallDefaultHooks() {
   DoorInfo.LocalKeyHook = KeepKey;
   DoorInfo.RemoteKeyHook = KeepKey;
-  DoorInfo.CarrierLostHook = OnCarrierLost;
-  DoorInfo.ExitHook = DoNothing;
   DoorInfo.LinkStartHook = DoNothing;
   DoorInfo.LineFilter = KeepLine;
 }

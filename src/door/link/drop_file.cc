@@ -33,7 +33,7 @@ int NextByte(DropLines& in) {
   const int c = DosReadByte(in.reader);
   if (c < 0 && !in.reader.error.empty()) {
     DosClose(in.reader);
-    HostFileFailure(in.name, in.reader.error);
+    throw HostFileFailure(in.name, in.reader.error);
   }
   if (c < 0 || c == kCtrlZ) {
     in.ended = true;

@@ -96,7 +96,8 @@ Side TakeKey(char& key, bool whole_sequences) {
 void EndOnSignals() {
   // SIGTERM or SIGINT, or the sysop's own terminal hanging up on a local
   // call: the run ends at once, through the normal way out.
-  if (HostTerminateRequested() || (DoorInfo.BaudRate == 0 && HostHangupSignalled())) DoorExit();
+  if (HostTerminateRequested() || (DoorInfo.BaudRate == 0 && HostHangupSignalled()))
+    throw DoorCallEnded(CallEnd::kSignalled);
 }
 
 // One pass of the wait loop: clock, key, idle wait, watchdogs.

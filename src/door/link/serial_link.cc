@@ -35,6 +35,17 @@ void OpenDriver() {
 
 void BlankRow(int row) { VideoWrite(1, static_cast<std::uint8_t>(row), Replicate(" ", 80), 7); }
 
+void CloseLink() {
+  if (DoorInfo.BaudRate != 0 && DoorInfo.LinkUp) {
+    LineFlushOutput(DriverPort());
+    HostPause(500);
+    LineDeinitialize(DriverPort());
+  }
+  if (DoorInfo.StatusLineRow != 0) BlankRow(DoorInfo.StatusLineRow);
+  if (DoorInfo.ShowInfoLine && DoorInfo.StatusLineRow == 25) BlankRow(24);
+  ConsoleSetAttr(static_cast<std::uint8_t>((ConsoleAttr() & 0x70) | 7));
+}
+
 }  // namespace
 
 void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
@@ -71,15 +82,10 @@ void SetDtr(bool raise) {
   if (DoorInfo.BaudRate != 0) LineSetDtr(DriverPort(), raise);
 }
 
-void DoorExit() {
-  if (DoorInfo.BaudRate != 0 && DoorInfo.LinkUp) {
-    LineFlushOutput(DriverPort());
-    HostPause(500);
-    LineDeinitialize(DriverPort());
-  }
-  if (DoorInfo.StatusLineRow != 0) BlankRow(DoorInfo.StatusLineRow);
-  if (DoorInfo.ShowInfoLine && DoorInfo.StatusLineRow == 25) BlankRow(24);
-  ConsoleSetAttr(static_cast<std::uint8_t>((ConsoleAttr() & 0x70) | 7));
-  DoorInfo.ExitHook();
-  HostExit(DoorInfo.ExitCode);
+CallEnded DoorCallEnded(CallEnd reason) { return {reason, DoorInfo.ExitCode}; }
+
+int DoorFinish(const CallEnded& end) {
+  if (EndClosesLink(end.reason)) CloseLink();
+  HostFinish();
+  return end.exit_code;
 }

@@ -40,13 +40,37 @@ void StatusFigure(int col, const std::string& text, std::uint8_t attr) {
   if (OnStatusRow()) VideoWrite(static_cast<std::uint8_t>(col), DoorInfo.StatusLineRow, text, attr);
 }
 
+// The ends the watchdogs find: each says why, and gives the end to throw.
+
+CallEnded CarrierLost() {
+  DoorInfo.LinkUp = false;
+  ConsoleSetAttr(12);
+  ConsoleWriteLine();
+  ConsoleWrite("* Lost Carrier!");
+  ConsoleWriteLine();
+  return DoorCallEnded(CallEnd::kCarrierLost);
+}
+
+CallEnded Inactivity() {
+  SetColor(12);
+  DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
+  return DoorCallEnded(CallEnd::kInactivity);
+}
+
+CallEnded TimeLimit() {
+  SetColor(12);
+  DoorWriteLn(TimeLeftString(), 1);
+  DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
+  return DoorCallEnded(CallEnd::kTimeLimit);
+}
+
 void Bells(int count) { DoorWrite(std::string(static_cast<std::size_t>(count), '\a')); }
 
 void WatchInactivity() {
   if (DoorInfo.InactivityLimit == 0) return;
   const std::int32_t idle = DoorInfo.IdleSeconds;
   const auto warn_from = static_cast<std::uint16_t>(DoorInfo.InactivityLimit - 60);
-  if (idle >= DoorInfo.InactivityLimit) OnInactivity();
+  if (idle >= DoorInfo.InactivityLimit) throw Inactivity();
   if (idle >= warn_from) {
     StatusFigure(65, MinutesFigure(idle), DoorInfo.Colours.IdleWarning);
     if (!DoorInfo.IdleWarned) {
@@ -65,7 +89,7 @@ void WatchTimeLimit() {
   const std::int64_t over = -static_cast<std::int64_t>(DoorInfo.SecondsLeft);
   StatusFigure(74, PadRight("-" + MinutesFigure(static_cast<std::int32_t>(std::min<std::int64_t>(over, INT32_MAX))), 6),
                DoorInfo.Colours.TimeOut);
-  OnTimeLimit();
+  throw TimeLimit();
 }
 
 void WarnLowTime() {
@@ -86,11 +110,11 @@ void WarnLowTime() {
 // the call the same way: nobody is left to type.
 void WatchCarrier() {
   if (DoorInfo.BaudRate == 0) {
-    if (KeyboardScriptEnded()) DoorInfo.CarrierLostHook();
+    if (KeyboardScriptEnded()) throw CarrierLost();
     return;
   }
   if (HostHangupSignalled()) LineDropCarrier();
-  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusCarrier) == 0) DoorInfo.CarrierLostHook();
+  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusCarrier) == 0) throw CarrierLost();
 }
 
 }  // namespace
@@ -136,26 +160,4 @@ void WatchdogChecks() {
   WarnLowTime();
   StatusFigure(74, PadRight(MinutesFigure(DoorInfo.SecondsLeft), 6), DoorInfo.Colours.TimeLeft);
   WatchCarrier();
-}
-
-void OnCarrierLost() {
-  DoorInfo.LinkUp = false;
-  ConsoleSetAttr(12);
-  ConsoleWriteLine();
-  ConsoleWrite("* Lost Carrier!");
-  ConsoleWriteLine();
-  DoorExit();
-}
-
-void OnInactivity() {
-  SetColor(12);
-  DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
-  DoorExit();
-}
-
-void OnTimeLimit() {
-  SetColor(12);
-  DoorWriteLn(TimeLeftString(), 1);
-  DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
-  DoorExit();
 }

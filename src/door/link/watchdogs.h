@@ -13,14 +13,12 @@ Text TimeLeftString();
 // pass to SecondsLeft and IdleSeconds.
 void WatchdogClockStep();
 // Inactivity, time limit, one-minute warning, status figures and carrier,
-// in that order. Any of them may end the program.
+// in that order. Any of them may end the call: it says why on the screens
+// and throws CallEnded (platform/call_end.h).
 void WatchdogChecks();
 // Restarts the step count (the link start does it).
 void WatchdogRestartClock();
 
-[[noreturn]] void OnCarrierLost();
-[[noreturn]] void OnInactivity();
-[[noreturn]] void OnTimeLimit();
 
 // Milliseconds until the seconds clock of the watchdogs next moves (1..1000).
 int WatchdogMsToNextTick();
