@@ -25,7 +25,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"

@@ -5,7 +5,7 @@
 #include "bulletin/composer_stages.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

@@ -2,7 +2,7 @@
 
 #include "bulletin/composer_stages.h"
 #include "control/program_flow.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 
 void ComposeMessage() {
   WriterName = DoorInfo.UserName.str();

@@ -3,7 +3,7 @@
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/text_layout.h"
 

@@ -8,7 +8,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"

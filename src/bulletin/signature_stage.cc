@@ -12,7 +12,7 @@
 #include "control/startup_checks.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 #include "util/clock_strings.h"

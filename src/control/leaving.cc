@@ -4,7 +4,7 @@
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"

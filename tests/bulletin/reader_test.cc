@@ -17,7 +17,7 @@
 #include "bulletin/reader.h"
 #include "control/activity_log.h"
 #include "control/program_flow.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"

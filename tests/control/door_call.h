@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/keyboard.h"
 #include "support/door_harness.h"
 #include "support/scripted_caller.h"

@@ -10,7 +10,7 @@
 
 #include "control/activity_log.h"
 #include "control/log_test_support.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "support/door_directory.h"

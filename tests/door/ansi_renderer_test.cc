@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/ansi_renderer.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 

@@ -1,4 +1,5 @@
 #include "door/link/drop_file.h"
+#include "util/text_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"

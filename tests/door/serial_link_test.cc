@@ -1,7 +1,7 @@
 // Starting the link, hanging up and the way out.
 #include <gtest/gtest.h>
 
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/serial_link.h"
 #include "platform/line.h"
 #include "support/door_harness.h"

@@ -7,7 +7,7 @@
 
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "util/credits.h"

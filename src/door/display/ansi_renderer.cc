@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/bounded_text.h"
 #include "util/text_layout.h"

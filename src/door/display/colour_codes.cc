@@ -3,8 +3,8 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
-#include "door/link/drop_file.h"
+#include "door/info/door_info.h"
+#include "util/text_numbers.h"
 #include "platform/console.h"
 
 namespace {

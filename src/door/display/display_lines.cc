@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/host.h"
 
 namespace {

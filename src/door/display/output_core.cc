@@ -4,7 +4,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "util/text_layout.h"

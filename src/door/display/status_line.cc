@@ -1,7 +1,7 @@
 #include "door/display/status_line.h"
 
-#include "door/link/door_info.h"
-#include "door/link/drop_file.h"
+#include "door/info/door_info.h"
+#include "util/text_numbers.h"
 #include "platform/console.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

@@ -1,16 +1,10 @@
 #include "door/link/door_init.h"
 
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/watchdogs.h"
 #include "platform/console.h"
 #include "util/clock_strings.h"
-
-DoorInfoRecord DoorInfo;
-
-char KeepKey(char key) { return key; }
-void DoNothing() {}
-std::string KeepLine(const std::string& line) { return line; }
 
 namespace {
 

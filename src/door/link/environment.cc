@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/link/door_info.h"
-#include "door/link/drop_file.h"
+#include "door/info/door_info.h"
+#include "util/text_numbers.h"
 #include "door/link/watchdogs.h"
 #include "platform/process_info.h"
 #include "platform/wait.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/serial_link.h"
 #include "door/link/watchdogs.h"

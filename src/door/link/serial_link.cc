@@ -1,7 +1,7 @@
 #include "door/link/serial_link.h"
 
 #include "door/display/status_line.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/watchdogs.h"
 #include "platform/console.h"
 #include "platform/host.h"

@@ -1,7 +1,7 @@
-#include "door/display/ansi_detect.h"
+#include "door/link/ansi_detect.h"
 
 #include "door/display/output_core.h"
-#include "door/link/door_info.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 
 bool DetectAnsi() {

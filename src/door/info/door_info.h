@@ -1,7 +1,8 @@
 // The door information record: the one record that the door unit and the
 // main program share for the whole run. The door unit writes it; the main
 // program reads the caller's data and DoorResult, and sets GraphicsMode after
-// ANSI detection. DoorInit (door_init.h) fills every field with its default.
+// ANSI detection. DoorInit (door/link/door_init.h) fills every field with
+// its default.
 #pragma once
 
 #include <cstdint>
@@ -118,3 +119,8 @@ struct DoorInfoRecord {
 };
 
 extern DoorInfoRecord DoorInfo;
+
+// The default hooks, which DoorInit installs.
+char KeepKey(char key);
+void DoNothing();
+std::string KeepLine(const std::string& line);
