@@ -2,7 +2,7 @@
 // saved is found before the caller types a word of it.
 #include "bulletin/composer_stages.h"
 #include "bulletin/message_files.h"
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"
 #include "platform/console_echo.h"

@@ -1,20 +1,24 @@
 #include "bulletin/composer.h"
 
 #include "bulletin/composer_stages.h"
-#include "control/program_flow.h"
 #include "door/info/door_info.h"
 
-void ComposeMessage() {
-  WriterName = DoorInfo.UserName.str();
-  if (!MessageBaseReady()) return;
+Composed ComposeMessage(const std::string& bbs_alias) {
+  Composed end{'\0', DoorInfo.UserName.str()};
+  if (!MessageBaseReady()) return end;
   MessageDraft draft;
-  if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return;
-  if (draft.LineTotal == 0) return;
-  if (!PreviewMessage(draft)) return;
+  draft.Writer = end.writer;
+  if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return end;
+  if (draft.LineTotal == 0) return end;
+  if (!PreviewMessage(draft)) return end;
   bool saved = true;
   if (draft.SaveIt) {
-    if (!SignMessage(draft)) return;
+    const bool signed_off = SignMessage(draft, bbs_alias);
+    end.writer = draft.Writer;
+    if (!signed_off) return end;
     saved = SaveMessage(draft);
+    if (saved && draft.UseAlias) end.writer = draft.Alias.str();
   }
-  CloseComposer(saved);
+  end.key = CloseComposer(saved);
+  return end;
 }

@@ -1,6 +1,5 @@
 #include "bulletin/composer_stages.h"
 
-#include "control/program_flow.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
@@ -15,10 +14,7 @@ void Runs(const char* glyph, std::initializer_list<Run> runs) {
   for (const Run& run : runs) WriteInColour(run.colour, Replicate(glyph, run.count));
 }
 
-char AnswerKey() {
-  CommandKey = UpperKey(GetKey());
-  return CommandKey;
-}
+char AnswerKey() { return UpperKey(GetKey()); }
 
 bool CallerGone() { return !DoorInfo.DoorActive || !DoorInfo.LinkUp; }
 

@@ -21,9 +21,10 @@ bool ChooseColour(MessageDraft& draft);
 bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
 bool EnterLines(MessageDraft& draft);      // LineTotal 0: the caller gave up
 bool PreviewMessage(MessageDraft& draft);  // sets SaveIt
-bool SignMessage(MessageDraft& draft);
+// Sets Writer; bbs_alias is the caller's alias on the BBS, offered first.
+bool SignMessage(MessageDraft& draft, const std::string& bbs_alias);
 bool SaveMessage(const MessageDraft& draft);  // false: not saved (kept aside)
-void CloseComposer(bool saved);            // "Done!" when saved, and the closing key
+char CloseComposer(bool saved);            // "Done!" when saved; the closing key
 
 // The colour table: sets Colour and ColourCode and gives true when answer
 // is one of its answers ("" included).
@@ -45,7 +46,7 @@ struct Run {
 // A rule of frame characters, each run in its own colour; no line end.
 void Runs(const char* glyph, std::initializer_list<Run> runs);
 
-// A key read for a question, turned to a capital and kept in CommandKey.
+// A key read for a question, turned to a capital.
 char AnswerKey();
 bool CallerGone();
 

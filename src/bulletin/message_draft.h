@@ -21,5 +21,6 @@ struct MessageDraft {
   bool Centre = false;
   bool UseAlias = false;      // the display forms are signed with Alias
   BoundedText<30> Alias;
+  Text Writer;                // the record file's name: the caller's, or the anonymous wording
   bool SaveIt = false;
 };

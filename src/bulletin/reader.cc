@@ -2,9 +2,8 @@
 
 #include "bulletin/message_files.h"
 #include "bulletin/message_wait.h"
-#include "control/activity_log.h"
-#include "control/leaving.h"
-#include "control/program_flow.h"
+#include "bulletin/activity_log.h"
+#include "door/link/spinner_wait.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
@@ -70,14 +69,15 @@ bool ShowCurrentMessage() {
 
 }  // namespace
 
-void ReadMessage() {
+char ReadMessage() {
   ClearScreen();
   const bool shown = ShowCurrentMessage();
   DoorWriteLn("", 2);
   SetColor(7);
   DoorWrite(CenterText("[Press Any Key]: ", 75));
   SpinnerWait();
-  CommandKey = GetKey();  // as typed: only a capital Q ends the door
+  const char key = GetKey();
   if (shown) LogLine(TimeString() + " - " + DoorInfo.UserName + " has Read the Current Message..");
   else LogLine(TimeString() + " - " + DoorInfo.UserName + " Could NOT Read the Message: OYEZ.LCK Was Busy!");
+  return key;
 }

@@ -1,4 +1,5 @@
 // R: showing the current message.
 #pragma once
 
-void ReadMessage();
+// The key that ends it, as typed (only a capital Q ends the door).
+char ReadMessage();

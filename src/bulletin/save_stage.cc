@@ -6,8 +6,7 @@
 #include "bulletin/emotions.h"
 #include "bulletin/message_files.h"
 #include "bulletin/message_wait.h"
-#include "control/activity_log.h"
-#include "control/program_flow.h"
+#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"
@@ -22,12 +21,12 @@ namespace {
 // Where a message that could not be saved is kept, in the door directory.
 const char* const kRejectedDirectory = "rejected";
 
-// The record file names the writer as WriterName stands now (the caller's
-// name or the anonymous wording); the display forms carry the alias.
+// The record file names the writer (the caller's name or the anonymous
+// wording); the display forms carry the alias.
 MessageSignature SignatureOf(const MessageDraft& draft) {
   MessageSignature sign;
-  sign.record_name = WriterName.str();
-  sign.display_name = draft.UseAlias ? draft.Alias.str() : WriterName.str();
+  sign.record_name = draft.Writer.str();
+  sign.display_name = draft.UseAlias ? draft.Alias.str() : draft.Writer.str();
   sign.emotions = EmotionAdverb + " " + EmotionVerb;
   sign.time = TimeString().str();
   sign.date = DateString().str();
@@ -44,7 +43,7 @@ void WriteMessageFiles(MessageStoreHold& hold, const MessageDraft& draft) {
 // Logged once the message is on the disk, so that the log never tells of a
 // message that was not saved. One entry, one write.
 void LogNewMessage(const MessageDraft& draft) {
-  std::vector<std::string> entry{TimeString() + " - " + WriterName + " has written a new message [Shown Below]..."};
+  std::vector<std::string> entry{TimeString() + " - " + draft.Writer + " has written a new message [Shown Below]..."};
   for (const std::string& line : LogCopyLines(draft)) entry.push_back(line);
   LogLines(entry);
 }
@@ -81,7 +80,7 @@ void RejectMessage(const MessageDraft& draft) {
   const std::string where = kept.empty() ? std::string("; it could not be kept in ") + kRejectedDirectory + ": " + reason
                                          : "; kept in " + kept;
   HostNoteFile(kMessageLock, busy + where);
-  LogLine(TimeString() + " - " + WriterName + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
+  LogLine(TimeString() + " - " + draft.Writer + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
           (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
   DoorWriteLn("", 2);
   DoorWrite("\a");
@@ -107,12 +106,11 @@ bool SaveMessage(const MessageDraft& draft) {
   WriteMessageFiles(hold, draft);
   hold.Release();
   LogNewMessage(draft);
-  if (draft.UseAlias) WriterName = draft.Alias.str();
   DoorWriteLn("", 1);
   return true;
 }
 
-void CloseComposer(bool saved) {
+char CloseComposer(bool saved) {
   DoorWriteLn("", 1);
   if (saved) {
     SetColor(5);
@@ -121,5 +119,5 @@ void CloseComposer(bool saved) {
   }
   SetColor(15);
   DoorWrite(CenterText("[Press Any Key]: ", 80));
-  CommandKey = GetKey();  // as typed: only a capital Q ends the door
+  return GetKey();  // as typed: only a capital Q ends the door
 }

@@ -7,9 +7,7 @@
 
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
-#include "control/activity_log.h"
-#include "control/program_flow.h"
-#include "control/startup_checks.h"
+#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
@@ -30,8 +28,6 @@ const Question kEmotionsQuestion{50, "Personalize Emotions? (", {{15, "):" + std
 const Question kPickAliasQuestion{50, "Wish to Pick an Alias? (", {{15, "):" + std::string(7, ' ')}}, 6, true};
 const Question kAnonymityQuestion{
     50, "Would You Like to Remain \"Anonymous\"? (", {{15, ")"}, {8, ": "}}, 0, false};
-
-BoundedText<30> BbsAlias() { return ExitInfoAlias(ExitInfoRecord); }
 
 void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo.UserName + text); }
 
@@ -102,22 +98,22 @@ bool EnterAlias(MessageDraft& draft) {
   }
 }
 
-bool AskAnonymity() {
+bool AskAnonymity(MessageDraft& draft) {
   const char answer = AskYesNo(kAnonymityQuestion);
   if (answer == 'Y') {
-    WriterName = kAnonymous;
+    draft.Writer = kAnonymous;
     LogEvent(" Has Chosen to Remain \"Anonymous\".");
     ShowAnswer("Yes!", 49);
   } else if (answer == 'N') {
-    WriterName = DoorInfo.UserName.str();
+    draft.Writer = DoorInfo.UserName.str();
     ShowAnswer("No!", 49);
     SetColor(15);
   }
   return answer != '\0';
 }
 
-bool SignWithBbsAlias(MessageDraft& draft) {
-  draft.Alias = BbsAlias();
+bool SignWithBbsAlias(MessageDraft& draft, const std::string& bbs_alias) {
+  draft.Alias = bbs_alias;
   draft.UseAlias = true;
   // An uncentred message gets a fresh pair; a centred one keeps the pair
   // drawn at the menu.
@@ -134,7 +130,7 @@ bool SignOtherwise(MessageDraft& draft) {
   if (draft.UseAlias) {
     if (!EnterAlias(draft)) return false;
     LogEvent(" Used the AliasName of: " + draft.Alias);
-  } else if (!AskAnonymity()) {
+  } else if (!AskAnonymity(draft)) {
     return false;
   }
   return AskCentre(draft) && AskEmotions(false);
@@ -142,8 +138,8 @@ bool SignOtherwise(MessageDraft& draft) {
 
 }  // namespace
 
-bool SignMessage(MessageDraft& draft) {
+bool SignMessage(MessageDraft& draft, const std::string& bbs_alias) {
   const char answer = AskYesNo(kBbsAliasQuestion);
   if (answer == '\0') return false;
-  return answer == 'Y' ? SignWithBbsAlias(draft) : SignOtherwise(draft);
+  return answer == 'Y' ? SignWithBbsAlias(draft, bbs_alias) : SignOtherwise(draft);
 }

@@ -1,12 +1,12 @@
 #include "control/leaving.h"
 
-#include "control/activity_log.h"
-#include "control/program_flow.h"
+#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
+#include "door/link/spinner_wait.h"
 #include "platform/console.h"
 #include "platform/wait.h"
 #include "util/clock_strings.h"
@@ -14,14 +14,6 @@
 #include "util/text_layout.h"
 
 namespace {
-
-struct Frame {
-  std::uint8_t colour;
-  const char* glyph;
-};
-
-const Frame kSpinner[8] = {{15, "\xB3"}, {11, "/"}, {3, "-"},  {9, "\\"},
-                           {1, "\xB3"},  {15, "/"}, {11, "-"}, {3, "\\"}};
 
 void LogAndClose(const std::string& line) {
   LogLines({line, Replicate("\xC4", 78)});
@@ -65,13 +57,13 @@ void QuitToBbs() {
   throw DoorCallEnded(CallEnd::kQuit);
 }
 
-void LogOff() {
+char LogOff(const std::string& writer) {
   ClearScreen();
   for (int i = 0; i < 10; ++i) PrintLn("");
   WritePieces({{15, std::string(17, ' ') + "Are you sure you want to LogOff? ["},
                {3, "y"}, {15, "/"}, {11, "N"}, {15, "]: "}});
-  CommandKey = UpperKey(GetKey());
-  if (CommandKey != 'Y') return;
+  const char answer = UpperKey(GetKey());
+  if (answer != 'Y') return answer;
   FarewellScreen({6, 11, 3, 9, 1, "Press Any Key to LogOff: "});
   SpinnerWait();
   DoorWriteLn("", 2);
@@ -81,25 +73,7 @@ void LogOff() {
   Print(CenterText("Goodbye and Thanks for Calling " + DoorInfo.BbsName + "!", 80));
   HostPause(2000);
   DrainOutput();
-  LogAndClose(TimeString() + " - " + WriterName + " has properly logged off via OYEZ..");
+  LogAndClose(TimeString() + " - " + writer + " has properly logged off via OYEZ..");
   SetDtr(false);
   throw DoorCallEnded(CallEnd::kLogOff);
-}
-
-void SpinnerWait() {
-  for (;;) {
-    HideCursor();
-    for (const Frame& f : kSpinner) {
-      SetColor(f.colour);
-      Print(f.glyph);
-      HostPause(120);
-      Print("\b");
-    }
-    SetColor(15);
-    Print("\xB3");
-    Print("\b");
-    if (KeyReady()) break;
-    WatchWithoutKey();
-  }
-  ShowCursor();
 }

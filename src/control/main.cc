@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   // Every end of the call comes here, as the one exception; the orderly end
   // runs on the way out, and its code is the process's.
   try {
-    DoorMain(argc, argv);
+    DoorMain();
   } catch (const CallEnded& end) {
     return DoorFinish(end);
   }

@@ -3,7 +3,7 @@
 #include "bulletin/composer.h"
 #include "bulletin/emotions.h"
 #include "bulletin/reader.h"
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/leaving.h"
 #include "control/startup_checks.h"
 #include "control/title_help.h"
@@ -20,9 +20,6 @@
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
-
-char CommandKey = '\0';
-Text WriterName;
 
 namespace {
 
@@ -43,8 +40,7 @@ void LocalWord(const std::string& word) {
   LocalPiece(15, word.substr(1));
 }
 
-void LogStartup() {
-  const std::string who = WriterName;
+void LogStartup(const std::string& who) {
   if (DoorInfo.BaudRate != 0) {
     LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(DoorInfo.BaudRate) +
             " BPS at " + TimeString() + " on " + DateString() + "..");
@@ -159,17 +155,23 @@ void CommandPrompt() {
   Print("]: ");
 }
 
-void Dispatch() {
-  switch (CommandKey) {
-    case 'W': ComposeMessage(); break;
-    case 'R': ReadMessage(); break;
+void Compose(MenuState& state) {
+  const Composed composed = ComposeMessage(state.bbs_alias);
+  state.key = composed.key;
+  state.writer = composed.writer;
+}
+
+void Dispatch(MenuState& state) {
+  switch (state.key) {
+    case 'W': Compose(state); break;
+    case 'R': state.key = ReadMessage(); break;
     case '?': ShowHelp(); break;
-    case 'L': LogOff(); break;
+    case 'L': state.key = LogOff(state.writer); break;
     default: break;
   }
 }
 
-void MenuTurn() {
+void MenuTurn(MenuState& state) {
   PickEmotions();
   // Ctrl-Break needs no switching off: the keyboard is raw, so it is a key.
   FlushInput();
@@ -180,8 +182,8 @@ void MenuTurn() {
   SetColor(8);
   PrintLn(CenterText(kCreditLine, 80));
   CommandPrompt();
-  CommandKey = UpperKey(GetKey());
-  Dispatch();
+  state.key = UpperKey(GetKey());
+  Dispatch(state);
 }
 
 }  // namespace
@@ -216,22 +218,23 @@ void BuiltInMenu() {
   else PlainMenu();
 }
 
-void MenuLoop() {
+void MenuLoop(MenuState& state) {
   do {
-    MenuTurn();
-  } while (CommandKey != 'Q');
+    MenuTurn(state);
+  } while (state.key != 'Q');
 }
 
-void DoorMain(int argc, char** argv) {
+void DoorMain() {
   OpenLog();
   CheckEnvironment();
-  CheckExitInfo();
-  WriterName = DoorInfo.UserName.str();
-  LogStartup();
+  MenuState state;
+  state.bbs_alias = ExitInfoAlias(CheckExitInfo());
+  state.writer = DoorInfo.UserName.str();
+  LogStartup(state.writer);
   StartLinkFromInfo(0);
   OpeningScreen();
   if (DoorInfo.BaudRate > 0) ShowDetection();
   TitleScreen();
-  MenuLoop();
+  MenuLoop(state);
   QuitToBbs();
 }

@@ -2,17 +2,21 @@
 // menu loop.
 #pragma once
 
+#include <string>
+
 #include "util/bounded_text.h"
 
-// The key read at the menu prompt, and the keys that the commands read.
-extern char CommandKey;
-// The name with which a new message is signed.
-extern Text WriterName;
+// What the menu carries from one command to the next.
+struct MenuState {
+  char key = '\0';        // read at the prompt, then the key that ended the command
+  Text writer;            // the caller's name in the log (see Composed::writer)
+  std::string bbs_alias;  // the caller's alias on the BBS, from the exit record
+};
 
 // The whole call. It ends, as every call does, by throwing CallEnded
 // (platform/call_end.h), for the main program to finish.
-[[noreturn]] void DoorMain(int argc, char** argv);
+[[noreturn]] void DoorMain();
 
 void OpeningScreen();
-void MenuLoop();   // returns when CommandKey holds "Q" after a command
+void MenuLoop(MenuState& state);  // returns when the key holds "Q" after a command
 void BuiltInMenu();

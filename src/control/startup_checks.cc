@@ -1,6 +1,6 @@
 #include "control/startup_checks.h"
 
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
@@ -13,8 +13,6 @@
 #include "platform/host.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
-
-std::string ExitInfoRecord;
 
 namespace {
 
@@ -142,11 +140,11 @@ void CheckEnvironment() {
 }
 
 // The file is only read: the host opens record files for reading alone.
-void CheckExitInfo() {
+std::string CheckExitInfo() {
   const std::string name = DirectoryPrefix() + kExitInfoName;
   DosReader reader;
   if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(name, reader.error);
-  ExitInfoRecord = ReadFirstRecord(reader, name);
+  return ReadFirstRecord(reader, name);
 }
 
 void Alarm() { HostAlarm(); }

@@ -5,9 +5,6 @@
 
 inline constexpr int kExitInfoSize = 2363;
 
-// The first record of EXITINFO.BBS.
-extern std::string ExitInfoRecord;
-
 // The caller's alias in an exit record (a length byte, then the
 // characters), without the control bytes it may hold.
 std::string ExitInfoAlias(const std::string& record);
@@ -16,5 +13,6 @@ std::string ExitInfoAlias(const std::string& record);
 std::string DirectoryPrefix();
 
 void CheckEnvironment();
-void CheckExitInfo();
+// The first record of EXITINFO.BBS, whole.
+std::string CheckExitInfo();
 void Alarm();

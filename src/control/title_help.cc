@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "control/activity_log.h"
-#include "control/leaving.h"
-#include "control/program_flow.h"
+#include "bulletin/activity_log.h"
+#include "door/link/spinner_wait.h"
 #include "control/title_art.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
@@ -72,7 +71,7 @@ void ContinuePrompt() {
 
 }  // namespace
 
-void TitleScreen() {
+char TitleScreen() {
   ConsoleSetWindow(1, 1, kScreenCols, kScreenRows);
   LocalStatusBar();
   // From here on the door's screens keep clear of the bar's row.
@@ -86,7 +85,7 @@ void TitleScreen() {
   FlushInput();
   ContinuePrompt();
   SpinnerWait();
-  CommandKey = GetKey();
+  return GetKey();
 }
 
 void LocalStatusBar() {

@@ -1,6 +1,6 @@
 // The title screen, the sysop's status bar and the help command.
 #pragma once
 
-void TitleScreen();
+char TitleScreen();  // the key that ends it, as typed
 void LocalStatusBar();
 void ShowHelp();

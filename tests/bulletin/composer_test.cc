@@ -16,7 +16,7 @@
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
 #include "bulletin/message_files.h"
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
 #include "door/info/door_info.h"
@@ -103,7 +103,7 @@ class Composer : public ::testing::Test {
  protected:
   Composer() : old_dir_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_.path());
-    ExitInfoRecord = ExitRecordWithAlias("The Shadow");
+    bbs_alias = ExitInfoAlias(ExitRecordWithAlias("The Shadow"));
   }
   ~Composer() override {
     CloseLog();
@@ -118,13 +118,15 @@ class Composer : public ::testing::Test {
   }
   void Compose(const Script& answers) {
     caller.Answers(answers);
-    ComposeMessage();
+    composed = ComposeMessage(bbs_alias);
   }
   // The log lines written after its header.
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
 
   DoorHarness door;
   ScriptedCaller caller{door.clock};
+  std::string bbs_alias;  // the alias in the exit record
+  Composed composed{'\0', ""};  // how the last Compose ended
 
  private:
   TempDir dir_;
@@ -143,8 +145,8 @@ TEST_F(Composer, SavesTheThreeFilesByteForByte) {
   Compose(kHelloScript);
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
-  EXPECT_EQ(CommandKey, 'q');  // the closing key as typed
-  EXPECT_EQ(WriterName, "John Smith");
+  EXPECT_EQ(composed.key, 'q');  // the closing key as typed
+  EXPECT_EQ(composed.writer, "John Smith");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "09:05a - John Smith has written a new message [Shown Below]...", "Hello"}));
   // Two lines below the blinking light green notice, "Done!" in colour 5,
@@ -165,8 +167,8 @@ TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
            "n", "y", "Sir Galahad\r", "y", "y", "y", "Suddenly\r", "Spurts\r", "Q"});
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("centred") + ext))) << ext;
-  EXPECT_EQ(CommandKey, 'Q');
-  EXPECT_EQ(WriterName, "Sir Galahad");  // the logoff line names the alias
+  EXPECT_EQ(composed.key, 'Q');
+  EXPECT_EQ(composed.writer, "Sir Galahad");  // the logoff line names the alias
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "12:30p - John Smith Used the AliasName of: Sir Galahad",
                             "12:30p - John Smith has written a new message [Shown Below]...",
@@ -175,7 +177,7 @@ TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
 }
 
 TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
-  ExitInfoRecord = ExitRecordWithAlias(std::string(30, 'A') + "BCDEF");  // 35: cut to 30
+  bbs_alias = ExitInfoAlias(ExitRecordWithAlias(std::string(30, 'A') + "BCDEF"));  // 35: cut to 30
   Start(kModePlain);
   Compose({"7\r", "Hi\r", "\r", "y", "y", "n", "n", "x"});
   const std::string emotions = EmotionAdverb + " " + EmotionVerb;
@@ -184,7 +186,7 @@ TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
             std::string::npos);
   EXPECT_NE(ReadWhole("OYEZ.ANS").find("\x1b[0;1m" + std::string(30, 'A') + " \x1b[0m"), std::string::npos);
   EXPECT_NE(ReadWhole("OYEZ.ANS").find("\xC4\xC4\xC4"), std::string::npos);  // a plain caller's border is single
-  EXPECT_EQ(WriterName, std::string(30, 'A'));
+  EXPECT_EQ(composed.writer, std::string(30, 'A'));
   const std::string seen = caller.Received();
   EXPECT_EQ(seen.find("Pick an Alias"), std::string::npos);
   EXPECT_EQ(seen.find("Anonymous"), std::string::npos);
@@ -204,7 +206,7 @@ TEST_F(Composer, ABbsAliasWithControlBytesIsSignedWithoutThem) {
                {"\x1b" + std::string(30, 'x') + "yz", std::string(30, 'x') + "yz"},  // the alias field cuts it later
                {"Caf\x82", "Caf\x82"}};
   for (const auto& c : cases) EXPECT_EQ(ExitInfoAlias(ExitRecordWithAlias(c.alias)), c.stored) << c.stored;
-  ExitInfoRecord = ExitRecordWithAlias("\x1b[2J\x1b[31mEVIL");
+  bbs_alias = ExitInfoAlias(ExitRecordWithAlias("\x1b[2J\x1b[31mEVIL"));
   Start();
   Compose({"7\r", "1", "Hi\r", "\r", "y", "y", "n", "n", "x"});
   const std::string ansi = ReadWhole("OYEZ.ANS");
@@ -220,7 +222,7 @@ TEST_F(Composer, AnonymousInAllThreeFilesWhileTheChoiceNamesTheCaller) {
   EXPECT_EQ(ReadWhole("OYEZ.DAT").rfind(anonymous + " ", 0), 0u);
   EXPECT_NE(ReadWhole("OYEZ.ANS").find("\x1b[0;1m" + anonymous + " \x1b[0m"), std::string::npos);
   EXPECT_NE(ReadWhole("OYEZ.ASC").find(std::string(80, '\xCD') + anonymous + " "), std::string::npos);
-  EXPECT_EQ(WriterName, anonymous);
+  EXPECT_EQ(composed.writer, anonymous);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "09:05a - John Smith Has Chosen to Remain \"Anonymous\".",
                             "09:05a - " + anonymous + " has written a new message [Shown Below]...", "Boo"}));
@@ -241,7 +243,7 @@ TEST_F(Composer, NoAtTheSaveQuestionDropsTheMessage) {
   Compose({"\r", "\r", "Gone\r", "\r", "x", "n", "Q"});
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());
-  EXPECT_EQ(CommandKey, 'Q');
+  EXPECT_EQ(composed.key, 'Q');
   const std::string seen = caller.Received();
   EXPECT_NE(Plain(seen).find("No!\r\n" + std::string(32, ' ') + "Message Aborted!\r\n\r\n" +
                               std::string(37, ' ') + "Done!"),
@@ -344,7 +346,7 @@ TEST_F(Composer, AliasIsAskedForUntilConfirmed) {
   Start();
   caller.Answers({"n", "y", "Bob\r", "n", "\r", "\r", std::string(31, 'z') + "\r", "y", "n", "n"});
   MessageDraft d;
-  ASSERT_TRUE(SignMessage(d));
+  ASSERT_TRUE(SignMessage(d, bbs_alias));
   EXPECT_TRUE(d.UseAlias);
   EXPECT_EQ(d.Alias, std::string(30, 'z'));
   EXPECT_EQ(Count(caller.Received(), "Enter an Alias:"), 3);
@@ -354,7 +356,7 @@ TEST_F(Composer, EmptyEmotionWordsAreAskedAgain) {
   Start();
   caller.Answers({"y", "n", "y", "\r", "Sad\r", "\r", "\r", "Sighs\r"});
   MessageDraft d;
-  ASSERT_TRUE(SignMessage(d));
+  ASSERT_TRUE(SignMessage(d, bbs_alias));
   EXPECT_EQ(EmotionAdverb, "Sad");
   EXPECT_EQ(EmotionVerb, "Sighs");
   const std::string seen = caller.Received();
@@ -375,7 +377,7 @@ TEST_F(Composer, CentringAnswerOnEveryPath) {
     MessageDraft d;
     const bool centre = path[path.size() - 2] == "y";
     d.Centre = !centre;
-    ASSERT_TRUE(SignMessage(d));
+    ASSERT_TRUE(SignMessage(d, bbs_alias));
     EXPECT_EQ(d.Centre, centre);
   }
 }
@@ -415,7 +417,7 @@ TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
                   {'y', "n"}, {'y', "n"}, {'y', "y"}, {'t', "Quietly\r"}, {'t', "Murmurs\r"}, {'k', "q"}}));
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
-  EXPECT_EQ(CommandKey, 'q');
+  EXPECT_EQ(composed.key, 'q');
 
   door.clock.SetLocal(1999, 12, 31, 0, 30);
   Compose(Junked({{'t', "\r"}, {'b', "\r"}, {'t', "Hello\r"}, {'t', k78 + "\r"}, {'t', "|12Hi\r"},
@@ -424,7 +426,7 @@ TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
                   {'t', "Spurts\r"}, {'k', "Q"}}));
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("centred") + ext))) << ext;
-  EXPECT_EQ(CommandKey, 'Q');
+  EXPECT_EQ(composed.key, 'Q');
 }
 
 // The caller hangs up after the first n answers of the dialogue.
@@ -541,7 +543,7 @@ TEST_F(Composer, ASaveThatCannotHaveTheLockKeepsTheMessageUnderRejected) {
             std::string::npos)
       << seen;
   EXPECT_EQ(seen.find("Done!"), std::string::npos);
-  EXPECT_EQ(CommandKey, 'q');
+  EXPECT_EQ(composed.key, 'q');
 }
 
 // A caller who hangs up while the save waits for the lock ends the call

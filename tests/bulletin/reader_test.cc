@@ -15,7 +15,7 @@
 
 #include "bulletin/message_files.h"
 #include "bulletin/reader.h"
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "door/info/door_info.h"
 #include "platform/clock.h"
@@ -82,16 +82,18 @@ class Reader : public ::testing::Test {
     ConsoleReset();
   }
   void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
-  // Reads the message and answers the key prompt; what the caller got.
-  std::string Read(const std::string& key = "x") {
-    caller.Answers({key});
-    ReadMessage();
+  // Reads the message and answers the key prompt; what the caller got. The
+  // key that ended it is kept in key.
+  std::string Read(const std::string& answer = "x") {
+    caller.Answers({answer});
+    key = ReadMessage();
     return caller.Received();
   }
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
 
   DoorHarness door;
   ScriptedCaller caller{door.clock};
+  char key = '\0';
 
  private:
   TempDir dir_;
@@ -159,9 +161,9 @@ TEST_F(Reader, TheKeyIsKeptAsTyped) {
   Write("OYEZ.DAT", kRecord);
   Start(kModeAnsi);
   Read("q");
-  EXPECT_EQ(CommandKey, 'q');
+  EXPECT_EQ(key, 'q');
   Read("Q");
-  EXPECT_EQ(CommandKey, 'Q');
+  EXPECT_EQ(key, 'Q');
 }
 
 TEST_F(Reader, ASaveMustWaitWhileTheMessageIsShown) {
@@ -199,7 +201,7 @@ TEST_F(Reader, ALockHeldElsewhereIsGivenUpAfterThirtySeconds) {
             std::string::npos)
       << seen;
   EXPECT_EQ(seen.find("the ANSI form"), std::string::npos);
-  EXPECT_EQ(CommandKey, 'q');
+  EXPECT_EQ(key, 'q');
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"09:05a - John Smith Could NOT Read the Message: OYEZ.LCK Was Busy!"}));
   saver.Release();

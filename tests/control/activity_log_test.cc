@@ -1,4 +1,4 @@
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 
 #include <signal.h>
 #include <sys/resource.h>

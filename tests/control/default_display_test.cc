@@ -143,7 +143,7 @@ TEST_F(ShippedScreens, HelpExplainsTheCommandsAndTheMessage) {
 TEST_F(ShippedScreens, AnsiMenuLeavesTheDoorsCreditAndPromptBelowIt) {
   StartCall(kModeAnsi);
   caller().When("Your Command", "Q");
-  ASSERT_TRUE(Returns(MenuLoop));
+  ASSERT_TRUE(MenuReturns());
   EXPECT_EQ(DoorHarness::Row(5), TrimRight(Centred("OYEZ /*/ Crierwall Door For RemoteAccess")));
   EXPECT_EQ(DoorHarness::Row(8).substr(9, 18), "\xFA\xC4\xFE Options Menu \xFE");
   EXPECT_EQ(DoorHarness::Row(14).substr(24), "\xFA?\xFA Help With the Wall");

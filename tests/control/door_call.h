@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "control/program_flow.h"
 #include "door/info/door_info.h"
 #include "platform/keyboard.h"
 #include "support/door_harness.h"
@@ -34,6 +35,7 @@ class DoorCall : public ::testing::Test {
     caller().StartRemote(graphics);
     DoorInfo.BbsName = bbs;
     exit_code = -1;
+    NewMenu();
     Mark();
   }
 
@@ -45,6 +47,7 @@ class DoorCall : public ::testing::Test {
     door().StartLocal(graphics);
     DoorInfo.BbsName = bbs;
     exit_code = -1;
+    NewMenu();
   }
 
   DoorHarness& door() { return call_->door; }
@@ -64,6 +67,14 @@ class DoorCall : public ::testing::Test {
     return part;
   }
   void Mark() { mark_ = caller().Received().size(); }
+
+  // The menu loop of this call, with the state the main program gives it;
+  // false when it ended the door.
+  bool MenuReturns() {
+    return Returns([this] { MenuLoop(menu); });
+  }
+  // What the menu carries from command to command (the key, the writer).
+  MenuState menu;
 
   // Runs a door operation; false when it ended the door (exit_code says how).
   template <typename F>
@@ -92,6 +103,11 @@ class DoorCall : public ::testing::Test {
   int exit_code = -1;
 
  private:
+  void NewMenu() {
+    menu = MenuState{};
+    menu.writer = DoorInfo.UserName.str();
+  }
+
   struct Parts {
     DoorHarness door;
     ScriptedCaller caller{door.clock};

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/door_call.h"
 #include "control/leaving.h"
+#include "door/link/spinner_wait.h"
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
 #include "door/info/door_info.h"
@@ -48,6 +49,9 @@ std::string SpinnerCycle(std::uint8_t mode) {
   return s;
 }
 
+// The logoff question for a caller who goes by their own name.
+void LogOffAsCaller() { LogOff(DoorInfo.UserName.str()); }
+
 class Leaving : public DoorCall {
  protected:
   ~Leaving() override { CloseLog(); }
@@ -57,12 +61,21 @@ class Leaving : public DoorCall {
     Start(mode, bbs);
     CloseLog();  // an earlier call may have left it open
     OpenLog();
-    WriterName = DoorInfo.UserName.str();
+    writer = DoorInfo.UserName.str();
     SetColor(7);
     Mark();
   }
 
   static std::string Log() { return FileText("OYEZ.LOG"); }
+
+  // The logoff question as the menu asks it; the answer it gives back when
+  // the caller stays is kept in key.
+  bool LogOffReturns() {
+    return Returns([this] { key = LogOff(writer); });
+  }
+
+  std::string writer;  // the name the caller goes by in the log
+  char key = '\0';
 
   static bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -75,7 +88,6 @@ TEST_F(Leaving, QuitScreenAndLog) {
   for (std::uint8_t mode : {kModeAnsi, kModePlain}) {
     for (const char* bbs : {"Crier's Corner", ""}) {
       StartAt(mode, bbs);
-      WriterName = "Someone Else";  // the quit line names the caller, not the signature
       caller().When("Quit: ", "x");
       EXPECT_FALSE(Returns(QuitToBbs));
       EXPECT_EQ(exit_code, 0);
@@ -100,9 +112,9 @@ TEST_F(Leaving, LogoffScreenLogAndHangUp) {
   for (std::uint8_t mode : {kModeAnsi, kModePlain}) {
     for (const char* bbs : {"Crier's Corner", ""}) {
       StartAt(mode, bbs);
-      WriterName = "An \"Anonymous\" Person";  // a message was signed so in this call
+      writer = "An \"Anonymous\" Person";  // a message was signed so in this call
       caller().When("]: ", "y").When("LogOff: ", "x");
-      EXPECT_FALSE(Returns(LogOff));
+      EXPECT_FALSE(LogOffReturns());
       EXPECT_EQ(exit_code, 0);
       const std::string question =
           (mode == kModeAnsi ? "\x1b[2J\x1b[H" : "\x0c") + LineEnds(10) + Colour(mode, 15) + std::string(17, ' ') +
@@ -129,7 +141,7 @@ TEST_F(Leaving, LogoffScreenLogAndHangUp) {
 TEST_F(Leaving, LocalLogoffRunsWithoutALine) {
   StartLocal(kModeAnsi);
   door().LocalTypes("Yx");  // the answer, then the farewell's key
-  EXPECT_FALSE(Returns(LogOff));
+  EXPECT_FALSE(LogOffReturns());
   EXPECT_EQ(exit_code, 0);
   EXPECT_NE(ConsoleScreenUtf8().find("Goodbye and Thanks for Calling Crier's Corner!"), std::string::npos);
 }
@@ -148,10 +160,10 @@ TEST_F(Leaving, AnswersToTheLogoffQuestion) {
     StartAt(kModeAnsi);
     const std::string log_before = Log();
     caller().When("]: ", c.answer).When("LogOff: ", "x");
-    EXPECT_EQ(Returns(LogOff), !c.logs_off) << "answer " << c.answer;
-    EXPECT_EQ(CommandKey, c.command_key) << "answer " << c.answer;
+    EXPECT_EQ(LogOffReturns(), !c.logs_off) << "answer " << c.answer;
     EXPECT_EQ(caller().LineDropped(), c.logs_off) << "answer " << c.answer;
     if (!c.logs_off) {
+      EXPECT_EQ(key, c.command_key) << "the answer given back, answer " << c.answer;
       EXPECT_TRUE(EndsWith(SinceMark(), "]: ")) << "nothing after the question, answer " << c.answer;
       EXPECT_EQ(Log(), log_before) << "answer " << c.answer;
     }
@@ -212,12 +224,12 @@ TEST_F(Leaving, HangUpDuringTheSpinnerEndsTheCall) {
       {"last frame", SpinnerWait, {"\\", "\\"}},
       {"second cycle", SpinnerWait, {"\\\b\xB3\b", "/"}},  // after the resting bar
       {"quit screen", QuitToBbs, {"Quit: "}},
-      {"logoff screen", LogOff, {"]: ", "LogOff: "}},
+      {"logoff screen", LogOffAsCaller, {"]: ", "LogOff: "}},
   };
   for (const Case& c : cases) {
     StartAt(kModePlain);
     const std::string log_before = Log();
-    for (std::size_t i = 0; i + 1 < c.waits.size(); ++i) caller().When(c.waits[i], c.wait == LogOff ? "y" : "");
+    for (std::size_t i = 0; i + 1 < c.waits.size(); ++i) caller().When(c.waits[i], c.wait == LogOffAsCaller ? "y" : "");
     caller().HangUpWhen(c.waits.back());
     EXPECT_FALSE(Returns(c.wait)) << c.name;
     ASSERT_EQ(caller().StepsLeft(), 0u) << c.name;

@@ -93,12 +93,12 @@ class Menu : public DoorCall {
   // when the loop returned (rather than the door ending).
   bool Loop(const std::vector<std::string>& answers) {
     for (const std::string& a : answers) caller().When("]: ", a);
-    return Returns(MenuLoop);
+    return MenuReturns();
   }
   // The first menu turn up to its prompt, answered with Q.
   std::string FirstTurn() {
     caller().When("]: ", "Q");
-    EXPECT_TRUE(Returns(MenuLoop));
+    EXPECT_TRUE(MenuReturns());
     return SinceMark();
   }
 };
@@ -221,14 +221,14 @@ TEST_F(Menu, KeysAtThePrompt) {
     EXPECT_EQ(Count(shown, "Your Command ["), c.menus) << why;
     EXPECT_EQ(Count(shown, "Are you sure you want to LogOff?"), c.logoff_questions) << why;
     EXPECT_FALSE(caller().LineDropped()) << why;
-    EXPECT_EQ(CommandKey, 'Q') << why;
+    EXPECT_EQ(menu.key, 'Q') << why;
   }
 }
 
 TEST_F(Menu, LocalKeyboardCommandsAndCtrlBreak) {
   Start(kModeAnsi);
   caller().WhenLocal("]: ", "\x03").WhenLocal("]: ", "q");  // Ctrl-Break/Ctrl-C is a key like any other
-  EXPECT_TRUE(Returns(MenuLoop));
+  EXPECT_TRUE(MenuReturns());
   EXPECT_EQ(Count(SinceMark(), "Your Command ["), 2);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Menu, KeysTypedBeforeThePromptAreThrownAway) {
   caller().Types("L");
   door().LocalTypes("L");
   caller().When("]: ", "Q");
-  EXPECT_TRUE(Returns(MenuLoop));
+  EXPECT_TRUE(MenuReturns());
   const std::string shown = SinceMark();
   EXPECT_EQ(Count(shown, "Your Command ["), 1);
   EXPECT_EQ(Count(shown, "LogOff?"), 0);
@@ -246,7 +246,7 @@ TEST_F(Menu, KeysTypedBeforeThePromptAreThrownAway) {
 TEST_F(Menu, ConfirmedLogoffEndsTheDoorFromTheLoop) {
   Start(kModeAnsi);
   caller().When("]: ", "l").When("]: ", "y").When("LogOff: ", "x");
-  EXPECT_FALSE(Returns(MenuLoop));
+  EXPECT_FALSE(MenuReturns());
   EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(caller().LineDropped());
 }
@@ -261,7 +261,7 @@ TEST_F(Menu, LowerCaseCommandsRunAsCapitals) {
       EmptyDirectory();
       Start(kModeAnsi);
       caller().When("]: ", std::string(1, keys[i]));
-      Returns(MenuLoop);
+      MenuReturns();
       shown[i] = SinceMark();
     }
     EXPECT_EQ(shown[0], shown[1]) << keys;

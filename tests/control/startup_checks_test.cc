@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/log_test_support.h"
 #include "door/info/door_info.h"
 #include "platform/console.h"
@@ -49,9 +49,10 @@ class StartupChecksTest : public ::testing::Test {
   }
   static void StartAt(const std::string& prefix) { StartWith({prefix}); }
 
-  static void RunBothChecks() {
+  // The exit record that the checks give.
+  static std::string RunBothChecks() {
     CheckEnvironment();
-    CheckExitInfo();
+    return CheckExitInfo();
   }
 
   DoorHarness door;
@@ -79,10 +80,10 @@ TEST_F(StartupChecksTest, FilesAtThePrefixAreReadAndTheFirstRecordKept) {
     const std::string prefix = (c.absolute ? here.path() : "") + c.prefix;
     if (prefix.empty()) StartWith({});
     else StartAt(prefix);
-    RunBothChecks();
+    const std::string record = RunBothChecks();
     const bool in_cwd = prefix.empty();
     EXPECT_EQ(DoorInfo.UserName, in_cwd ? "In The Current Directory" : "Anne Jones");
-    EXPECT_EQ(ExitInfoRecord, in_cwd ? ExitInfoBytes("Quill") : in_node.substr(0, kExitInfoRecordSize));
+    EXPECT_EQ(record, in_cwd ? ExitInfoBytes("Quill") : in_node.substr(0, kExitInfoRecordSize));
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader()) << "the checks log nothing when all is there";
     EXPECT_FALSE(DoorInfo.DoorActive) << "the link is started later";
   }

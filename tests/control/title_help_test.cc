@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 #include "control/door_call.h"
 #include "control/program_flow.h"
 #include "control/title_help.h"
@@ -72,9 +72,11 @@ class Title : public DoorCall {
     SetColor(11);
     Mark();
     caller().When("cOnTinUe ", key);
-    EXPECT_TRUE(Returns(TitleScreen));
+    EXPECT_TRUE(Returns([this] { title_key = TitleScreen(); }));
     return SinceMark();
   }
+
+  char title_key = '\0';  // the key that ended the title screen
 };
 
 TEST_F(Title, AnsiTitleReachesTheCallerWhole) {
@@ -92,7 +94,7 @@ TEST_F(Title, AnsiTitleReachesTheCallerWhole) {
   order.push_back("\x1b[0;40m" + std::string(24, ' ') + "[ \x1b[1;37;40mPrEsS aNy kEY tO cOnTinUe \x1b[0;40m]" +
                   "\x1b[1;30;40m: ");
   ExpectInOrder(got, order);
-  EXPECT_EQ(CommandKey, 'k');
+  EXPECT_EQ(title_key, 'k');
 }
 
 TEST_F(Title, AnsiTitleOnTheLocalScreen) {
@@ -164,13 +166,13 @@ TEST_F(Title, KeyIsTakenAsTypedAndTypeAheadIsDropped) {
   Start(kModeAnsi);
   caller().Types("z");
   caller().When("cOnTinUe ", "q");
-  ASSERT_TRUE(Returns(TitleScreen));
-  EXPECT_EQ(CommandKey, 'q');
+  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(); }));
+  EXPECT_EQ(title_key, 'q');
 
   Start(kModePlain);
   caller().WhenLocal("cOnTinUe ", "w");
-  ASSERT_TRUE(Returns(TitleScreen));
-  EXPECT_EQ(CommandKey, 'w');
+  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(); }));
+  EXPECT_EQ(title_key, 'w');
 }
 
 TEST_F(Title, NobodyAtTheTitleRunsIntoTheInactivityTimeOut) {
@@ -314,14 +316,12 @@ TEST_F(Help, UnknownTerminalKindShowsNothingAndCountsAsViewed) {
 
 TEST_F(Help, QAtTheHelpPromptGoesBackToTheMenu) {
   Start(kModeAnsi);
-  CommandKey = '?';
   caller().When("[ Press Any Key ]: ", "Q");
   ASSERT_TRUE(Returns(ShowHelp));
-  EXPECT_EQ(CommandKey, '?');
 
   Start(kModeAnsi);
   caller().When("Your Command", "?").When("[ Press Any Key ]: ", "Q").When("Your Command", "Q");
-  ASSERT_TRUE(Returns(MenuLoop));
+  ASSERT_TRUE(MenuReturns());
   EXPECT_EQ(caller().StepsLeft(), 0u);
   EXPECT_EQ(Count(SinceMark(), "Your Command"), 2);
 }

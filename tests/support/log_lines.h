@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 
 inline std::vector<std::string> LogLinesAfterHeader() {
   CloseLog();

@@ -1,4 +1,4 @@
-#include "control/activity_log.h"
+#include "bulletin/activity_log.h"
 
 #include "platform/append_file.h"
 #include "platform/host.h"
