@@ -363,20 +363,20 @@ void HangUp() {
 
 // --- The driver's functions ------------------------------------------------------
 
-std::uint16_t LineInitialize(int port) {
+std::uint16_t LineInitialize() {
   if (!Attached()) return 0;
   LinePump();
   return CarrierUp() ? kDriverSignature : 0;
 }
 
-void LineTransmit(int port, std::uint8_t c) {
+void LineTransmit(std::uint8_t c) {
   Line& l = g_line;
   if (!Attached() || l.output_dead) return;
   l.transmit.push_back(static_cast<char>(c));
   if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
 }
 
-void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
+void LineTransmitBytes(const char* bytes, std::size_t count) {
   Line& l = g_line;
   if (Attached() && !l.output_dead && SendLargeBlock(bytes, count)) return;
   while (count > 0 && Attached() && !l.output_dead) {
@@ -389,7 +389,7 @@ void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
   }
 }
 
-std::uint8_t LineReceive(int port) {
+std::uint8_t LineReceive() {
   if (!Attached()) return 0;
   LineSendPending();
   if (Received() == 0) LinePump();
@@ -397,7 +397,7 @@ std::uint8_t LineReceive(int port) {
   return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
 }
 
-bool LinePeek(int port, std::size_t index, std::uint8_t& byte) {
+bool LinePeek(std::size_t index, std::uint8_t& byte) {
   if (!Attached()) return false;
   if (Received() <= index) LinePump();
   if (Received() <= index) return false;
@@ -405,7 +405,7 @@ bool LinePeek(int port, std::size_t index, std::uint8_t& byte) {
   return true;
 }
 
-std::uint16_t LineStatus(int port) {
+std::uint16_t LineStatus() {
   if (!Attached()) return 0;
   LineSendPending();
   if (Received() == 0) LinePump();
@@ -415,13 +415,13 @@ std::uint16_t LineStatus(int port) {
   return status;
 }
 
-void LineDeinitialize(int port) {
+void LineDeinitialize() {
   if (!Attached()) return;
   LineSendPending();
   LineDetach();
 }
 
-void LineSetDtr(int port, bool raise) {
+void LineSetDtr(bool raise) {
   Line& l = g_line;
   if (!Attached()) return;
   if (raise) {
@@ -433,13 +433,13 @@ void LineSetDtr(int port, bool raise) {
   HangUp();
 }
 
-void LineFlushOutput(int port) {
+void LineFlushOutput() {
   if (!Attached()) return;
   LineSendPending();
   if (g_line.modem && !g_line.output_dead) DrainDevice();
 }
 
-void LinePurgeInput(int port) {
+void LinePurgeInput() {
   Line& l = g_line;
   if (!Attached()) return;
   LineSendPending();
@@ -455,7 +455,7 @@ void LinePurgeInput(int port) {
   l.receive_pos = 0;
 }
 
-LineDriverInfo LineInformation(int port) { return {kDriverVersion, kDriverRevision, kDriverId}; }
+LineDriverInfo LineInformation() { return {kDriverVersion, kDriverRevision, kDriverId}; }
 
 // --- Host side -------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
-// The caller's line, behind the nine functions of a resident serial driver.
+// The caller's line (one per process), behind the nine functions of a
+// resident serial driver.
 //
 // Output goes into a transmit buffer; the buffer is written out when it
 // fills, before any pause or wait, before any receive, status, flush or
@@ -24,21 +25,21 @@ struct LineDriverInfo {
   std::string id;
 };
 
-std::uint16_t LineInitialize(int port);  // 04h: kDriverSignature when usable
-void LineTransmit(int port, std::uint8_t c);  // 01h
+std::uint16_t LineInitialize();      // 04h: kDriverSignature when usable
+void LineTransmit(std::uint8_t c);   // 01h
 // 01h for a run of bytes: the same as transmitting each in turn.
-void LineTransmitBytes(int port, const char* bytes, std::size_t count);
-std::uint8_t LineReceive(int port);           // 02h: 0 when nothing is there
+void LineTransmitBytes(const char* bytes, std::size_t count);
+std::uint8_t LineReceive();          // 02h: 0 when nothing is there
 // A look ahead without taking: the received byte that the index-th
 // LineReceive from now would give (0 is the next); false when it has not
 // arrived yet.
-bool LinePeek(int port, std::size_t index, std::uint8_t& byte);
-std::uint16_t LineStatus(int port);           // 03h
-void LineDeinitialize(int port);              // 05h
-void LineSetDtr(int port, bool raise);        // 06h: lowering hangs up
-void LineFlushOutput(int port);               // 08h
-void LinePurgeInput(int port);                // 0Ah
-LineDriverInfo LineInformation(int port);     // 1Bh
+bool LinePeek(std::size_t index, std::uint8_t& byte);
+std::uint16_t LineStatus();          // 03h
+void LineDeinitialize();             // 05h
+void LineSetDtr(bool raise);         // 06h: lowering hangs up
+void LineFlushOutput();              // 08h
+void LinePurgeInput();               // 0Ah
+LineDriverInfo LineInformation();    // 1Bh
 
 // --- Host side -----------------------------------------------------------
 

@@ -12,7 +12,7 @@ struct LineCodec {
   virtual ~LineCodec() = default;
   // Appends what must reach the caller before any byte of the door (a
   // protocol's opening offers); called once, as the codec is set.
-  virtual void Start(std::string& wire) {}
+  virtual void Start(std::string& /*wire*/) {}
   // Appends the wire form of the door's bytes to wire.
   virtual void Encode(const std::string& door_bytes, std::string& wire) = 0;
   // Appends what the door should receive to data, and what must be answered

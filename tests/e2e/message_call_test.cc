@@ -91,7 +91,7 @@ TEST(MessageCall, KeysOfARealTerminalLeaveOnlyTheTypedText) {
   EXPECT_EQ(ReadWhole(dir + "/OYEZ.DAT"), "John Smith Quietly Murmurs\r\n\r\nhello world\r\n");
   const std::string plain = ReadWhole(dir + "/OYEZ.ASC");
   EXPECT_NE(plain.find("hello world"), std::string::npos);
-  for (const std::string& file : {"OYEZ.DAT", "OYEZ.ANS", "OYEZ.ASC", "OYEZ.LOG"}) {
+  for (const char* file : {"OYEZ.DAT", "OYEZ.ANS", "OYEZ.ASC", "OYEZ.LOG"}) {
     const std::string text = ReadWhole(dir + "/" + file);
     EXPECT_EQ(text.find("[D"), std::string::npos) << file;
     EXPECT_EQ(text.find("OP"), std::string::npos) << file;

@@ -60,9 +60,9 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
         dup2(fds[0], 0);
         dup2(fds[0], 1);
         const bool begun = HostBeginCall(true);
-        LineTransmit(0, 'R');
+        LineTransmit('R');
         LineSendPending();
-        const bool heard = (LineStatus(0) & kStatusDataReady) && LineReceive(0) == 'k';
+        const bool heard = (LineStatus() & kStatusDataReady) && LineReceive() == 'k';
         _exit(begun && LineCarrier() && heard ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -82,7 +82,7 @@ TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   termios before{};
   tcgetattr(slave, &before);
   LineAttach(slave, slave, LineKind::kDevice, false);
-  LineTransmit(0, '!');
+  LineTransmit('!');
 
   HostFinish();
   EXPECT_FALSE(LineAttached());

@@ -153,7 +153,7 @@ TEST_F(BadLine, EachFailureIsOneLineNamingValueAndReason) {
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   }
   close(taken);
-  EXPECT_EQ(LineInitialize(0), 0) << "no driver answers";
+  EXPECT_EQ(LineInitialize(), 0) << "no driver answers";
 }
 
 TEST_F(BadLine, ADeviceThatIsNoCharacterDeviceIsRefused) {
@@ -278,11 +278,11 @@ TEST(LineAttachOpened, TelnetStaysBelowTheDoor) {
   ASSERT_EQ(write(caller, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   std::string got;
   for (int i = 0; i < 100 && got.size() < 3; ++i) {
-    if (LineStatus(0) & kStatusDataReady) got += static_cast<char>(LineReceive(0));
+    if (LineStatus() & kStatusDataReady) got += static_cast<char>(LineReceive());
     else usleep(1000);
   }
   EXPECT_EQ(got, "A\r\xff");
-  LineTransmit(0, 0xFF);
+  LineTransmit(0xFF);
   LineSendPending();
   EXPECT_EQ(ReadSome(caller), "\xff\xfe\x1f\xff\xff"s) << "DONT for the caller's option, then 255";
   LineDetach();

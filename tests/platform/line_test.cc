@@ -91,12 +91,12 @@ std::string EveryByte(std::size_t size) {
 }
 
 void TransmitAll(const std::string& bytes) {
-  for (unsigned char c : bytes) LineTransmit(0, c);
+  for (unsigned char c : bytes) LineTransmit(c);
 }
 
 std::string ReceiveAll() {
   std::string out;
-  while (LineStatus(0) & kStatusDataReady) out.push_back(static_cast<char>(LineReceive(0)));
+  while (LineStatus() & kStatusDataReady) out.push_back(static_cast<char>(LineReceive()));
   return out;
 }
 
@@ -157,7 +157,7 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
   const std::string big1 = EveryByte(200000), big2 = std::string(300000, 'y');
   std::string sent;
   auto transmit = [&sent](const std::string& bytes) {
-    LineTransmitBytes(0, bytes.data(), bytes.size());
+    LineTransmitBytes(bytes.data(), bytes.size());
     sent += bytes;
   };
   transmit("head");
@@ -176,27 +176,27 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(LineStatus(0), kStatusCarrier);
-  EXPECT_EQ(LineReceive(0), 0);
+  EXPECT_EQ(LineStatus(), kStatusCarrier);
+  EXPECT_EQ(LineReceive(), 0);
 
   line.Types(std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(LineStatus(0), kStatusCarrier | kStatusDataReady);
+  EXPECT_EQ(LineStatus(), kStatusCarrier | kStatusDataReady);
   EXPECT_EQ(ReceiveAll(), std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(LineStatus(0), kStatusCarrier);
+  EXPECT_EQ(LineStatus(), kStatusCarrier);
 }
 
 TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
   TestLine line(GetParam());
   line.Attach();
   std::uint8_t byte = 0;
-  EXPECT_FALSE(LinePeek(0, 0, byte));
+  EXPECT_FALSE(LinePeek(0, byte));
   line.Types("ab");
-  ASSERT_TRUE(LinePeek(0, 1, byte));  // reads what has come
+  ASSERT_TRUE(LinePeek(1, byte));  // reads what has come
   EXPECT_EQ(byte, 'b');
-  EXPECT_FALSE(LinePeek(0, 2, byte));
-  EXPECT_EQ(LineReceive(0), 'a');
+  EXPECT_FALSE(LinePeek(2, byte));
+  EXPECT_EQ(LineReceive(), 'a');
   line.Types("c");
-  ASSERT_TRUE(LinePeek(0, 1, byte));  // a later read joins the bytes held
+  ASSERT_TRUE(LinePeek(1, byte));  // a later read joins the bytes held
   EXPECT_EQ(byte, 'c');
   EXPECT_EQ(ReceiveAll(), "bc");
 }
@@ -204,11 +204,11 @@ TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
 TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
   TestLine line(GetParam());
   line.Attach();
-  LineTransmit(0, 'A');
-  LineStatus(0);
+  LineTransmit('A');
+  LineStatus();
   EXPECT_EQ(line.Received(), "A");
-  LineTransmit(0, 'B');
-  LineReceive(0);
+  LineTransmit('B');
+  LineReceive();
   EXPECT_EQ(line.Received(), "B");
 }
 
@@ -223,13 +223,13 @@ TEST_P(LineKinds, FloodFromTheCallerArrivesWholeAndInOrder) {
 TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(LineInitialize(0), kDriverSignature);
+  EXPECT_EQ(LineInitialize(), kDriverSignature);
   line.Types("bye");
   line.HangsUp();
   EXPECT_EQ(ReceiveAll(), "bye");  // what was typed before is still read
-  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
+  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
   EXPECT_FALSE(LineCarrier());
-  EXPECT_EQ(LineInitialize(0), 0);
+  EXPECT_EQ(LineInitialize(), 0);
 }
 
 TEST_P(LineKinds, WritingToACallerWhoLeftLosesCarrierAndNothingElse) {
@@ -238,7 +238,7 @@ TEST_P(LineKinds, WritingToACallerWhoLeftLosesCarrierAndNothingElse) {
   line.HangsUp();
   TransmitAll("hello");
   LineSendPending();  // EPIPE, not a signal that ends the process
-  LineFlushOutput(0);
+  LineFlushOutput();
   EXPECT_FALSE(LineCarrier());
   EXPECT_FALSE(LineHasOutputPending());
 }
@@ -247,10 +247,10 @@ TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
   TestLine line(GetParam());
   line.Attach();
   line.Types("old");
-  EXPECT_TRUE(LineStatus(0) & kStatusDataReady);  // in the receive buffer
+  EXPECT_TRUE(LineStatus() & kStatusDataReady);  // in the receive buffer
   line.Types("older");                            // still in the kernel
-  LinePurgeInput(0);
-  EXPECT_EQ(LineStatus(0), kStatusCarrier);
+  LinePurgeInput();
+  EXPECT_EQ(LineStatus(), kStatusCarrier);
   line.Types("new");
   EXPECT_EQ(ReceiveAll(), "new");
 }
@@ -259,7 +259,7 @@ TEST_P(LineKinds, LoweringDtrSendsWhatIsPendingThenHangsUp) {
   TestLine line(GetParam());
   line.Attach();
   TransmitAll("Goodbye");
-  LineSetDtr(0, false);
+  LineSetDtr(false);
   bool eof = false;
   EXPECT_EQ(line.Received(&eof), "Goodbye");
   EXPECT_TRUE(eof);
@@ -275,7 +275,7 @@ TEST_P(LineKinds, ReleaseSendsPendingOutputAndPutsFlagsBack) {
   const int out_flags = fcntl(line.door_out(), F_GETFL);
   LineAttach(line.door_in(), line.door_out(), GetParam(), false);
   TransmitAll("end");
-  LineDeinitialize(0);
+  LineDeinitialize();
   EXPECT_FALSE(LineAttached());
   EXPECT_EQ(line.Received(), "end");
   EXPECT_EQ(fcntl(line.door_in(), F_GETFL), in_flags);
@@ -289,13 +289,13 @@ TEST(Line, WithoutALineEveryFunctionIsHarmless) {
   const unsigned long calls = LineWriteCalls();
   TransmitAll("lost");
   LineSendPending();
-  LineFlushOutput(0);
-  LinePurgeInput(0);
-  LineSetDtr(0, false);
+  LineFlushOutput();
+  LinePurgeInput();
+  LineSetDtr(false);
   LinePump();
-  EXPECT_EQ(LineInitialize(0), 0);
-  EXPECT_EQ(LineStatus(0), 0);
-  EXPECT_EQ(LineReceive(0), 0);
+  EXPECT_EQ(LineInitialize(), 0);
+  EXPECT_EQ(LineStatus(), 0);
+  EXPECT_EQ(LineReceive(), 0);
   EXPECT_EQ(LineReadFd(), -1);
   EXPECT_FALSE(LineCarrier());
   EXPECT_EQ(LineWriteCalls(), calls);
@@ -307,7 +307,7 @@ TEST(Line, WithoutALineEveryFunctionIsHarmless) {
 }
 
 TEST(Line, InformationNamesTheDriver) {
-  const LineDriverInfo info = LineInformation(0);
+  const LineDriverInfo info = LineInformation();
   EXPECT_EQ(info.version, 5);
   EXPECT_FALSE(info.id.empty());
   EXPECT_LE(info.id.size(), 80u);
@@ -317,8 +317,8 @@ TEST(Line, DroppedCarrierStaysDropped) {
   TestLine line(LineKind::kSocket);
   line.Attach();
   LineDropCarrier();
-  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
-  EXPECT_EQ(LineInitialize(0), 0);
+  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
+  EXPECT_EQ(LineInitialize(), 0);
 }
 
 // A caller whose connection went dead without a close takes nothing; after
@@ -397,7 +397,7 @@ TEST(Line, HangingUpATerminalStillPutsItBack) {
   termios before{};
   tcgetattr(pty.slave, &before);
   LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
-  LineSetDtr(0, false);
+  LineSetDtr(false);
   EXPECT_FALSE(LineCarrier());
   LineDetach();
   termios after{};
@@ -408,10 +408,10 @@ TEST(Line, HangingUpATerminalStillPutsItBack) {
 TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
   Pty pty;
   LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
-  EXPECT_EQ(LineInitialize(0), kDriverSignature);
+  EXPECT_EQ(LineInitialize(), kDriverSignature);
   close(pty.master);
   pty.master = -1;
-  EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
+  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
 }
 
 }  // namespace

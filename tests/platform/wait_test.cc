@@ -74,13 +74,13 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
     HostWaitForInput(60000);
   }
   EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
-  EXPECT_EQ(LineStatus(0) & kStatusDataReady, kStatusDataReady);
-  EXPECT_EQ(LineReceive(0), 'k');
+  EXPECT_EQ(LineStatus() & kStatusDataReady, kStatusDataReady);
+  EXPECT_EQ(LineReceive(), 'k');
 }
 
 TEST(Wait, PendingOutputLeavesBeforeTheWait) {
   SocketLine line;
-  LineTransmit(0, 'x');
+  LineTransmit('x');
   HostWaitForInput(0);
   char c = 0;
   EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
@@ -114,13 +114,13 @@ TEST(Wait, OnAVirtualClockAnIdleWaitMovesTheClockInstead) {
   ASSERT_EQ(write(line.caller(), "k", 1), 1);
   HostWaitForInput(1000);  // something came: no time passes
   EXPECT_EQ(clock.slept_ms(), 1000);
-  EXPECT_EQ(LineReceive(0), 'k');
+  EXPECT_EQ(LineReceive(), 'k');
 }
 
 TEST(Wait, PauseSendsPendingOutputThenSleepsOnTheClock) {
   FakeClock clock;
   SocketLine line;
-  LineTransmit(0, 'p');
+  LineTransmit('p');
   HostPause(500);
   EXPECT_EQ(clock.slept_ms(), 500);
   char c = 0;
@@ -198,11 +198,11 @@ TEST(WaitSignals, HangupIsALostCarrier) {
       {
         StartChild();
         SocketLine line;
-        const bool up = (LineStatus(0) & kStatusCarrier) != 0;
+        const bool up = (LineStatus() & kStatusCarrier) != 0;
         raise(SIGHUP);
         HostWaitForInput(60000);  // ends at once: the caller is gone
         ExitWith(up && HostHangupSignalled() && !HostTerminateRequested() &&
-                 (LineStatus(0) & kStatusCarrier) == 0);
+                 (LineStatus() & kStatusCarrier) == 0);
       },
       ::testing::ExitedWithCode(0), "");
 }

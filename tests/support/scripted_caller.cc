@@ -112,7 +112,7 @@ void ScriptedCaller::Answer() {
   // re-enter it.
   if (LineHasOutputPending()) return;
   // The last answer is still being read (or waits for a pause to end).
-  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusDataReady) != 0) return;
+  if ((LineStatus() & kStatusDataReady) != 0) return;
   if (answers_.empty()) {
     HangUp();
     answering_ = false;

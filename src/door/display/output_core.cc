@@ -11,7 +11,7 @@
 
 namespace {
 
-void SendByte(std::uint8_t c) { LineTransmit(DoorInfo.ComPort - 1, c); }
+void SendByte(std::uint8_t c) { LineTransmit(c); }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void DoorWrite(const std::string& text) {
 }
 
 void SendToCaller(const char* bytes, std::size_t size) {
-  if (CallerOnline()) LineTransmitBytes(DoorInfo.ComPort - 1, bytes, size);
+  if (CallerOnline()) LineTransmitBytes(bytes, size);
 }
 
 void CountLineEnds(std::int64_t line_ends) {

@@ -23,19 +23,17 @@ namespace {
 constexpr char kEsc = 27;
 constexpr char kDel = 127;
 
-int DriverPort() { return DoorInfo.ComPort - 1; }
-
 enum class Side { kNone, kLocal, kRemote };
 
 void DropReceived(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) LineReceive(DriverPort());
+  for (std::size_t i = 0; i < count; ++i) LineReceive();
 }
 
 // Waits a moment for more of a caller's escape sequence, the watchdogs
 // running; false once the moment has passed or the caller is gone.
 bool AwaitSequenceByte(std::int64_t since_ms) {
   const std::int64_t left = since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
-  if (left <= 0 || !(LineStatus(DriverPort()) & kStatusCarrier)) return false;
+  if (left <= 0 || !(LineStatus() & kStatusCarrier)) return false;
   HostWaitForInput(static_cast<int>(left));
   WatchWithoutKey();
   return DoorInfo.LinkUp;
@@ -54,7 +52,7 @@ void TakeRestOfSequence() {
   bool swallowing = false;
   for (;;) {
     std::uint8_t byte = 0;
-    if (!LinePeek(DriverPort(), looked, byte)) {
+    if (!LinePeek(looked, byte)) {
       if (AwaitSequenceByte(since)) continue;
       DropReceived(sequence.size() == 2 && !swallowing ? 0 : looked);
       return;
@@ -83,7 +81,7 @@ Side TakeKey(char& key, bool whole_sequences) {
     key = DoorInfo.LocalKeyHook(static_cast<char>(KeyboardReadKey()));
     side = Side::kLocal;
   } else if (DoorInfo.BaudRate != 0 && DoorInfo.RemoteInput && RemoteKeyReady()) {
-    key = DoorInfo.RemoteKeyHook(static_cast<char>(LineReceive(DriverPort())));
+    key = DoorInfo.RemoteKeyHook(static_cast<char>(LineReceive()));
     side = Side::kRemote;
     if (key == kEsc && whole_sequences) TakeRestOfSequence();
   } else {
@@ -189,7 +187,7 @@ char PollKey() {
 bool RemoteKeyReady() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return false;
-  return (LineStatus(DriverPort()) & kStatusDataReady) != 0;
+  return (LineStatus() & kStatusDataReady) != 0;
 }
 
 bool KeyReady() { return KeyboardKeyPressed() || RemoteKeyReady(); }
@@ -198,13 +196,13 @@ void FlushInput() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   KeyboardDiscardWaiting();
-  if (DoorInfo.BaudRate != 0) LinePurgeInput(DriverPort());
+  if (DoorInfo.BaudRate != 0) LinePurgeInput();
 }
 
 void DrainOutput() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return;
-  LineFlushOutput(DriverPort());
+  LineFlushOutput();
 }
 
 Text InputLine(int maximum, bool capitals) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-int DriverPort() { return DoorInfo.ComPort - 1; }
-
 void StatusMessage(const std::string& text) {
   if (DoorInfo.StatusLineRow != 0)
     VideoWrite(1, DoorInfo.StatusLineRow, PadRight(text, 80), DoorInfo.Colours.Frame);
@@ -21,8 +19,8 @@ void StatusMessage(const std::string& text) {
 void OpenDriver() {
   StatusMessage(" Initializing Fossil Communications Driver... ");
   DoorInfo.LocalBell = false;
-  if (LineInitialize(DriverPort()) == kDriverSignature) {
-    const LineDriverInfo info = LineInformation(DriverPort());
+  if (LineInitialize() == kDriverSignature) {
+    const LineDriverInfo info = LineInformation();
     DoorInfo.FossilId = info.id;
     DoorInfo.FossilVersion = info.version;
     DoorInfo.FossilRevision = info.revision;
@@ -37,9 +35,9 @@ void BlankRow(int row) { VideoWrite(1, static_cast<std::uint8_t>(row), Replicate
 
 void CloseLink() {
   if (DoorInfo.BaudRate != 0 && DoorInfo.LinkUp) {
-    LineFlushOutput(DriverPort());
+    LineFlushOutput();
     HostPause(500);
-    LineDeinitialize(DriverPort());
+    LineDeinitialize();
   }
   if (DoorInfo.StatusLineRow != 0) BlankRow(DoorInfo.StatusLineRow);
   if (DoorInfo.ShowInfoLine && DoorInfo.StatusLineRow == 25) BlankRow(24);
@@ -79,7 +77,7 @@ void StartLinkFromInfo(std::uint8_t status_row) {
 }
 
 void SetDtr(bool raise) {
-  if (DoorInfo.BaudRate != 0) LineSetDtr(DriverPort(), raise);
+  if (DoorInfo.BaudRate != 0) LineSetDtr(raise);
 }
 
 CallEnded DoorCallEnded(CallEnd reason) { return {reason, DoorInfo.ExitCode}; }

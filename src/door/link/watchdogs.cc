@@ -114,7 +114,7 @@ void WatchCarrier() {
     return;
   }
   if (HostHangupSignalled()) LineDropCarrier();
-  if ((LineStatus(DoorInfo.ComPort - 1) & kStatusCarrier) == 0) throw CarrierLost();
+  if ((LineStatus() & kStatusCarrier) == 0) throw CarrierLost();
 }
 
 }  // namespace
