@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "control/program_flow.h"
-#include "door/link/ansi_detect.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/info/door_info.h"
+#include "door/link/ansi_detect.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "e2e/door_process.h"

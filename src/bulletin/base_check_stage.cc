@@ -1,8 +1,8 @@
 // Before the first stage: a door directory where the message cannot be
 // saved is found before the caller types a word of it.
+#include "bulletin/activity_log.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/message_files.h"
-#include "bulletin/activity_log.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"
 #include "platform/console_echo.h"

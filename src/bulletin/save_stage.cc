@@ -2,11 +2,11 @@
 // one, the log gets a copy, and the caller is told.
 #include <cstdio>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
 #include "bulletin/message_files.h"
 #include "bulletin/message_wait.h"
-#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"

@@ -5,9 +5,9 @@
 // backspaces and writes over it.
 #include <string>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
-#include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"

@@ -1,18 +1,17 @@
 #include "control/program_flow.h"
 
+#include "bulletin/activity_log.h"
 #include "bulletin/composer.h"
 #include "bulletin/emotions.h"
 #include "bulletin/reader.h"
-#include "bulletin/activity_log.h"
 #include "control/leaving.h"
 #include "control/startup_checks.h"
 #include "control/title_help.h"
-#include "door/link/ansi_detect.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
+#include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"
@@ -20,6 +19,7 @@
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 

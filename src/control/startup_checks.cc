@@ -5,7 +5,6 @@
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/drop_file.h"
-#include "util/text_numbers.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"
 #include "platform/console_echo.h"
@@ -13,6 +12,7 @@
 #include "platform/host.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 

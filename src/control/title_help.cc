@@ -4,18 +4,18 @@
 #include <string>
 
 #include "bulletin/activity_log.h"
-#include "door/link/spinner_wait.h"
 #include "control/title_art.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
 #include "door/link/key_input.h"
+#include "door/link/spinner_wait.h"
 #include "platform/console.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/composer.h"
 #include "bulletin/composer_stages.h"
 #include "bulletin/emotions.h"
 #include "bulletin/message_files.h"
-#include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
 #include "door/info/door_info.h"

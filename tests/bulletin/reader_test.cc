@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/message_files.h"
 #include "bulletin/reader.h"
-#include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "door/info/door_info.h"
 #include "platform/clock.h"

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "door/link/ansi_detect.h"
 #include "door/info/door_info.h"
+#include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "platform/console.h"
 #include "platform/line.h"

@@ -4,8 +4,8 @@
 
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
 #include "platform/console.h"
+#include "util/text_numbers.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "door/display/status_line.h"
 
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
 #include "platform/console.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
 #include "door/link/watchdogs.h"
 #include "platform/process_info.h"
 #include "platform/wait.h"
+#include "util/text_numbers.h"
 
 namespace {
 

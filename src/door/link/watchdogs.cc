@@ -7,7 +7,6 @@
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
 #include "door/info/door_info.h"
-#include "util/text_numbers.h"
 #include "door/link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -16,6 +15,7 @@
 #include "platform/line.h"
 #include "platform/wait.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 
