@@ -25,7 +25,6 @@ TEST(StartLink, RemoteCallOpensTheDriverAndPausesASecond) {
   EXPECT_FALSE(DoorInfo.LocalBell);
   EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
   EXPECT_FALSE(DoorInfo.FossilId.empty());
-  EXPECT_EQ(DoorInfo.FossilVersion, 5);
   EXPECT_GE(door.clock.slept_ms(), 1000);
 }
 

@@ -188,7 +188,6 @@ TEST_F(StatusLine, InfoLineOnlyAboveABottomBar) {
 }
 
 TEST_F(StatusLine, MonochromeColoursEveryPiece) {
-  DoorInfo.MonoVideo = true;
   DoorInfo.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
   DoorInfo.ShowNode = true;
   DoorInfo.SecondName = "Jane Doe";

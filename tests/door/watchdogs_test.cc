@@ -144,12 +144,4 @@ TEST(TimeLeftString, Forms) {
   }
 }
 
-TEST(ClockSeconds, CountsFromTheMonthTable) {
-  DoorHarness door;
-  door.clock.SetLocal(1980, 1, 1, 0, 0, 0);
-  EXPECT_EQ(ClockSeconds(), 86400);
-  door.clock.SetLocal(1994, 3, 7, 9, 5, 30);
-  EXPECT_EQ(ClockSeconds(), (59 + 7) * 86400 + 14 * 31536000 + 9 * 3600 + 5 * 60 + 30);
-}
-
 }  // namespace

@@ -2,6 +2,4 @@
 
 DoorInfoRecord DoorInfo;
 
-char KeepKey(char key) { return key; }
-void DoNothing() {}
 std::string KeepLine(const std::string& line) { return line; }

@@ -32,15 +32,10 @@ struct StatusColours {
       UserName, SecondName, Speed, Multitasker, Graphics, InfoLine;
 };
 
-using KeyHook = char (*)(char);
-using PlainHook = void (*)();
 using LineFilterHook = std::string (*)(const std::string&);
 
 struct DoorInfoRecord {
-  // Hooks (defaults installed by DoorInit).
-  KeyHook LocalKeyHook;
-  KeyHook RemoteKeyHook;
-  PlainHook LinkStartHook;
+  // The display files' line filter (the default installed by DoorInit).
   LineFilterHook LineFilter;
 
   // Caller and BBS data.
@@ -48,27 +43,16 @@ struct DoorInfoRecord {
   BoundedText<35> SecondName;
   BoundedText<35> BbsName;
   BoundedText<35> SysopName;
-  BoundedText<30> SpareText30;
   BoundedText<30> Location;
-  BoundedText<8> SpareDate1, SpareDate2;
-  BoundedText<15> SparePhone1, SparePhone2;
-  BoundedText<5> SpareTime;
-  std::int32_t SpareNumber1;
   std::int32_t SecurityLevel;
-  std::int32_t SpareNumber2, SpareNumber3, SpareNumber4;
-  std::uint8_t SpareByte;
   std::uint8_t GraphicsMode;
   std::int32_t SecondsLeft;
 
   // Clocks.
-  std::int32_t ClockLast;
   std::int32_t IdleSeconds;
 
   // Environment.
-  BoundedText<15> OsName;
-  std::uint16_t DesqviewWindow;
   std::uint8_t MultitaskerKind;
-  bool ShareLoaded;
 
   // Screen and output state.
   std::uint8_t SavedCursorX, SavedCursorY;
@@ -79,7 +63,6 @@ struct DoorInfoRecord {
   char EchoChar;
   bool ShowInfoLine;
   StatusColours Colours;
-  bool MonoVideo;
   bool LocalBell;
   bool IdleRelease;
   bool NodeDropFile;
@@ -110,17 +93,10 @@ struct DoorInfoRecord {
   std::int32_t ComPort;
   std::int32_t BaudRate;
   BoundedText<80> FossilId;
-  std::uint8_t FossilVersion;
-  std::uint8_t FossilRevision;
   bool LinkUp;
-
-  // The door unit's own credit texts (shown only on the info line).
-  Text UnitName, UnitVersion, UnitAuthor, UnitExtra;
 };
 
 extern DoorInfoRecord DoorInfo;
 
-// The default hooks, which DoorInit installs.
-char KeepKey(char key);
-void DoNothing();
+// The default line filter, which DoorInit installs: every line as it is.
 std::string KeepLine(const std::string& line);

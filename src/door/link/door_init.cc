@@ -14,13 +14,6 @@ void ResetCallerData() {
   DoorInfo.Location = "";
   DoorInfo.GraphicsMode = kModePlain;
   DoorInfo.SecondsLeft = 0;
-  DoorInfo.SpareText30 = "";
-  DoorInfo.SpareDate1 = DoorInfo.SpareDate2 = "01/01/80";
-  DoorInfo.SparePhone1 = DoorInfo.SparePhone2 = "000-000-0000";
-  DoorInfo.SpareTime = "00:00";
-  DoorInfo.SpareNumber1 = DoorInfo.SpareNumber2 = 0;
-  DoorInfo.SpareNumber3 = DoorInfo.SpareNumber4 = 0;
-  DoorInfo.SpareByte = 25;
   DoorInfo.SecurityLevel = 0;
   DoorInfo.BbsName = "";
   DoorInfo.SysopName = "SysOp";
@@ -51,14 +44,12 @@ void ResetSwitches() {
   d.CurrentFore = d.CurrentBack = 0;
   d.BoldOn = d.BlinkOn = false;
   d.DoorResult = kResultDone;
-  d.ClockLast = 0;
   d.IdleSeconds = 0;
 }
 
 void ChooseStatusColours() {
   DoorInfoRecord& d = DoorInfo;
-  d.MonoVideo = VideoMode() == 7;
-  if (d.MonoVideo) {
+  if (VideoMode() == 7) {
     d.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
     return;
   }
@@ -66,9 +57,6 @@ void ChooseStatusColours() {
 }
 
 void InstallDefaultHooks() {
-  DoorInfo.LocalKeyHook = KeepKey;
-  DoorInfo.RemoteKeyHook = KeepKey;
-  DoorInfo.LinkStartHook = DoNothing;
   DoorInfo.LineFilter = KeepLine;
 }
 
@@ -80,19 +68,9 @@ void DoorInit() {
   DoorInfo.ComPort = DoorInfo.BaudRate = 0;
   DoorInfo.LinkUp = false;
   DoorInfo.FossilId = "";
-  DoorInfo.FossilVersion = DoorInfo.FossilRevision = 0;
   ResetCallerData();
-  DoorInfo.OsName = "";
   DoorInfo.MultitaskerKind = kPlainDos;
-  DoorInfo.DesqviewWindow = 0;
   DetectEnvironment();
-  // Files are shared between nodes through record locks, which the host
-  // always offers: the sharing module counts as loaded.
-  DoorInfo.ShareLoaded = true;
-  DoorInfo.UnitName = "OYEZ door unit";
-  DoorInfo.UnitVersion = "1.00";
-  DoorInfo.UnitAuthor = "the OYEZ Developers";
-  DoorInfo.UnitExtra = "";
   ResetSwitches();
   // The credit block shown while the right Shift key is held: a terminal
   // reports no shift state, so it is never shown.

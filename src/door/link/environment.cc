@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string Version(int major, int minor) { return NumberText(major) + "." + NumberText2(minor); }
-
 bool WindowsEnhanced(int major) { return major != 0x00 && major != 0x01 && major != 0x80 && major != 0xFF; }
 
 }  // namespace
@@ -25,20 +23,9 @@ EnvironmentAnswers HostEnvironmentAnswers() {
 
 void DetectEnvironmentFrom(const EnvironmentAnswers& a) {
   DoorInfo.MultitaskerKind = kPlainDos;
-  DoorInfo.DesqviewWindow = 0;
-  if (a.dos_major >= 10) {
-    DoorInfo.MultitaskerKind = kOs2;
-    DoorInfo.OsName = "OS/2 v" + Version(a.dos_major / 10, a.dos_minor);
-  } else if (a.desqview) {
-    DoorInfo.OsName = "DESQview v" + Version(a.desqview_major, a.desqview_minor);
-    DoorInfo.MultitaskerKind = kDesqview;
-    DoorInfo.DesqviewWindow = static_cast<std::uint16_t>(a.desqview_window);
-  } else if (WindowsEnhanced(a.windows_major)) {
-    DoorInfo.OsName = "Windows v" + Version(a.windows_major, a.windows_minor);
-    DoorInfo.MultitaskerKind = kWindows;
-  } else {
-    DoorInfo.OsName = "DOS v" + Version(a.dos_major, a.dos_minor);
-  }
+  if (a.dos_major >= 10) DoorInfo.MultitaskerKind = kOs2;
+  else if (a.desqview) DoorInfo.MultitaskerKind = kDesqview;
+  else if (WindowsEnhanced(a.windows_major)) DoorInfo.MultitaskerKind = kWindows;
 }
 
 void DetectEnvironment() { DetectEnvironmentFrom(HostEnvironmentAnswers()); }

@@ -16,8 +16,8 @@ struct EnvironmentAnswers {
 // as the system's version.
 EnvironmentAnswers HostEnvironmentAnswers();
 
-// Fills MultitaskerKind, OsName and DesqviewWindow from the answers: OS/2
-// first, then DESQview, then Windows, else plain DOS.
+// Fills MultitaskerKind from the answers: OS/2 first, then DESQview, then
+// Windows, else plain DOS.
 void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
 void DetectEnvironment();  // from the host's answers
 

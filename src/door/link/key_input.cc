@@ -78,10 +78,10 @@ void TakeRestOfSequence() {
 Side TakeKey(char& key, bool whole_sequences) {
   Side side;
   if (DoorInfo.LocalInput && KeyboardKeyPressed()) {
-    key = DoorInfo.LocalKeyHook(static_cast<char>(KeyboardReadKey()));
+    key = static_cast<char>(KeyboardReadKey());
     side = Side::kLocal;
   } else if (DoorInfo.BaudRate != 0 && DoorInfo.RemoteInput && RemoteKeyReady()) {
-    key = DoorInfo.RemoteKeyHook(static_cast<char>(LineReceive()));
+    key = static_cast<char>(LineReceive());
     side = Side::kRemote;
     if (key == kEsc && whole_sequences) TakeRestOfSequence();
   } else {

@@ -22,8 +22,6 @@ void OpenDriver() {
   if (LineInitialize() == kDriverSignature) {
     const LineDriverInfo info = LineInformation();
     DoorInfo.FossilId = info.id;
-    DoorInfo.FossilVersion = info.version;
-    DoorInfo.FossilRevision = info.revision;
     StatusMessage(" Driver: " + DoorInfo.FossilId);
   } else {
     DoorInfo.DoorResult = kResultNoDriver;
@@ -49,7 +47,6 @@ void CloseLink() {
 void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
                const std::string& second_name, std::int32_t seconds,
                std::uint8_t graphics, std::uint8_t status_row) {
-  DoorInfo.LinkStartHook();
   DoorInfo.StatusLineRow = status_row;
   DoorInfo.ComPort = port < 1 ? 1 : port;
   DoorInfo.BaudRate = speed;
@@ -65,7 +62,6 @@ void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
   DoorInfo.SecondName = second_name;
   DoorInfo.GraphicsMode = graphics;
   DoorInfo.SecondsLeft = seconds > 60000 ? 59999 : seconds;
-  DoorInfo.ClockLast = ClockSeconds();
   DoorInfo.IdleSeconds = 0;
   WatchdogRestartClock();
   DrawStatusLine();

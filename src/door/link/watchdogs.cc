@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::int32_t kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
 // The monotonic reading of the last pass, in whole seconds: the step
 // between passes comes from it, so a jump of the wall clock (daylight
 // saving, a time correction, the missing leap day) never gains or costs the
@@ -119,14 +117,6 @@ void WatchCarrier() {
 
 }  // namespace
 
-std::int32_t ClockSeconds() {
-  const LocalTime t = ClockLocalTime();
-  const std::uint32_t days = static_cast<std::uint32_t>(kMonthStart[(t.month - 1) % 12] + t.day);
-  const std::uint32_t total = days * 86400u + static_cast<std::uint32_t>(t.year - 1980) * 31536000u +
-                              static_cast<std::uint32_t>(t.hour * 3600 + t.minute * 60 + t.second);
-  return static_cast<std::int32_t>(total);
-}
-
 Text TimeLeftString() {
   const std::int64_t s = DoorInfo.SecondsLeft;
   const std::int64_t t = s < 0 ? -s : s;
@@ -142,7 +132,6 @@ int WatchdogMsToNextTick() {
 }
 
 void WatchdogClockStep() {
-  DoorInfo.ClockLast = ClockSeconds();
   const std::int64_t now = MonotonicSeconds();
   const auto step = static_cast<std::int32_t>(now - g_last_tick);
   g_last_tick = now;

@@ -6,7 +6,6 @@
 
 #include "util/bounded_text.h"
 
-std::int32_t ClockSeconds();
 Text TimeLeftString();
 
 // The clock step of one pass: charges the seconds elapsed since the last
