@@ -1,7 +1,7 @@
 #include "bulletin/activity_log.h"
 
 #include "platform/append_file.h"
-#include "platform/host.h"
+#include "platform/call_end.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -24,7 +24,7 @@ std::string Header() {
          WithLineEnd(stars) + WithLineEnd(Replicate("\xC4", 78)) + WithLineEnd("");
 }
 
-CallEnded LogFailed() { return HostFileFailure(kLogName, g_log.error); }
+CallEnded LogFailed() { return FileFailure(kLogName, g_log.error); }
 
 }  // namespace
 

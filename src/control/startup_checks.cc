@@ -114,9 +114,9 @@ std::string ReadFirstRecord(DosReader& reader, const std::string& name) {
   }
   const std::string error = reader.error;
   DosClose(reader);
-  if (!error.empty()) throw HostFileFailure(name, error);
+  if (!error.empty()) throw FileFailure(name, error);
   if (record.size() < static_cast<std::size_t>(kExitInfoSize))
-    throw HostFileFailure(name, "shorter than one record (" + std::to_string(record.size()) + " bytes)");
+    throw FileFailure(name, "shorter than one record (" + std::to_string(record.size()) + " bytes)");
   return record;
 }
 

@@ -26,7 +26,6 @@ constexpr int kAlarmBells = 4;
 constexpr int kAlarmGapMs = 250;
 // Exit code of a run ended by a repeated signal before it could tidy up.
 constexpr int kSignalExitCode = 3;
-constexpr int kFileFailureExitCode = 2;
 
 std::vector<std::string> g_args;
 bool g_manual_attach = false;
@@ -218,16 +217,12 @@ void HostAlarm() {
 bool HostHangupSignalled() { return g_hangup != 0; }
 bool HostTerminateRequested() { return g_terminate != 0; }
 
-void HostFinish() {
+void HostFinish(const CallEnded& end) {
+  if (end.reason == CallEnd::kFileFailure) std::fprintf(stderr, "oyez: %s: %s\n", end.file.c_str(), end.why.c_str());
   LineSendPendingWithin(kExitSendLimitMs);
   ViewRefresh();  // the last words before the end reach the sysop's screen
   ScreenDumpWrite();
   RestoreTerminals();
-}
-
-CallEnded HostFileFailure(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
-  return {CallEnd::kFileFailure, kFileFailureExitCode};
 }
 
 void HostSetManualAttach(bool manual) { g_manual_attach = manual; }

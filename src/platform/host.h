@@ -29,14 +29,11 @@ bool HostHangupSignalled();
 // should end at once.
 bool HostTerminateRequested();
 
-// The orderly end of a run, once a CallEnded has been caught: pending output
-// is sent, the screen dump written, the terminals put back as they were.
-// The process may then exit.
-void HostFinish();
-
-// A file failure the door does not expect: one line on standard error names
-// the file and the system's reason; the end to throw, with a non-zero code.
-CallEnded HostFileFailure(const std::string& name, const std::string& reason);
+// The orderly end of a run, once a CallEnded has been caught: a file failure
+// is named on standard error (one line: the file and the system's reason),
+// pending output is sent, the screen dump written, the terminals put back as
+// they were. The process may then exit.
+void HostFinish(const CallEnded& end);
 
 // Tests attach their own line and keyboard: with manual attachment on,
 // HostBeginCall leaves the line, the keyboard and the terminal alone (and

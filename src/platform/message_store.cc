@@ -16,7 +16,7 @@
 #include <random>
 #include <utility>
 
-#include "platform/host.h"
+#include "platform/call_end.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ bool ReadCommit(const MessageSet& set, std::string& text) {
   const int fd = open(set.commit.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw HostFileFailure(set.commit, Reason(errno));
+    throw FileFailure(set.commit, Reason(errno));
   }
   char buffer[4096];
   for (;;) {
@@ -242,7 +242,7 @@ bool ReadCommit(const MessageSet& set, std::string& text) {
     if (n < 0) {
       const int error = errno;
       close(fd);
-      throw HostFileFailure(set.commit, Reason(error));
+      throw FileFailure(set.commit, Reason(error));
     }
     if (n == 0 || text.size() > kCommitLimit) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -261,13 +261,13 @@ bool CommitExists(const MessageSet& set) {
 void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
     if (rename(m.temp.c_str(), m.final_name.c_str()) != 0 && errno != ENOENT)
-      throw HostFileFailure(m.final_name, Reason(errno));
+      throw FileFailure(m.final_name, Reason(errno));
   }
   RemoveRecordInOtherCapitals(set);
   const std::string directory = DirectoryOf(set);
-  if (SyncDirectory(directory) != 0) throw HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
-  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) throw HostFileFailure(set.commit, Reason(errno));
-  if (SyncDirectory(directory) != 0) throw HostFileFailure(directory.empty() ? "." : directory, Reason(errno));
+  if (SyncDirectory(directory) != 0) throw FileFailure(directory.empty() ? "." : directory, Reason(errno));
+  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
+  if (SyncDirectory(directory) != 0) throw FileFailure(directory.empty() ? "." : directory, Reason(errno));
 }
 
 // Under the exclusive lock: a replacement that was stopped is finished when
@@ -280,7 +280,7 @@ void Recover(const MessageSet& set) {
     if (ParseCommit(set, text, moves)) {
       FinishCommit(set, moves);
     } else if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) {
-      throw HostFileFailure(set.commit, Reason(errno));
+      throw FileFailure(set.commit, Reason(errno));
     }
   }
   RemoveStaleTemps(set);
@@ -300,7 +300,7 @@ struct Replacement {
 CallEnded Fail(Replacement& r, const std::string& name, int error) {
   if (!r.committed)
     for (const std::string& temp : r.temps) unlink(temp.c_str());
-  return HostFileFailure(name, Reason(error));
+  return FileFailure(name, Reason(error));
 }
 
 // Creates a file of a new, unique name beside path; the descriptor, or -1.
@@ -418,13 +418,13 @@ LockTry MessageStoreHold::TryWrite() {
   if (fd_ < 0 || !writable) {
     const int error = fd_ < 0 ? errno : EACCES;
     Release();
-    throw HostFileFailure(set_.lock, Reason(error));
+    throw FileFailure(set_.lock, Reason(error));
   }
   if (SetLock(fd_, F_WRLCK) != 0) {
     const int error = errno;
     Release();
     if (IsBusy(error)) return LockTry::kBusy;
-    throw HostFileFailure(set_.lock, Reason(error));
+    throw FileFailure(set_.lock, Reason(error));
   }
   writing_ = true;
   Recover(set_);
@@ -434,7 +434,7 @@ LockTry MessageStoreHold::TryWrite() {
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
                          const std::vector<std::string>& others) {
   const MessageSet& set = hold.set();
-  if (!hold.HeldForWriting()) throw HostFileFailure(set.lock, Reason(ENOLCK));
+  if (!hold.HeldForWriting()) throw FileFailure(set.lock, Reason(ENOLCK));
   g_step = 0;
   Replacement r{set, DirectoryOf(set), {}, false};
   std::vector<Move> moves;

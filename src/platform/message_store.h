@@ -53,7 +53,7 @@ class MessageStoreHold {
   LockTry TryRead();
   // One attempt at the exclusive lock, for a replacement (or for a sysop's
   // tool that only wants a stopped replacement put right). A lock file that
-  // cannot be opened or locked at all ends the run: HostFileFailure is thrown.
+  // cannot be opened or locked at all ends the run: FileFailure is thrown.
   LockTry TryWrite();
   void Release();
 
@@ -70,7 +70,7 @@ class MessageStoreHold {
 // content, others those of set().others in order. A failure before the
 // commit (a full disk, no rights, a final name that is a directory) leaves
 // the old set as it was; a failure after it leaves the commit record for the
-// next holder to finish. Either way the run ends: HostFileFailure is thrown,
+// next holder to finish. Either way the run ends: FileFailure is thrown,
 // naming the file and the system's reason.
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
                          const std::vector<std::string>& others);

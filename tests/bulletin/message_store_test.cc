@@ -116,7 +116,7 @@ pid_t Fork(Body body) {
     try {
       body();
     } catch (const CallEnded& end) {
-      HostFinish();
+      HostFinish(end);
       std::exit(end.exit_code);
     }
     _exit(0);

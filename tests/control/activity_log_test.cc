@@ -39,7 +39,7 @@ struct ChildEnd {
 
 // The end of the call that a child threw, as the main program ends it.
 [[noreturn]] void ChildExit(const CallEnded& end) {
-  HostFinish();
+  HostFinish(end);
   _exit(end.exit_code);
 }
 

@@ -84,7 +84,7 @@ TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   LineAttach(slave, slave, LineKind::kDevice, false);
   LineTransmit('!');
 
-  HostFinish();
+  HostFinish({CallEnd::kQuit, 0});
   EXPECT_FALSE(LineAttached());
   termios after{};
   tcgetattr(slave, &after);
@@ -96,12 +96,16 @@ TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   close(master);
 }
 
-TEST_F(HostTest, FileFailureNamesFileAndReasonAndEndsNonZero) {
+// Nothing is said where the failure is found; the orderly end names it.
+TEST_F(HostTest, FileFailureNamesFileAndReasonAtTheEndAndEndsNonZero) {
   ::testing::internal::CaptureStderr();
-  const CallEnded end = HostFileFailure("OYEZ.LOG", "No space left on device");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
+  const CallEnded end = FileFailure("OYEZ.LOG", "No space left on device");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(end.reason, CallEnd::kFileFailure);
   EXPECT_NE(end.exit_code, 0);
+  ::testing::internal::CaptureStderr();
+  HostFinish(end);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
 }
 
 TEST(ProcessInfo, SystemVersionComesFromTheKernel) {

@@ -242,7 +242,7 @@ TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
         Later bbs([] { kill(getpid(), SIGTERM); });
         HostWaitForInput(60000);
         if (HostTerminateRequested()) {
-          HostFinish();
+          HostFinish({CallEnd::kSignalled, 7});
           std::exit(7);
         }
         ExitWith(false);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/info/door_info.h"
-#include "platform/host.h"
+#include "platform/call_end.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ std::size_t Buffered(DisplayReader& r, const char** data) {
   if (!r.file.error.empty()) {
     const std::string reason = r.file.error;
     DosClose(r.file);
-    throw HostFileFailure(r.name, reason);
+    throw FileFailure(r.name, reason);
   }
   r.file.size = r.file.read;
   return 0;
@@ -104,6 +104,6 @@ std::size_t EndedLineLength(CrLfScanner& scan, const char* data, std::size_t at,
 }
 
 void RewindDisplayFile(DisplayReader& r) {
-  if (!DosRewind(r.file)) throw HostFileFailure(r.name, r.file.error);
+  if (!DosRewind(r.file)) throw FileFailure(r.name, r.file.error);
   r.carried.clear();
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "door/info/door_info.h"
+#include "platform/call_end.h"
 #include "platform/dos_files.h"
-#include "platform/host.h"
 #include "util/text_numbers.h"
 
 namespace {
@@ -34,7 +34,7 @@ int NextByte(DropLines& in) {
   const int c = DosReadByte(in.reader);
   if (c < 0 && !in.reader.error.empty()) {
     DosClose(in.reader);
-    throw HostFileFailure(in.name, in.reader.error);
+    throw FileFailure(in.name, in.reader.error);
   }
   if (c < 0 || c == kCtrlZ) {
     in.ended = true;

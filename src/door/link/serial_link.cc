@@ -80,6 +80,6 @@ CallEnded DoorCallEnded(CallEnd reason) { return {reason, DoorInfo.ExitCode}; }
 
 int DoorFinish(const CallEnded& end) {
   if (EndClosesLink(end.reason)) CloseLink();
-  HostFinish();
+  HostFinish(end);
   return end.exit_code;
 }
