@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,10 +185,30 @@ void CheckOutputSide() {
 
 // --- Output --------------------------------------------------------------------
 
-ssize_t WriteSome(const char* data, std::size_t size) {
+// Bytes to write: a run of the wire buffer, then (for a large block) the
+// door's own bytes, in one gathered call.
+struct Pending {
+  const char* head;
+  std::size_t head_size;
+  const char* body = nullptr;
+  std::size_t body_size = 0;
+  std::size_t Size() const { return head_size + body_size; }
+};
+
+ssize_t WriteSome(const Pending& out, std::size_t done) {
   ++g_write_calls;
-  if (g_line.socket) return send(g_line.out_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  return write(g_line.out_fd, data, size);
+  iovec parts[2];
+  int count = 0;
+  if (done < out.head_size) parts[count++] = {const_cast<char*>(out.head + done), out.head_size - done};
+  const std::size_t into_body = done > out.head_size ? done - out.head_size : 0;
+  if (out.body_size > into_body)
+    parts[count++] = {const_cast<char*>(out.body + into_body), out.body_size - into_body};
+  if (count == 1 && !g_line.socket) return write(g_line.out_fd, parts[0].iov_base, parts[0].iov_len);
+  if (!g_line.socket) return writev(g_line.out_fd, parts, count);
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<std::size_t>(count);
+  return sendmsg(g_line.out_fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
@@ -220,14 +241,15 @@ void Encode() {
   l.transmit.clear();
 }
 
-// Writes data out; the count written. limit_ms bounds the wait for a line
-// that takes nothing; running into it is a lost carrier when give_up_kills
-// is set.
-std::size_t WriteOut(const char* data, std::size_t size, int limit_ms, bool give_up_kills) {
+// Writes out what is pending; the count written. limit_ms bounds the wait
+// for a line that takes nothing; running into it is a lost carrier when
+// give_up_kills is set.
+std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
+  const std::size_t size = out.Size();
   std::size_t done = 0;
   std::int64_t deadline = ClockMonotonicMs() + limit_ms;
   while (done < size && !g_line.output_dead) {
-    const ssize_t n = WriteSome(data + done, size - done);
+    const ssize_t n = WriteSome(out, done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       g_bytes_written += static_cast<unsigned long>(n);
@@ -252,22 +274,48 @@ void SendWire(int limit_ms, bool give_up_kills) {
   Line& l = g_line;
   Encode();
   if (l.output_dead) l.wire.clear();
-  const std::size_t done = WriteOut(l.wire.data(), l.wire.size(), limit_ms, give_up_kills);
+  const std::size_t done = WriteOut({l.wire.data(), l.wire.size()}, limit_ms, give_up_kills);
   l.wire.erase(0, std::min(done, l.wire.size()));
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
 }
 
-// A block at least as large as the buffer, with nothing queued before it
-// and nothing to encode, leaves straight from the door's bytes: copied in
-// first, it would cost as much again. What the line has not taken when the
-// wait ends (a caller who is gone, a signal to stop) is kept, as SendWire
-// keeps it.
+// A block at least as large as the buffer is not copied into it: copied
+// in first, it would cost as much again. Bytes that pass unchanged leave
+// straight from the door's memory, behind whatever is queued and in the
+// same call; a codec's form of them is made a buffer's worth at a time
+// (a CR is never parted from the byte after it) and written out. What the
+// line has not taken when the wait ends (a caller who is gone, a signal
+// to stop) is kept, as SendWire keeps it.
 bool SendLargeBlock(const char* bytes, std::size_t count) {
   Line& l = g_line;
-  if (count < kTransmitBufferSize || l.codec || !l.transmit.empty() || !l.wire.empty()) return false;
+  if (count < kTransmitBufferSize) return false;
+  Encode();
   const bool up = CarrierUp();
-  const std::size_t done = WriteOut(bytes, count, up ? kStallLimitMs : 0, up);
-  if (!l.output_dead) l.wire.assign(bytes + done, count - done);
+  const int limit_ms = up ? kStallLimitMs : 0;
+  if (l.codec) {
+    std::size_t at = 0;
+    while (at < count && !l.output_dead) {
+      std::size_t piece = std::min(count - at, kTransmitBufferSize);
+      if (at + piece < count && bytes[at + piece - 1] == '\r') ++piece;
+      l.codec->Encode(bytes + at, piece, l.wire);
+      at += piece;
+      SendWire(limit_ms, up);
+    }
+    return true;
+  }
+  if (l.output_dead) {
+    l.wire.clear();
+    return true;
+  }
+  const std::size_t queued = l.wire.size();
+  const std::size_t done = WriteOut({l.wire.data(), queued, bytes, count}, limit_ms, up);
+  if (l.output_dead) return true;
+  if (done < queued) {
+    l.wire.erase(0, done);
+    l.wire.append(bytes, count);
+  } else {
+    l.wire.assign(bytes + (done - queued), count - (done - queued));
+  }
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/telnet_codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 using namespace telnet;
@@ -138,18 +139,30 @@ void TelnetCodec::Start(std::string& wire) {
 bool TelnetCodec::OursOn(std::uint8_t option) const { return ours_[option] == Agreement::kYes; }
 bool TelnetCodec::TheirsOn(std::uint8_t option) const { return theirs_[option] == Agreement::kYes; }
 
-void TelnetCodec::Encode(const std::string& door_bytes, std::string& wire) {
-  const bool binary = OursOn(kBinary);
-  const char specials[] = {'\r', static_cast<char>(kIac)};
-  wire.reserve(wire.size() + door_bytes.size() + door_bytes.size() / 64);
-  std::size_t at = 0;
+void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
+  const char* at = door_bytes;
+  const char* const end = door_bytes + n;
+  // Where the next 255 and the next CR stand (end when there is none); in
+  // binary a CR needs nothing and is not looked for.
+  auto next = [end](const char* from, char c) {
+    const void* hit = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* iac = next(at, static_cast<char>(kIac));
+  const char* cr = OursOn(kBinary) ? end : next(at, '\r');
+  wire.reserve(wire.size() + n + n / 64);
   for (;;) {
-    const std::size_t hit = door_bytes.find_first_of(specials, at, sizeof specials);
-    wire.append(door_bytes, at, hit == std::string::npos ? std::string::npos : hit - at);
-    if (hit == std::string::npos) return;
-    wire += door_bytes[hit];
-    if (door_bytes[hit] == static_cast<char>(kIac)) wire += door_bytes[hit];
-    else if (!binary && (hit + 1 == door_bytes.size() || door_bytes[hit + 1] != '\n')) wire += '\0';
+    const char* hit = std::min(iac, cr);
+    wire.append(at, static_cast<std::size_t>(hit - at));
+    if (hit == end) return;
+    wire += *hit;
+    if (hit == iac) {
+      wire += *hit;
+      iac = next(hit + 1, static_cast<char>(kIac));
+    } else {
+      if (hit + 1 == end || hit[1] != '\n') wire += '\0';
+      cr = next(hit + 1, '\r');
+    }
     at = hit + 1;
   }
 }

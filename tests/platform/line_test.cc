@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/line_codec.h"
+#include "platform/telnet_codec.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -171,6 +173,35 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
   caller.join();
   EXPECT_EQ(received.size(), sent.size());
   EXPECT_TRUE(received == sent);
+}
+
+// A screen's worth queued before a large block (a clear screen before a
+// file) goes out with the block in one call; with telnet underneath, the
+// block is escaped whole, a CR LF across the buffer's size kept together.
+TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
+  HostStart(0, nullptr);
+  TestLine line(LineKind::kSocket);
+  line.Attach();
+  std::string block(100000, 'x');
+  block[10] = '\xff';
+  block[65535] = '\r';
+  block[65536] = '\n';
+  TransmitAll("\x1b[2J");
+  const unsigned long calls = LineWriteCalls();
+  LineTransmitBytes(0, block.data(), block.size());
+  EXPECT_EQ(LineWriteCalls() - calls, 1u);
+  EXPECT_TRUE(line.Received() == "\x1b[2J" + block);
+
+  TelnetCodec telnet;
+  LineSetCodec(&telnet);
+  LineSendPending();
+  line.Received();  // the codec's opening offers
+  TransmitAll("\r");
+  LineTransmitBytes(0, block.data(), block.size());
+  LineSendPending();
+  std::string expected = block;
+  expected.insert(11, "\xff");
+  EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + expected);
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
