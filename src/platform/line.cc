@@ -52,6 +52,9 @@ struct Line {
   bool modem = false;        // a device with modem lines: DCD and DTR
   bool carrier = false;
   bool output_dead = false;  // nothing more can be written
+  // The last read found the kernel empty, and nothing since says more has
+  // come: the wait's poll does, or time spent asleep elsewhere.
+  bool dry = false;
   std::string transmit;      // the door's bytes, not yet encoded
   std::string wire;          // bytes ready for the descriptor
   std::string receive;       // for the door, from receive_pos on
@@ -61,6 +64,7 @@ struct Line {
 
 Line g_line;
 unsigned long g_write_calls = 0;
+unsigned long g_read_calls = 0;
 unsigned long g_bytes_written = 0;
 
 // What LineAttach changed on the descriptors, to be put back. Plain data,
@@ -203,7 +207,9 @@ ssize_t WriteSome(const Pending& out, std::size_t done) {
   const std::size_t into_body = done > out.head_size ? done - out.head_size : 0;
   if (out.body_size > into_body)
     parts[count++] = {const_cast<char*>(out.body + into_body), out.body_size - into_body};
-  if (count == 1 && !g_line.socket) return write(g_line.out_fd, parts[0].iov_base, parts[0].iov_len);
+  if (count == 1 && g_line.socket)
+    return send(g_line.out_fd, parts[0].iov_base, parts[0].iov_len, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (count == 1) return write(g_line.out_fd, parts[0].iov_base, parts[0].iov_len);
   if (!g_line.socket) return writev(g_line.out_fd, parts, count);
   msghdr message{};
   message.msg_iov = parts;
@@ -225,6 +231,7 @@ WaitResult WaitWritable(std::int64_t deadline) {
     if (left == 0) return WaitResult::kTimedOut;
     pollfd fds[2] = {{g_line.out_fd, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
     const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, virtual_clock ? kVirtualPollMs : left);
+    g_line.dry = false;
     if (ready > 0 && fds[1].revents) HostDrainSignalFd();
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kHungUp;
     if (ready > 0 && (fds[0].revents & POLLOUT)) return WaitResult::kWritable;
@@ -338,12 +345,14 @@ void DrainDevice() {
     }
     if (HostTerminateRequested()) return;
     ClockSleepMs(10);
+    g_line.dry = false;
   }
 }
 
 // --- Input ---------------------------------------------------------------------
 
 ssize_t ReadSome(char* buffer, std::size_t size) {
+  ++g_read_calls;
   if (g_line.socket) return recv(g_line.in_fd, buffer, size, MSG_DONTWAIT);
   return read(g_line.in_fd, buffer, size);
 }
@@ -366,24 +375,40 @@ void Accept(const char* bytes, std::size_t n) {
 }
 
 // Reads what the kernel holds, up to the receive buffer's room; the number
-// of bytes read.
+// of bytes read. A read that returns less than it asked for has taken all
+// there was, so a key costs one read; a hang-up behind it is the read of 0
+// that follows the wait's next wake-up.
 std::size_t ReadAvailable() {
   Line& l = g_line;
   std::size_t total = 0;
   char buffer[4096];
+  l.dry = false;
   while (l.carrier && Received() < kReceiveBufferSize) {
     const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
     const ssize_t n = ReadSome(buffer, room);
     if (n > 0) {
       Accept(buffer, static_cast<std::size_t>(n));
       total += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < room) {
+        l.dry = true;
+        break;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      l.dry = true;
+      break;
+    }
     l.carrier = false;  // end of file, reset, EIO from a hung-up terminal
   }
   return total;
+}
+
+// Reads for a caller of the driver who finds the receive buffer empty,
+// unless the last read found the line empty and nothing has come since.
+void Refill() {
+  if (Received() == 0 && !g_line.dry) LinePump();
 }
 
 // --- Hanging up ------------------------------------------------------------------
@@ -445,7 +470,7 @@ void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
 std::uint8_t LineReceive(int port) {
   if (!Attached()) return 0;
   LineSendPending();
-  if (Received() == 0) LinePump();
+  Refill();
   if (Received() == 0) return 0;
   return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
 }
@@ -453,7 +478,7 @@ std::uint8_t LineReceive(int port) {
 std::uint16_t LineStatus(int port) {
   if (!Attached()) return 0;
   LineSendPending();
-  if (Received() == 0) LinePump();
+  Refill();
   std::uint16_t status = 0;
   if (Received() > 0) status |= kStatusDataReady;
   if (CarrierUp()) status |= kStatusCarrier;
@@ -559,7 +584,10 @@ bool LineHasOutputPending() { return !g_line.transmit.empty() || !g_line.wire.em
 
 void LineDropCarrier() { g_line.carrier = false; }
 
+void LineInputMayHaveCome() { g_line.dry = false; }
+
 unsigned long LineWriteCalls() { return g_write_calls; }
+unsigned long LineReadCalls() { return g_read_calls; }
 unsigned long LineBytesWritten() { return g_bytes_written; }
 
 void LineSetCodec(LineCodec* codec) {

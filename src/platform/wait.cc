@@ -71,7 +71,10 @@ void HostWaitForInput(int timeout_ms) {
   WaitSet set = Watch();
   const int ready = poll(set.fds, static_cast<nfds_t>(set.count), virtual_clock ? 0 : bound);
   if (ready > 0) TakeWhatCame(set);
-  if (ready == 0 && virtual_clock && bound > 0) clock->Sleep(bound);
+  if (ready == 0 && virtual_clock && bound > 0) {
+    clock->Sleep(bound);
+    LineInputMayHaveCome();
+  }
   if (KeyboardPendingTimeoutMs() >= 0) KeyboardPump();
 }
 
@@ -79,6 +82,7 @@ void HostPause(int ms) {
   LineSendPending();
   ViewRefresh();
   if (ms <= 0 || HostTerminateRequested()) return;
+  LineInputMayHaveCome();
   if (ClockCurrentSource()->IsVirtual() || HostSignalFd() < 0) {
     ClockSleepMs(ms);
     return;

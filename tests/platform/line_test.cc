@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/line_codec.h"
 #include "platform/telnet_codec.h"
+#include "platform/wait.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -211,9 +212,32 @@ TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   EXPECT_EQ(LineReceive(0), 0);
 
   line.Types(std::string("\x00\xff\r\n", 4) + "ab");
+  EXPECT_EQ(LineStatus(0), kStatusCarrier) << "the line was read empty and the wait has not woken since";
+  LinePump();  // the wait wakes for the bytes
   EXPECT_EQ(LineStatus(0), kStatusCarrier | kStatusDataReady);
   EXPECT_EQ(ReceiveAll(), std::string("\x00\xff\r\n", 4) + "ab");
   EXPECT_EQ(LineStatus(0), kStatusCarrier);
+}
+
+// A key costs one read: the wait's wake-up reads what came, and the
+// status and receive calls that follow (the key taken, the carrier
+// watched, the next look before the wait) read nothing more. A pause lets
+// them look again.
+TEST_P(LineKinds, KeyTakenAndCarrierWatchedWithOneRead) {
+  TestLine line(GetParam());
+  line.Attach();
+  for (const char* keys : {"k", "abc"}) {
+    line.Types(keys);
+    const unsigned long reads = LineReadCalls();
+    LinePump();
+    EXPECT_EQ(ReceiveAll(), keys);
+    EXPECT_EQ(LineStatus(0), kStatusCarrier);
+    EXPECT_EQ(LineReceive(0), 0);
+    EXPECT_EQ(LineReadCalls() - reads, 1u) << keys;
+  }
+  line.Types("p");
+  HostPause(1);
+  EXPECT_EQ(LineReceive(0), 'p');
 }
 
 TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
@@ -241,7 +265,9 @@ TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
   EXPECT_EQ(LineInitialize(0), kDriverSignature);
   line.Types("bye");
   line.HangsUp();
-  EXPECT_EQ(ReceiveAll(), "bye");  // what was typed before is still read
+  LinePump();                      // the wait wakes for the bytes,
+  EXPECT_EQ(ReceiveAll(), "bye");  // which are still read,
+  LinePump();                      // and again for the hang-up
   EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
   EXPECT_FALSE(LineCarrier());
   EXPECT_EQ(LineInitialize(0), 0);
@@ -267,6 +293,7 @@ TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
   LinePurgeInput(0);
   EXPECT_EQ(LineStatus(0), kStatusCarrier);
   line.Types("new");
+  LinePump();
   EXPECT_EQ(ReceiveAll(), "new");
 }
 
@@ -426,6 +453,7 @@ TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
   EXPECT_EQ(LineInitialize(0), kDriverSignature);
   close(pty.master);
   pty.master = -1;
+  LinePump();  // the wait wakes for the hang-up
   EXPECT_EQ(LineStatus(0) & kStatusCarrier, 0);
 }
 
