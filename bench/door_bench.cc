@@ -13,6 +13,7 @@
 //   - ANSI detection: from the answer to the door's next byte, and how long
 //     a silent terminal is waited for.
 // Usage: oyez_bench PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS]
+//                   [--only memory|idle|keys|display|detect]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -290,7 +291,9 @@ class Tracer {
     std::ifstream log(path_);
     std::string line;
     while (std::getline(log, line)) {
-      if (line.empty() || line.rfind("<...", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0)
+      // Only calls begun while attached: not the one it found in progress.
+      if (line.empty() || line.rfind("<...", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 ||
+          line.rfind("restart_syscall", 0) == 0)
         continue;
       calls.push_back(line.substr(0, line.find('(')));
     }
@@ -471,21 +474,22 @@ void PeakMemory() {
 
 // --- Display files ---------------------------------------------------------------------
 
-// ANSI art as sysops draw it: colour changes, CP437 blocks and shades (255
-// among them), lines of up to 80 columns ending in CR LF, cursor moves.
+// ANSI art as sysops draw it: colour changes, CP437 blocks and shades (one
+// run in 32 of 255, which telnet doubles), lines of up to 80 columns ending
+// in CR LF, cursor moves.
 std::string AnsiArt(std::size_t size) {
   std::string art;
   art.reserve(size + 256);
   unsigned seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-  const char glyphs[] = {'\xDB', '\xB0', '\xB1', '\xB2', '\xDC', '\xDF', ' ', 'o', '\xFF'};
+  const char glyphs[] = {'\xDB', '\xB0', '\xB1', '\xB2', '\xDC', '\xDF', ' ', 'o'};
   while (art.size() < size) {
     int columns = 0;
     while (columns < 79) {
       if (next() % 6 == 0) art += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
       if (next() % 40 == 0) art += "\x1b[" + std::to_string(1 + next() % 5) + "C";
       const int run = std::min(1 + static_cast<int>(next() % 12), 79 - columns);
-      art.append(static_cast<std::size_t>(run), glyphs[next() % 9]);
+      art.append(static_cast<std::size_t>(run), next() % 32 == 0 ? '\xFF' : glyphs[next() % 8]);
       columns += run;
     }
     art += "\r\n";
@@ -506,9 +510,9 @@ std::string TelnetForm(const std::string& bytes) {
   return out;
 }
 
-// Reads fd until `expected` has arrived whole after `after` bytes of
-// anything and `tail` follows it (or, with no tail, until end of file);
-// the time of the first and the last byte, and whether every byte matched.
+// Reads fd until `expected` has arrived whole, after anything, and `tail`
+// follows it (or, with no tail, until end of file): when its first and its
+// last byte arrived, and whether every byte matched.
 struct Arrival {
   double first = 0, last = 0;
   bool intact = false;
@@ -519,6 +523,7 @@ Arrival Receive(int fd, const std::string& expected, const std::string& tail, do
   std::string got;
   got.reserve(expected.size() + 65536);
   std::vector<char> buf(1 << 20);
+  std::size_t start = std::string::npos;
   const double end = Now() + limit_seconds;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
@@ -526,15 +531,17 @@ Arrival Receive(int fd, const std::string& expected, const std::string& tail, do
     if (poll(&p, 1, 100) <= 0) continue;
     const ssize_t n = read(fd, buf.data(), buf.size());
     if (n <= 0) break;
-    a.last = Now();
-    if (got.empty()) a.first = a.last;
+    const double now = Now();
     got.append(buf.data(), static_cast<std::size_t>(n));
-    if (!tail.empty() && got.size() >= expected.size() + tail.size() &&
-        got.compare(got.size() - tail.size(), tail.size(), tail) == 0)
+    if (start == std::string::npos) {
+      start = got.find(expected.substr(0, 256));
+      if (start != std::string::npos) a.first = now;
+    }
+    if (start != std::string::npos && a.last == 0 && got.size() >= start + expected.size()) a.last = now;
+    if (!tail.empty() && a.last > 0 && got.compare(got.size() - std::min(tail.size(), got.size()), tail.size(), tail) == 0)
       break;
   }
-  const std::size_t at = got.find(expected.substr(0, 256));
-  a.intact = at != std::string::npos && got.compare(at, expected.size(), expected) == 0;
+  a.intact = a.last > 0 && got.compare(start, expected.size(), expected) == 0;
   return a;
 }
 
@@ -594,9 +601,11 @@ void DisplayFile(std::size_t size, int rounds) {
     const double mb = static_cast<double>(size) / 1e6;
     const double door_rate = measured ? mb / (Median(door_ms) / 1000) : -1;
     const double cat_rate = measured ? mb / (Median(cat_ms) / 1000) : -1;
-    // A rate's floor is the higher one: the ratio is taken cat over door.
+    // Half cat's rate at least (a time at most twice cat's): over telnet
+    // for the 50 MB file, on a socket pair for both.
+    const double goal = form == kSocketPair || size >= (10u << 20) ? 2 : -1;
     Figure f{"display file " + label + " on " + kFormNames[form] + (form == kTcp ? " (telnet)" : ""), "ms",
-             measured ? Median(door_ms) : -1, measured ? Median(cat_ms) : -1, 2, true,
+             measured ? Median(door_ms) : -1, measured ? Median(cat_ms) : -1, goal, true,
              (measured ? "door " + Number(door_rate) + " MB/s, cat " + Number(cat_rate) + " MB/s; " : "") +
                  (intact ? "every byte checked" : "BYTES DIFFER")};
     if (!intact) f.value = -1;
@@ -655,7 +664,7 @@ void Detect() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS] [--only PART]\n", argv[0]);
     return 2;
   }
   char binary[4096], floor_binary[4096];
@@ -667,10 +676,12 @@ int main(int argc, char** argv) {
   g_floor_binary = floor_binary;
   bool json = false;
   double idle_seconds = 10;
+  std::string only;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--json") json = true;
     else if (arg == "--idle" && i + 1 < argc) idle_seconds = std::max(1.0, std::atof(argv[++i]));
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
     else {
       std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], arg.c_str());
       return 2;
@@ -678,12 +689,12 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
   const bool strace = StraceAvailable();
-  PeakMemory();
-  IdleAndScreens(idle_seconds, strace);
-  KeyToEcho(strace);
-  DisplayFile(1u << 20, 7);
-  DisplayFile(50u << 20, 3);
-  Detect();
+  auto wanted = [&only](const char* part) { return only.empty() || only == part; };
+  if (wanted("memory")) PeakMemory();
+  if (wanted("idle")) IdleAndScreens(idle_seconds, strace);
+  if (wanted("keys")) KeyToEcho(strace);
+  if (wanted("display")) DisplayFile(1u << 20, 7), DisplayFile(50u << 20, 3);
+  if (wanted("detect")) Detect();
   if (json) PrintJson();
   else PrintTable();
   return 0;

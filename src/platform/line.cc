@@ -239,13 +239,21 @@ WaitResult WaitWritable(std::int64_t deadline) {
   }
 }
 
-void Encode() {
+// Hands the transmit buffer to the codec. When more of the door's bytes
+// are to follow (the buffer is full), a CR at its end stays behind for
+// them: a codec that must tell a bare CR from CR LF then sees the pair.
+void Encode(bool more_follows = false) {
   Line& l = g_line;
   if (l.transmit.empty()) return;
-  if (l.codec) l.codec->Encode(l.transmit, l.wire);
-  else if (l.wire.empty()) l.wire.swap(l.transmit);
-  else l.wire += l.transmit;
-  l.transmit.clear();
+  if (!l.codec) {
+    if (l.wire.empty()) l.wire.swap(l.transmit);
+    else l.wire += l.transmit;
+    l.transmit.clear();
+    return;
+  }
+  const std::size_t held = more_follows && l.transmit.back() == '\r' ? 1 : 0;
+  l.codec->Encode(l.transmit.data(), l.transmit.size() - held, l.wire);
+  l.transmit.erase(0, l.transmit.size() - held);
 }
 
 // Writes out what is pending; the count written. limit_ms bounds the wait
@@ -277,9 +285,9 @@ std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
 }
 
 // Writes the wire buffer out, as far as the line takes it.
-void SendWire(int limit_ms, bool give_up_kills) {
+void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false) {
   Line& l = g_line;
-  Encode();
+  Encode(more_follows);
   if (l.output_dead) l.wire.clear();
   const std::size_t done = WriteOut({l.wire.data(), l.wire.size()}, limit_ms, give_up_kills);
   l.wire.erase(0, std::min(done, l.wire.size()));
@@ -290,26 +298,36 @@ void SendWire(int limit_ms, bool give_up_kills) {
 // in first, it would cost as much again. Bytes that pass unchanged leave
 // straight from the door's memory, behind whatever is queued and in the
 // same call; a codec's form of them is made a buffer's worth at a time
-// (a CR is never parted from the byte after it) and written out. What the
-// line has not taken when the wait ends (a caller who is gone, a signal
-// to stop) is kept, as SendWire keeps it.
+// and written out, a CR never parted from the byte after it (a CR that
+// ends the block waits in the transmit buffer for the next bytes). What
+// the line has not taken when the wait ends (a caller who is gone, a
+// signal to stop) is kept, as SendWire keeps it.
 bool SendLargeBlock(const char* bytes, std::size_t count) {
   Line& l = g_line;
   if (count < kTransmitBufferSize) return false;
-  Encode();
   const bool up = CarrierUp();
   const int limit_ms = up ? kStallLimitMs : 0;
   if (l.codec) {
+    Encode(true);
     std::size_t at = 0;
+    if (!l.transmit.empty()) {  // a CR held back, with the block's first byte
+      l.transmit += bytes[at++];
+      Encode();
+    }
     while (at < count && !l.output_dead) {
       std::size_t piece = std::min(count - at, kTransmitBufferSize);
-      if (at + piece < count && bytes[at + piece - 1] == '\r') ++piece;
+      if (bytes[at + piece - 1] == '\r') {
+        if (at + piece < count) ++piece;
+        else l.transmit.assign(1, '\r'), --piece;
+      }
       l.codec->Encode(bytes + at, piece, l.wire);
       at += piece;
-      SendWire(limit_ms, up);
+      if (!l.transmit.empty()) at = count;
+      SendWire(limit_ms, up, true);
     }
     return true;
   }
+  Encode();
   if (l.output_dead) {
     l.wire.clear();
     return true;
@@ -325,6 +343,12 @@ bool SendLargeBlock(const char* bytes, std::size_t count) {
   }
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
   return true;
+}
+
+// The transmit buffer is full and more of the door's bytes follow.
+void SendFullBuffer() {
+  const bool up = CarrierUp();
+  SendWire(up ? kStallLimitMs : 0, up, true);
 }
 
 // A serial port's own queue drains at the line's speed; the same 60 seconds
@@ -451,7 +475,7 @@ void LineTransmit(int port, std::uint8_t c) {
   Line& l = g_line;
   if (!Attached() || l.output_dead) return;
   l.transmit.push_back(static_cast<char>(c));
-  if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+  if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
 }
 
 void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
@@ -463,7 +487,7 @@ void LineTransmitBytes(int port, const char* bytes, std::size_t count) {
     l.transmit.append(bytes, take);
     bytes += take;
     count -= take;
-    if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+    if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
   }
 }
 

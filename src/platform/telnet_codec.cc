@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 
 using namespace telnet;
@@ -116,6 +120,22 @@ void Withdrawn(Agreement& side, std::uint8_t ack, std::uint8_t option, std::stri
   if (side != Agreement::kRefused) side = Agreement::kNo;
 }
 
+// A bit for each byte 255 among the sixteen at p, and for each CR unless
+// in binary; the first byte the lowest bit.
+std::uint32_t SpecialBits16(const char* p, bool binary) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
+  if (!binary) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i)
+    if (p[i] == static_cast<char>(kIac) || (!binary && p[i] == '\r')) bits |= std::uint32_t{1} << i;
+  return bits;
+#endif
+}
+
 }  // namespace
 
 TelnetCodec::TelnetCodec() {
@@ -140,31 +160,38 @@ bool TelnetCodec::OursOn(std::uint8_t option) const { return ours_[option] == Ag
 bool TelnetCodec::TheirsOn(std::uint8_t option) const { return theirs_[option] == Agreement::kYes; }
 
 void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
-  const char* at = door_bytes;
-  const char* const end = door_bytes + n;
-  // Where the next 255 and the next CR stand (end when there is none); in
-  // binary a CR needs nothing and is not looked for.
-  auto next = [end](const char* from, char c) {
-    const void* hit = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
-    return hit ? static_cast<const char*>(hit) : end;
-  };
-  const char* iac = next(at, static_cast<char>(kIac));
-  const char* cr = OursOn(kBinary) ? end : next(at, '\r');
-  wire.reserve(wire.size() + n + n / 64);
-  for (;;) {
-    const char* hit = std::min(iac, cr);
-    wire.append(at, static_cast<std::size_t>(hit - at));
-    if (hit == end) return;
-    wire += *hit;
-    if (hit == iac) {
-      wire += *hit;
-      iac = next(hit + 1, static_cast<char>(kIac));
-    } else {
-      if (hit + 1 == end || hit[1] != '\n') wire += '\0';
-      cr = next(hit + 1, '\r');
+  const bool binary = OursOn(kBinary);
+  // Room for the bytes and some escapes up front, grown should a block
+  // need more. Each sixteen bytes are copied whole, with a break at each
+  // 255 and CR (in binary: each 255) for what goes after it.
+  std::size_t out = wire.size();
+  wire.resize(out + n + n / 16 + 64);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 16) {
+    if (wire.size() - out < 64) wire.resize(wire.size() * 2);
+    char* to = &wire[out];
+    const char* from = door_bytes + i;
+    for (std::uint32_t bits = SpecialBits16(from, binary); bits != 0; bits &= bits - 1) {
+      const char* hit = door_bytes + i + __builtin_ctz(bits);
+      std::memcpy(to, from, 16);  // the bytes up to hit are the ones kept
+      to += hit + 1 - from;
+      from = hit + 1;
+      if (*hit == static_cast<char>(kIac)) *to++ = *hit;
+      else if (hit[1] != '\n') *to++ = '\0';
     }
-    at = hit + 1;
+    std::memcpy(to, from, 16);
+    to += door_bytes + i + 16 - from;
+    out = static_cast<std::size_t>(to - wire.data());
   }
+  if (wire.size() - out < 2 * (n - i)) wire.resize(out + 2 * (n - i));
+  char* to = &wire[out];
+  for (; i < n; ++i) {
+    const char c = door_bytes[i];
+    *to++ = c;
+    if (c == static_cast<char>(kIac)) *to++ = c;
+    else if (c == '\r' && !binary && (i + 1 == n || door_bytes[i + 1] != '\n')) *to++ = '\0';
+  }
+  wire.resize(static_cast<std::size_t>(to - wire.data()));
 }
 
 void TelnetCodec::Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) {

@@ -180,6 +180,7 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
 // file) goes out with the block in one call; with telnet underneath, the
 // block is escaped whole, a CR LF across the buffer's size kept together.
 TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
+  constexpr std::size_t kBufferSize = 64 * 1024;  // the transmit buffer's
   HostStart(0, nullptr);
   TestLine line(LineKind::kSocket);
   line.Attach();
@@ -203,6 +204,19 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   std::string expected = block;
   expected.insert(11, "\xff");
   EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + expected);
+
+  // A CR LF across the edge of a full transmit buffer, and across a
+  // block's end and the next bytes, stays a pair; a CR at the very end is
+  // a bare one.
+  std::string small(kBufferSize - 1, 'y');
+  small += '\r';
+  block.back() = '\r';
+  TransmitAll(small + "\n");
+  LineTransmitBytes(0, block.data(), block.size());
+  TransmitAll("\nz\r");
+  LineSendPending();
+  expected.back() = '\r';
+  EXPECT_TRUE(line.Received() == small + "\n" + expected + "\nz" + std::string("\r\0", 2));
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {

@@ -209,15 +209,16 @@ TEST(TelnetCodecEncode, ByteTwoFiftyFiveDoubledAndCrKeptApartFromWhatFollows) {
 // another (adjacent, at its ends, far apart) encodes as byte-by-byte
 // escaping does, in both modes.
 TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) {
-  std::string door;
-  unsigned seed = 7;
-  for (int i = 0; i < 200000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const unsigned pick = (seed >> 16) % 97;
-    door += pick == 0 ? '\xff' : pick == 1 ? '\r' : pick == 2 ? '\n' : static_cast<char>('A' + pick % 26);
-  }
-  door = "\r\xff\xff\r\r\n" + door + "\xff\r\r";
+  for (const unsigned spread : {97u, 5u})  // sparse and dense
   for (const bool binary : {false, true}) {
+    std::string door;
+    unsigned seed = 7;
+    for (int i = 0; i < 200000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned pick = (seed >> 16) % spread;
+      door += pick == 0 ? '\xff' : pick == 1 ? '\r' : pick == 2 ? '\n' : static_cast<char>('A' + pick % 26);
+    }
+    door = "\r\xff\xff\r\r\n" + door + "\xff\r\r";
     std::string expected;
     for (std::size_t i = 0; i < door.size(); ++i) {
       expected += door[i];
@@ -232,7 +233,7 @@ TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) 
     }
     std::string wire;
     codec.Encode(door, wire);
-    EXPECT_TRUE(wire == expected) << (binary ? "binary" : "not binary");
+    EXPECT_TRUE(wire == expected) << (binary ? "binary" : "not binary") << ", one in " << spread;
   }
 }
 
