@@ -79,12 +79,12 @@ std::string Number(double v) {
 }
 
 void PrintTable() {
-  std::printf("%-44s %10s %10s %7s  %-12s %s\n", "figure", "door", "floor", "ratio", "goal", "");
+  std::printf("%-54s %10s %10s %7s  %-12s %s\n", "figure", "door", "floor", "ratio", "goal", "");
   for (const Figure& f : g_figures) {
     std::string goal = f.goal < 0 ? "" : (f.goal_is_ratio ? "<= " + Number(f.goal) + "x" : "<= " + Number(f.goal));
     const int met = f.Met();
     const std::string ratio = f.Ratio() < 0 ? "-" : Number(f.Ratio()) + "x";
-    std::printf("%-44s %10s %10s %7s  %-12s %s%s%s\n", (f.name + " (" + f.unit + ")").c_str(), Number(f.value).c_str(),
+    std::printf("%-54s %10s %10s %7s  %-12s %s%s%s\n", (f.name + " (" + f.unit + ")").c_str(), Number(f.value).c_str(),
                 Number(f.floor).c_str(), ratio.c_str(), goal.c_str(), met == 1 ? "ok" : met == 0 ? "MISSED" : "",
                 f.note.empty() ? "" : "  ", f.note.c_str());
   }
@@ -291,9 +291,11 @@ class Tracer {
     std::ifstream log(path_);
     std::string line;
     while (std::getline(log, line)) {
-      // Only calls begun while attached: not the one it found in progress.
+      // Only calls begun while attached (not the one it found in progress),
+      // and not a wait that ran out: that is the once-a-second tick the
+      // idle figures count, not the keys.
       if (line.empty() || line.rfind("<...", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 ||
-          line.rfind("restart_syscall", 0) == 0)
+          line.rfind("restart_syscall", 0) == 0 || line.find("= 0 (Timeout)") != std::string::npos)
         continue;
       calls.push_back(line.substr(0, line.find('(')));
     }
@@ -328,20 +330,29 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // A letter, timed from its send to its echo, then a backspace that takes
-// it away again (not timed), so a line of any length never fills.
+// it away again (not timed), so a line of any length never fills; the
+// milliseconds, or -1 when no echo came.
+double TimeKey(DoorProcess& p, bool door) {
+  p.received.clear();
+  const double sent = Now();
+  Send(p, "k");
+  if (!ReadUntil(p, "k", 5)) return -1;
+  const double ms = (Now() - sent) * 1000;
+  p.received.clear();
+  Send(p, "\b");
+  return ReadUntil(p, door ? "\b \b" : "\b", 5) ? ms : -1;
+}
+
+Echoes Summary(const std::vector<double>& ms) { return {Percentile(ms, 0.5), Percentile(ms, 0.9), ms.size()}; }
+
 Echoes TimeKeys(DoorProcess& p, int keys, bool door) {
   std::vector<double> ms;
   for (int i = 0; i < keys; ++i) {
-    p.received.clear();
-    const double sent = Now();
-    Send(p, "k");
-    if (!ReadUntil(p, "k", 5)) break;
-    ms.push_back((Now() - sent) * 1000);
-    p.received.clear();
-    Send(p, "\b");
-    if (!ReadUntil(p, door ? "\b \b" : "\b", 5)) break;
+    const double one = TimeKey(p, door);
+    if (one < 0) break;
+    ms.push_back(one);
   }
-  return {Percentile(ms, 0.5), Percentile(ms, 0.9), ms.size()};
+  return Summary(ms);
 }
 
 // System calls per key over `keys` keys (letters and backspaces alike).
@@ -365,23 +376,36 @@ void KeyToEcho(bool strace) {
     const std::string dir = MakeDoorDirectory();
     DoorProcess door = StartDoor(dir, form, &door_slave);
     DoorProcess floor = StartFloor(form, &floor_slave);
-    Echoes d, f;
+    // In turn: the door's keys and the floor's alternate, so that each key
+    // finds its process waiting (as a caller's keys do) and both meet the
+    // same load on the machine. Back to back: each one's keys in a run of
+    // their own, the floor's first, every key finding its process just
+    // done with the last one.
+    std::vector<double> door_ms, floor_ms;
+    Echoes d_run, f_run;
     double door_calls = -1, floor_calls = -1;
-    if (door.caller_fd >= 0 && ToTheMenu(door) && ToLineEntry(door)) {
+    if (door.caller_fd >= 0 && floor.caller_fd >= 0 && ToTheMenu(door) && ToLineEntry(door)) {
       TimeKeys(door, 20, true);  // warm
-      d = TimeKeys(door, kTimedKeys, true);
-      if (strace) door_calls = CallsPerKey(door, kTracedKeys, true);
-    }
-    if (floor.caller_fd >= 0) {
       TimeKeys(floor, 20, false);
-      f = TimeKeys(floor, kTimedKeys, false);
+      for (int i = 0; i < kTimedKeys; ++i) {
+        const double a = TimeKey(door, true), b = TimeKey(floor, false);
+        if (a >= 0) door_ms.push_back(a);
+        if (b >= 0) floor_ms.push_back(b);
+      }
+      f_run = TimeKeys(floor, kTimedKeys, false);
+      d_run = TimeKeys(door, kTimedKeys, true);
+      if (strace) door_calls = CallsPerKey(door, kTracedKeys, true);
       if (strace) floor_calls = CallsPerKey(floor, kTracedKeys, false);
     }
+    const Echoes d = Summary(door_ms), f = Summary(floor_ms);
     if (form == kSocketPair) g_floor_socket_median = f.median_ms;
     const std::string on = std::string(" on ") + kFormNames[form];
-    Add({"key to echo median" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
+    Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
          std::to_string(d.keys) + " keys, composer line entry" + (form == kTcp ? ", telnet" : "")});
-    Add({"key to echo p90" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
+    Add({"key to echo p90, in turn" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
+    Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.2, true,
+         std::to_string(d_run.keys) + " keys"});
+    Add({"key to echo p90, back to back" + on, "ms", d_run.p90_ms, f_run.p90_ms, -1, false, ""});
     Add({"system calls per key" + on, "calls", door_calls, floor_calls, 3, false,
          strace ? "strace attached" : "strace not found"});
     Stop(door);
