@@ -295,7 +295,8 @@ class Tracer {
       // and not a wait that ran out: that is the once-a-second tick the
       // idle figures count, not the keys.
       if (line.empty() || line.rfind("<...", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 ||
-          line.rfind("restart_syscall", 0) == 0 || line.find("= 0 (Timeout)") != std::string::npos)
+          line.rfind("restart_syscall", 0) == 0 || (line.find("= 0 (Timeout)") != std::string::npos &&
+                                                     line.find(", 0) = 0 (Timeout)") == std::string::npos))
         continue;
       calls.push_back(line.substr(0, line.find('(')));
     }

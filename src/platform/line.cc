@@ -600,6 +600,18 @@ void LinePump() {
   CheckOutputSide();
 }
 
+int LineOutputWatchFd() {
+  const Line& l = g_line;
+  if (!Attached() || l.socket || l.out_fd == l.in_fd || l.output_dead) return -1;
+  return l.out_fd;
+}
+
+void LineTakeWaitEvents(bool readable, bool output_hung_up) {
+  if (!Attached()) return;
+  if (output_hung_up) KillOutput();
+  if (readable) ReadAvailable();
+}
+
 int LineReadFd() { return Attached() ? g_line.in_fd : -1; }
 
 bool LineCarrier() { return Attached() && CarrierUp(); }

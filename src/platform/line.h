@@ -63,6 +63,13 @@ void LineSendPendingWithin(int limit_ms);
 // it empty: a key then costs one wake-up, one read and its echo.
 void LinePump();
 
+// For the wait: the output's descriptor when it is not the input's and can
+// still be written (a pipe whose reader goes away shows it there), else -1;
+// and what the wait's poll saw, taken without looking again: the input
+// readable, the output hung up.
+int LineOutputWatchFd();
+void LineTakeWaitEvents(bool readable, bool output_hung_up);
+
 // Time has passed without the wait looking at the line (a pause, a sleep):
 // the next status or receive reads it again.
 void LineInputMayHaveCome();
