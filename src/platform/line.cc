@@ -310,19 +310,20 @@ bool SendLargeBlock(const char* bytes, std::size_t count) {
   if (l.codec) {
     Encode(true);
     std::size_t at = 0;
-    if (!l.transmit.empty()) {  // a CR held back, with the block's first byte
+    if (!l.transmit.empty() && bytes[0] == '\n') {  // a CR held back: its LF is here
       l.transmit += bytes[at++];
-      Encode();
     }
+    Encode();
     while (at < count && !l.output_dead) {
       std::size_t piece = std::min(count - at, kTransmitBufferSize);
-      if (bytes[at + piece - 1] == '\r') {
-        if (at + piece < count) ++piece;
-        else l.transmit.assign(1, '\r'), --piece;
+      bool held = false;
+      if (bytes[at + piece - 1] == '\r') {  // it goes with what follows it
+        --piece;
+        held = at + piece + 1 == count;
+        if (held) l.transmit.assign(1, '\r');
       }
       l.codec->Encode(bytes + at, piece, l.wire);
-      at += piece;
-      if (!l.transmit.empty()) at = count;
+      at = held ? count : at + piece;
       SendWire(limit_ms, up, true);
     }
     return true;

@@ -217,6 +217,15 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   LineSendPending();
   expected.back() = '\r';
   EXPECT_TRUE(line.Received() == small + "\n" + expected + "\nz" + std::string("\r\0", 2));
+
+  // A CR held at a block's end before a block that opens with CR LF: the
+  // first is bare, the second is not.
+  std::string opens = "\r\n" + std::string(kBufferSize, 'w');
+  TransmitAll("a");
+  LineTransmitBytes(0, block.data(), block.size());
+  LineTransmitBytes(0, opens.data(), opens.size());
+  LineSendPending();
+  EXPECT_TRUE(line.Received() == "a" + expected + std::string("\0", 1) + opens);
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
