@@ -110,8 +110,9 @@ bool BeginRemoteCall(const std::string& value) {
   std::string reason;
   if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
   std::vector<std::string> warnings;
-  const LineCoding coding =
-      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), line.tcp, warnings);
+  std::string charset = HostEnv("OYEZ_CHARSET");
+  if (charset.empty()) charset = LineDefaultCharset(setting.form);
+  const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, line.tcp, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
   LineAttachOpened(line, coding);
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
