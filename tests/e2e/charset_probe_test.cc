@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,56 @@ TEST(CharsetProbe, EveryTerminalOnEveryLine) {
     }
     if (run.line.slave >= 0) close(run.line.slave);
   }
+}
+
+// --- the stock telnet client in a UTF-8 terminal -------------------------------------
+
+// Runs a tmux command on a server of the test's own; its standard output.
+std::string Tmux(const std::string& server, const std::string& args) {
+  const std::string command = "LANG=C.UTF-8 tmux -u -f /dev/null -L " + server + " " + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// What the terminal shows, once it shows text (false after seconds).
+bool ScreenShows(const std::string& server, const std::string& text, std::string& screen, double seconds = 20) {
+  for (int i = static_cast<int>(seconds * 10); i >= 0; --i) {
+    screen = Tmux(server, "capture-pane -p -t oyez");
+    if (screen.find(text) != std::string::npos) return true;
+    usleep(100 * 1000);
+  }
+  return false;
+}
+
+// A sysop follows the README on listen: with no setting, in an ordinary
+// UTF-8 terminal: the title's frame shows as box lines.
+TEST(CharsetProbe, StockTelnetInAUtf8TerminalShowsTheTitlesFrame) {
+  if (access("/usr/bin/telnet", X_OK) != 0 || access("/usr/bin/tmux", X_OK) != 0)
+    GTEST_SKIP() << "needs telnet and tmux";
+  const int port = FreeLoopbackPort();
+  DoorProcess door = StartDoorWithLine(MakeDoorDirectory(), {"OYEZ_LINE=listen:" + std::to_string(port)});
+  ASSERT_TRUE(WaitForListener(port));
+  const std::string server = "oyez-e2e-" + std::to_string(getpid());
+  Tmux(server, "new-session -d -s oyez -x 80 -y 25 'telnet 127.0.0.1 " + std::to_string(port) + "'");
+  std::string screen;
+  EXPECT_TRUE(ScreenShows(server, "cOnTinUe", screen)) << screen;
+  EXPECT_NE(screen.find("\xe2\x94\x8c" + kRuleUtf8 + kRuleUtf8), std::string::npos) << screen;  // ┌──
+  EXPECT_NE(screen.find(kRuleUtf8 + "\xe2\x94\x98"), std::string::npos) << screen;              // ─┘
+  EXPECT_EQ(screen.find("\xef\xbf\xbd"), std::string::npos) << "no replacement characters: " << screen;
+  EXPECT_EQ(screen.find("\xc3\xa9"), std::string::npos) << "the probe's letter was erased: " << screen;
+  Tmux(server, "send-keys -t oyez ' '");
+  EXPECT_TRUE(ScreenShows(server, "Your Command", screen)) << screen;
+  Tmux(server, "send-keys -t oyez q");
+  EXPECT_TRUE(ScreenShows(server, "Press *ANY* Key to Quit", screen)) << screen;
+  Tmux(server, "send-keys -t oyez x");
+  const int status = WaitForExit(door);
+  EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Tmux(server, "kill-server");
 }
 
 }  // namespace
