@@ -84,9 +84,9 @@ bool TakeRestOfSequence() {
 }
 
 // An answer the door stopped waiting for, whole at the head of what the
-// caller sent, is taken off the line unseen.
-void DropOwedAnswer() {
-  if (DoorInfo.AnswersOwed == 0) return;
+// caller sent, is taken off the line unseen; true when one was.
+bool DropOwedAnswer() {
+  if (DoorInfo.AnswersOwed == 0) return false;
   std::string head;
   std::uint8_t byte = 0;
   while (head.size() < kKeySequenceMax && LinePeek(DriverPort(), head.size(), byte)) {
@@ -94,9 +94,10 @@ void DropOwedAnswer() {
     if (head[0] != kEsc || (head.size() > 2 && byte >= 0x40 && byte <= 0x7E)) break;
   }
   int row = 0, column = 0;
-  if (!KeyPositionReport(head, row, column)) return;
+  if (!KeyPositionReport(head, row, column)) return false;
   DropReceived(head.size());
   --DoorInfo.AnswersOwed;
+  return true;
 }
 
 // Takes one key from whichever side has one; kNone when none was taken.
@@ -216,7 +217,8 @@ char PollKey() {
 bool RemoteKeyReady() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return false;
-  DropOwedAnswer();
+  const bool ready = (LineStatus(DriverPort()) & kStatusDataReady) != 0;
+  if (!ready || !DropOwedAnswer()) return ready;
   return (LineStatus(DriverPort()) & kStatusDataReady) != 0;
 }
 
