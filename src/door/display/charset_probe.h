@@ -9,8 +9,9 @@ inline constexpr int kCharsetProbeMs = 1000;
 // character, a CP437 or Latin-1 terminal two. Sends the caller alone, in one
 // write, a cursor save, a move to the top left corner, that character and a
 // cursor position request; reads the answer as ANSI detection reads its own,
-// for at most kCharsetProbeMs; then blanks the two cells and restores the
-// cursor, so the caller's screen is as it was. One column: the line's output
+// for at most kCharsetProbeMs; then blanks the two cells the character may
+// have taken and restores the cursor, so nothing of it stays on the
+// caller's screen. One column: the line's output
 // is UTF-8 from then on. Anything else keeps CP437; an answer that comes
 // after the wait is swallowed whenever it comes (DoorInfo.AnswersOwed).
 // Does nothing on any other line, on a local call, or before the link starts.
