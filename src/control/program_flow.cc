@@ -8,6 +8,7 @@
 #include "control/startup_checks.h"
 #include "control/title_help.h"
 #include "door/display/ansi_detect.h"
+#include "door/display/charset_probe.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
@@ -55,6 +56,7 @@ void LogStartup() {
 
 void ShowDetection() {
   if (DetectAnsi()) {
+    ProbeCharset();
     ClearScreen();
     WritePieces({{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
     SetColor(11);

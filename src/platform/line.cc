@@ -641,4 +641,6 @@ void LineSetCodec(LineCodec* codec) {
   if (codec) codec->Start(g_line.wire);
 }
 
+LineCodec* LineCodecInUse() { return Attached() ? g_line.codec : nullptr; }
+
 void LineRestoreModesNow() { RestoreModes(); }

@@ -28,3 +28,5 @@ struct LineCodec {
 // The codec of the attached line; nullptr lets bytes pass unchanged. The
 // line does not own it. Detaching the line drops it.
 void LineSetCodec(LineCodec* codec);
+// The codec of the attached line (nullptr without one or without a line).
+LineCodec* LineCodecInUse();
