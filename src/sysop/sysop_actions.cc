@@ -167,10 +167,10 @@ long KeepCurrent(MessageStoreHold& hold) {
 int Remove(const SysopOptions& options) {
   CheckWritable();
   if (!Confirmed(options, "Take the current message down?")) return Refuse("not confirmed; nothing changed");
-  OpenLog();
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
   if (!HasCurrent()) throw Failed{"there is no current message to remove"};
+  OpenLog();
   const long kept = KeepCurrent(hold);
   MessageStoreRemove(hold);
   hold.Release();
@@ -189,10 +189,10 @@ int Restore(const SysopOptions& options) {
   }
   if (!Confirmed(options, "Make history set " + std::to_string(options.number) + " the current message?"))
     return Refuse("not confirmed; nothing changed");
-  OpenLog();
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
   const Message m = ReadSet(FindSet(hold.set(), options.number));
+  OpenLog();
   const long kept = KeepCurrent(hold);
   MessageStoreReplace(hold, m.record, {m.ansi, m.plain});
   hold.Release();

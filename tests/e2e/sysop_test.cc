@@ -1,0 +1,335 @@
+// oyez-sysop as the sysop runs it, on door directories made from fixture
+// messages, alone and beside real doors that read and save meanwhile.
+//
+// golden/show_centred.txt was written once by this program (run it with
+// OYEZ_WRITE_GOLDEN=1) and then read on a terminal and against the cells of
+// the message's screen; since then it is compared whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/door_dialogue.h"
+#include "e2e/door_process.h"
+#include "platform/message_history.h"
+#include "platform/message_store.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = fs::path(__FILE__).parent_path();
+
+std::string SysopBinary() {
+  const char* door = std::getenv("OYEZ_BINARY");
+  const std::string path = door ? door : "oyez";
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "oyez-sysop" : path.substr(0, slash + 1) + "oyez-sysop";
+}
+
+struct ToolRun {
+  int status = -1;  // the exit status, or -1 when it did not exit
+  std::string out, err;
+};
+
+pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, const std::string& out,
+            const std::string& err) {
+  std::vector<std::string> argv_text{SysopBinary()};
+  if (!dir.empty()) {
+    argv_text.push_back("--door-dir");
+    argv_text.push_back(dir);
+  }
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text{"TZ=UTC", "PATH=/usr/bin:/bin"};
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(&e[0]);
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The tool run to its end in the door directory dir ("" for none given).
+ToolRun Sysop(const std::string& dir, const std::vector<std::string>& args) {
+  static std::atomic<int> serial{0};
+  const std::string stem = (fs::temp_directory_path() / ("oyez-sysop-" + std::to_string(getpid()) + "-" +
+                                                         std::to_string(serial++))).string();
+  ToolRun run;
+  const pid_t pid = Spawn(dir, args, stem + ".out", stem + ".err");
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = ReadWhole(stem + ".out");
+  run.err = ReadWhole(stem + ".err");
+  fs::remove(stem + ".out");
+  fs::remove(stem + ".err");
+  return run;
+}
+
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Golden(const std::string& name) { return ReadWhole((kSource / "../bulletin/golden" / name).string()); }
+
+// A fixture message, by the name of its golden files (hello, centred).
+struct Fixture {
+  std::string dat, ans, asc;
+};
+Fixture Message(const std::string& name) { return {Golden(name + ".DAT"), Golden(name + ".ANS"), Golden(name + ".ASC")}; }
+
+// 1999-12-31 12:30:00 UTC, the time the fixture messages show.
+void SetTime(const fs::path& path) {
+  const std::time_t when = 946643400;
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void PutCurrent(const std::string& dir, const Fixture& m) {
+  Put(dir + "/OYEZ.DAT", m.dat);
+  Put(dir + "/OYEZ.ANS", m.ans);
+  Put(dir + "/OYEZ.ASC", m.asc);
+  SetTime(dir + "/OYEZ.DAT");
+}
+
+void PutHistory(const std::string& dir, const std::string& stem, const Fixture& m) {
+  fs::create_directories(dir + "/history");
+  Put(dir + "/history/" + stem + ".ANS", m.ans);
+  Put(dir + "/history/" + stem + ".ASC", m.asc);
+  Put(dir + "/history/" + stem + ".DAT", m.dat);
+}
+
+// Every file under the directory with its bytes: what "nothing changed"
+// compares.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadWhole(entry.path().string());
+  return files;
+}
+
+class SysopTool : public ::testing::Test {
+ protected:
+  SysopTool() : dir(MakeDoorDirectory()) {}
+  ~SysopTool() override { fs::remove_all(dir); }
+  std::string dir;
+};
+
+// --- Showing and listing -------------------------------------------------------------
+
+TEST_F(SysopTool, ShowDrawsTheMessageAsACallerSeesItInColour) {
+  PutCurrent(dir, Message("centred"));
+  const ToolRun run = Sysop(dir, {"show"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const fs::path golden = kSource / "golden" / "show_centred.txt";
+  if (std::getenv("OYEZ_WRITE_GOLDEN")) Put(golden, run.out);
+  EXPECT_EQ(run.out, ReadWhole(golden.string()));
+  // The same facts on their own: box-drawing glyphs as UTF-8 in the
+  // frame's bright blue, the alias in white, the writer and the file time.
+  EXPECT_NE(run.out.find("\x1b[0;94;40m\xE2\x94\x80"), std::string::npos);
+  EXPECT_NE(run.out.find("\x1b[0;97;40mSir Galahad "), std::string::npos);
+  EXPECT_NE(run.out.find("\nthe current message: written by John Smith Suddenly Spurts, signed Sir Galahad\n"
+                         "saved 1999-12-31 12:30:00\n"),
+            std::string::npos);
+}
+
+TEST_F(SysopTool, ShowPlainRawAndAHistorySet) {
+  PutCurrent(dir, Message("centred"));
+  PutHistory(dir, "000007-19991230T080000", Message("hello"));
+  const ToolRun plain = Sysop(dir, {"show", "--plain"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find('\r'), std::string::npos);
+  EXPECT_NE(plain.out.find("\xE2\x95\x90Sir Galahad Suddenly Spurts...\n"), std::string::npos);  // ═ as UTF-8
+  const ToolRun raw = Sysop(dir, {"show", "--raw", "7"});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out, Message("hello").ans);
+  const ToolRun set = Sysop(dir, {"show", "7"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("\nhistory set 7: written by John Smith Quietly Murmurs, signed John Smith\n"
+                         "saved 1999-12-30 08:00:00\n"),
+            std::string::npos);
+}
+
+TEST_F(SysopTool, ListShowsTheCurrentMessageAndTheHistoryNewestFirst) {
+  PutCurrent(dir, Message("centred"));
+  PutHistory(dir, "000001-19991229T101500", Message("hello"));
+  PutHistory(dir, "000002-19991230T080000", Message("centred"));
+  const ToolRun run = Sysop(dir, {"list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "current  1999-12-31 12:30:00  Sir Galahad  Hello\n"
+            "2        1999-12-30 08:00:00  Sir Galahad  Hello\n"
+            "1        1999-12-29 10:15:00  John Smith  Hello\n");
+}
+
+// --- Changing the message --------------------------------------------------------------
+
+bool LogEnds(const std::string& dir, const std::string& text) {
+  const std::string log = ReadWhole(dir + "/OYEZ.LOG");
+  return log.size() >= text.size() + 2 && log.compare(log.size() - text.size() - 2, text.size() + 2, text + "\r\n") == 0;
+}
+
+TEST_F(SysopTool, RemoveKeepsTheMessageInHistoryAndDoorsFindNone) {
+  PutCurrent(dir, Message("hello"));
+  const ToolRun run = Sysop(dir, {"remove", "--yes"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "The current message is down; kept as history set 1.\n");
+  for (const char* name : {"OYEZ.DAT", "OYEZ.ANS", "OYEZ.ASC", "OYEZ.CMT"}) EXPECT_FALSE(fs::exists(dir + "/" + name));
+  const std::string stem = dir + "/history/000001-19991231T123000";
+  EXPECT_EQ(ReadWhole(stem + ".DAT"), Message("hello").dat);
+  EXPECT_EQ(ReadWhole(stem + ".ANS"), Message("hello").ans);
+  EXPECT_EQ(ReadWhole(stem + ".ASC"), Message("hello").asc);
+  const std::string log = ReadWhole(dir + "/OYEZ.LOG");
+  EXPECT_EQ(log.rfind("-*-*", 0), 0u);  // a new log gets the door's header
+  const std::size_t line = log.rfind("\r\n", log.size() - 3) + 2;
+  EXPECT_TRUE(LogEnds(dir, log.substr(line, 6) + " - SysOp Removed the Current Message..")) << log;
+  EXPECT_EQ(log.substr(line + 2, 1), ":");
+
+  DoorProcess door = StartDoorOnSocket(dir);
+  ASSERT_EQ(ToTheMenu(door), "");
+  Send(door, "r");
+  EXPECT_TRUE(ReadUntil(door, "xist in ")) << door.received;  // "A Message Must Exist in Order to Read One..."
+  kill(door.pid, SIGTERM);
+  WaitForExit(door);
+}
+
+TEST_F(SysopTool, RestoreMakesASetCurrentAndKeepsTheOneItReplaces) {
+  PutCurrent(dir, Message("centred"));
+  PutHistory(dir, "000004-19991229T101500", Message("hello"));
+  const ToolRun run = Sysop(dir, {"restore", "4", "--yes"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "History set 4 is the current message; the one it replaced is history set 5.\n");
+  EXPECT_EQ(ReadWhole(dir + "/OYEZ.DAT"), Message("hello").dat);
+  EXPECT_EQ(ReadWhole(dir + "/OYEZ.ANS"), Message("hello").ans);
+  EXPECT_EQ(ReadWhole(dir + "/OYEZ.ASC"), Message("hello").asc);
+  EXPECT_EQ(ReadWhole(dir + "/history/000005-19991231T123000.DAT"), Message("centred").dat);
+  EXPECT_EQ(ReadWhole(dir + "/history/000004-19991229T101500.DAT"), Message("hello").dat);  // still there
+  const std::string log = ReadWhole(dir + "/OYEZ.LOG");
+  EXPECT_NE(log.find(" - SysOp Restored Message #4..\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir + "/OYEZ.CMT"));
+}
+
+TEST_F(SysopTool, LogAsUtf8WithTheLastLines) {
+  Put(dir + "/OYEZ.LOG", "one\r\ntwo \xC4\xC4\r\nthree\r\n");
+  const ToolRun all = Sysop(dir, {"log"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "one\ntwo \xE2\x94\x80\xE2\x94\x80\nthree\n");
+  EXPECT_EQ(Sysop(dir, {"log", "-n", "2"}).out, "two \xE2\x94\x80\xE2\x94\x80\nthree\n");
+  EXPECT_EQ(Sysop(dir, {"log", "-n", "0"}).out, "");
+}
+
+TEST_F(SysopTool, LogFollowsWhatNodesAppend) {
+  Put(dir + "/OYEZ.LOG", "one\r\n");
+  const std::string out = dir + "/follow.out";
+  const pid_t pid = Spawn(dir, {"log", "-f"}, out, dir + "/follow.err");
+  ASSERT_GT(pid, 0);
+  std::ofstream(dir + "/OYEZ.LOG", std::ios::binary | std::ios::app) << "two\r";
+  usleep(700 * 1000);
+  std::ofstream(dir + "/OYEZ.LOG", std::ios::binary | std::ios::app) << "\nthree\r\n";
+  std::string seen;
+  for (int i = 0; i < 100 && seen != "one\ntwo\nthree\n"; ++i) {
+    usleep(50 * 1000);
+    seen = ReadWhole(out);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(seen, "one\ntwo\nthree\n");
+}
+
+// --- Bad input: a clear error, status 1, nothing changed --------------------------------
+
+TEST_F(SysopTool, BadInputChangesNothing) {
+  PutCurrent(dir, Message("centred"));
+  PutHistory(dir, "000001-19991229T101500", Message("hello"));
+  PutHistory(dir, "000002-19991230T080000", Message("hello"));
+  fs::remove(dir + "/history/000002-19991230T080000.ANS");
+  Put(dir + "/OYEZ.LOG", "the log\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string door_dir;
+    std::string error;
+  } cases[] = {
+      {{"restore", "9", "--yes"}, dir, "oyez-sysop: no history set 9 (see oyez-sysop list)\n"},
+      {{"show", "9"}, dir, "oyez-sysop: no history set 9 (see oyez-sysop list)\n"},
+      {{"restore", "x1", "--yes"}, dir, "oyez-sysop: restore: \"x1\" is not a history set number\n"},
+      {{"show", "-3"}, dir, "oyez-sysop: unknown option -3 (see oyez-sysop --help)\n"},
+      {{"restore", "--yes"}, dir, "oyez-sysop: restore needs the number of a history set (see oyez-sysop list)\n"},
+      {{"list"}, dir + "/missing", "oyez-sysop: " + dir + "/missing: No such file or directory\n"},
+      {{"restore", "2", "--yes"}, dir,
+       "oyez-sysop: history set 2 is incomplete: history/000002-19991230T080000.ANS is missing\n"},
+      {{"show", "2"}, dir, "oyez-sysop: history set 2 is incomplete: history/000002-19991230T080000.ANS is missing\n"},
+      {{"frobnicate"}, dir, "oyez-sysop: unknown command \"frobnicate\" (see oyez-sysop --help)\n"},
+      {{"list", "--yes"}, dir, "oyez-sysop: --yes goes with remove and restore\n"},
+      {{"log", "-n", "many"}, dir, "oyez-sysop: -n: \"many\" is not a number of lines\n"},
+      {{}, dir, "oyez-sysop: no command given (see oyez-sysop --help)\n"},
+  };
+  const auto before = Snapshot(dir);
+  for (const auto& c : cases) {
+    const ToolRun run = Sysop(c.door_dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.out, "") << c.error;
+  }
+  auto after = Snapshot(dir);
+  after.erase(dir + "/OYEZ.LCK");  // the lock file is made by any look at the message
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(SysopTool, NoMessageToRemoveAndAReadOnlyDirectory) {
+  ToolRun run = Sysop(dir, {"remove", "--yes"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "oyez-sysop: there is no current message to remove\n");
+  if (geteuid() == 0) return;  // root writes anywhere
+  PutCurrent(dir, Message("hello"));
+  PutHistory(dir, "000001-19991229T101500", Message("centred"));
+  const auto before = Snapshot(dir);
+  chmod(dir.c_str(), 0555);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"remove", "--yes"}, std::vector<std::string>{"restore", "1", "--yes"}}) {
+    run = Sysop(dir, args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, "oyez-sysop: .: Permission denied; nothing changed\n");
+  }
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+TEST_F(SysopTool, ALockHeldLongerThanTenSecondsIsAFailure) {
+  PutCurrent(dir, Message("hello"));
+  PutHistory(dir, "000001-19991229T101500", Message("centred"));
+  MessageStoreHold other({dir + "/OYEZ.LCK", dir + "/OYEZ.CMT", dir + "/OYEZ.DAT", {dir + "/OYEZ.ANS", dir + "/OYEZ.ASC"}});
+  ASSERT_EQ(other.TryRead(), LockTry::kHeld);
+  const auto before = Snapshot(dir);
+  const auto start = std::chrono::steady_clock::now();
+  const ToolRun run = Sysop(dir, {"remove", "--yes"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "oyez-sysop: OYEZ.LCK: held by another process for 10 seconds; nothing changed\n");
+  EXPECT_GE(took, std::chrono::seconds(10));
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+}  // namespace
