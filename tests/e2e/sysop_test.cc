@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -330,6 +331,173 @@ TEST_F(SysopTool, ALockHeldLongerThanTenSecondsIsAFailure) {
   EXPECT_EQ(run.err, "oyez-sysop: OYEZ.LCK: held by another process for 10 seconds; nothing changed\n");
   EXPECT_GE(took, std::chrono::seconds(10));
   EXPECT_EQ(Snapshot(dir), before);
+}
+
+// --- Beside running doors -----------------------------------------------------------------
+
+MessageSet SetIn(const std::string& dir) {
+  return {dir + "/OYEZ.LCK", dir + "/OYEZ.CMT", dir + "/OYEZ.DAT", {dir + "/OYEZ.ANS", dir + "/OYEZ.ASC"}};
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// "" when the three files are one message: the record file's first message
+// line and its two emotion words are those of both screens.
+std::string OneMessage(const std::string& what, const std::string& dat, const std::string& ans,
+                       const std::string& asc) {
+  const std::vector<std::string> lines = CrLfLines(dat);
+  if (lines.size() < 3 || ans.empty() || asc.empty()) return what + ": a file is empty or short";
+  const std::string head = lines[0];
+  const std::size_t verb = head.rfind(' ');
+  const std::size_t adverb = verb == std::string::npos || verb == 0 ? std::string::npos : head.rfind(' ', verb - 1);
+  if (adverb == std::string::npos) return what + ": no emotions in " + head;
+  const std::string emotions = head.substr(adverb + 1);
+  const std::string line = lines[2].substr(lines[2].find_first_not_of(' '));
+  if (ans.find(emotions) == std::string::npos || asc.find(emotions) == std::string::npos)
+    return what + ": the screens are not of " + head;
+  if (ans.find(line + "\r\n") == std::string::npos || asc.find(line + "\r\n") == std::string::npos)
+    return what + ": the screens do not hold " + line;
+  return "";
+}
+
+// What a door would see now: the current message and every history set,
+// each whole, looked at under the shared lock. "" when all is well.
+std::string CheckWhole(const std::string& dir) {
+  MessageStoreHold hold(SetIn(dir));
+  while (hold.TryRead() == LockTry::kBusy) usleep(1000);
+  if (fs::exists(dir + "/OYEZ.CMT")) return "a commit record under the lock";
+  if (fs::exists(dir + "/OYEZ.DAT")) {
+    const std::string bad = OneMessage("current", ReadWhole(dir + "/OYEZ.DAT"), ReadWhole(dir + "/OYEZ.ANS"),
+                                       ReadWhole(dir + "/OYEZ.ASC"));
+    if (!bad.empty()) return bad;
+  }
+  for (const HistorySet& h : HistoryList(dir + "/history", hold.set())) {
+    if (!h.missing.empty()) return "history set " + h.stem + " is partial: " + h.missing;
+    const std::string bad = OneMessage(h.stem, ReadWhole(h.record), ReadWhole(h.others[0]), ReadWhole(h.others[1]));
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+long NewestSet(const std::string& dir) {
+  const std::vector<HistorySet> sets = HistoryList(dir + "/history", SetIn(dir));
+  return sets.empty() ? 0 : sets.front().number;
+}
+
+int Rounds() {
+  const char* text = std::getenv("OYEZ_NODE_ROUNDS");
+  const int rounds = text ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : 4;
+}
+
+// 8 doors write and read in a loop while the sysop takes the message down
+// and brings the newest kept one back, again and again: after every step
+// of the sysop the message and every history set are whole, and no door is
+// turned away.
+TEST(SysopBesideDoors, RemoveAndRestoreWhileEightDoorsReadAndSave) {
+  constexpr int kNodes = 8;
+  const int rounds = Rounds();
+  const std::string dir = MakeDoorDirectory();
+  PutCurrent(dir, Message("hello"));
+  std::vector<std::string> failures(kNodes);
+  std::atomic<int> running{kNodes};
+  std::vector<std::thread> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.emplace_back([&, n] {
+      DoorProcess door = StartDoorOnSocket(dir);
+      std::string failed = ToTheMenu(door);
+      for (int r = 0; r < rounds && failed.empty(); ++r)
+        failed = WriteAndRead(door, "Node " + std::to_string(n) + " round " + std::to_string(r));
+      if (failed.empty()) {
+        Send(door, "q");
+        if (!AnswerWhen(door, "Press *ANY* Key to Quit: ", "x")) failed = "quit";
+      }
+      const int status = WaitForExit(door, 60);
+      if (failed.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed = "exit " + std::to_string(status);
+      failures[n] = failed;
+      --running;
+    });
+  }
+  std::vector<std::string> problems;
+  int steps = 0;
+  while (running > 0 && problems.size() < 5) {
+    const ToolRun removed = Sysop(dir, {"remove", "--yes"});
+    if (removed.status != 0) problems.push_back("remove: " + removed.err);
+    std::string bad = CheckWhole(dir);
+    if (!bad.empty()) problems.push_back("after remove: " + bad);
+    const ToolRun restored = Sysop(dir, {"restore", std::to_string(NewestSet(dir)), "--yes"});
+    if (restored.status != 0) problems.push_back("restore: " + restored.err);
+    bad = CheckWhole(dir);
+    if (!bad.empty()) problems.push_back("after restore: " + bad);
+    steps += 2;
+  }
+  for (std::thread& t : nodes) t.join();
+  for (int n = 0; n < kNodes; ++n) EXPECT_EQ(failures[n], "") << "node " << n;
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  EXPECT_GE(steps, 4);
+  EXPECT_EQ(CheckWhole(dir), "");
+  fs::remove_all(dir);
+}
+
+// oyez-sysop restore killed at random moments: whoever takes the lock next
+// finds the old message whole or the new one whole, and every history set
+// whole; a keeping that was cut short leaves nothing that the next one does
+// not clear away.
+TEST(SysopKilled, RestoreKilledAtRandomMomentsLeavesOneWholeMessage) {
+  const int rounds = std::max(200, Rounds());
+  const std::string dir = MakeDoorDirectory();
+  const Fixture hello = Message("hello"), centred = Message("centred");
+  PutCurrent(dir, hello);
+  PutHistory(dir, "000001-19991229T101500", hello);
+  PutHistory(dir, "000002-19991230T080000", centred);
+  auto is = [&](const Fixture& m) {
+    return ReadWhole(dir + "/OYEZ.DAT") == m.dat && ReadWhole(dir + "/OYEZ.ANS") == m.ans &&
+           ReadWhole(dir + "/OYEZ.ASC") == m.asc;
+  };
+  // How long a whole restore takes here: the kills fall within it.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Sysop(dir, {"restore", "2", "--yes"}).status, 0);
+  const long whole_us = std::max<long>(
+      1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  std::mt19937 random(std::random_device{}());
+  int finished = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const bool was_hello = is(hello);
+    const pid_t pid = Spawn(dir, {"restore", was_hello ? "2" : "1", "--yes"}, dir + "/kill.out", dir + "/kill.err");
+    ASSERT_GT(pid, 0);
+    usleep(std::uniform_int_distribution<long>(0, whole_us * 5 / 4)(random));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) ++finished;
+    {
+      MessageStoreHold next(SetIn(dir));  // as the next door or tool would
+      ASSERT_EQ(next.TryWrite(), LockTry::kHeld);
+    }
+    ASSERT_TRUE(is(hello) || is(centred)) << "round " << round;
+    ASSERT_TRUE(WIFSIGNALED(status) || is(was_hello ? centred : hello)) << "round " << round;
+    ASSERT_EQ(CheckWhole(dir), "") << "round " << round;
+  }
+  // Some rounds ran to the end, most were cut short somewhere.
+  EXPECT_LT(finished, rounds);
+  ASSERT_EQ(Sysop(dir, {"restore", "1", "--yes"}).status, 0);
+  for (const auto& entry : fs::directory_iterator(dir + "/history")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name[0], '.') << name;  // no temporary file
+    const std::string stem = entry.path().string().substr(0, entry.path().string().rfind('.'));
+    EXPECT_TRUE(fs::exists(stem + ".DAT")) << name;  // nothing without its record file
+  }
+  EXPECT_TRUE(is(hello));
+  fs::remove_all(dir);
 }
 
 }  // namespace
