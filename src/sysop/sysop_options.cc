@@ -49,14 +49,14 @@ struct Parser {
     else if (arg == "--version") options.action = SysopAction::kVersion;
     else if (arg == "--plain") options.plain = true;
     else if (arg == "--raw") options.raw = true;
-    else if (arg == "--yes" || arg == "-y") options.yes = true;
-    else if (arg == "-f" || arg == "--follow") options.follow = true;
+    else if (arg == "--yes") options.yes = true;
+    else if (arg == "-f") options.follow = true;
     else if (arg == "--door-dir" || arg.rfind("--door-dir=", 0) == 0) {
       if (!Value(arg, "--door-dir", value)) return false;
       if (value.empty()) return Refuse("--door-dir needs a directory");
       options.door_dir = value;
-    } else if (arg == "-n" || arg.rfind("--lines", 0) == 0) {
-      if (!Value(arg, arg == "-n" ? "-n" : "--lines", value)) return false;
+    } else if (arg == "-n") {
+      if (!Value(arg, "-n", value)) return false;
       if (!Count(value, options.lines)) return Refuse("-n: \"" + value + "\" is not a number of lines");
     } else {
       return Refuse("unknown option " + arg + " (see oyez-sysop --help)");
