@@ -79,10 +79,17 @@ Message ReadSet(const HistorySet& h) {
 
 bool HasCurrent() { return DosFileOpens(kRecordFile); }
 
-Message ReadCurrent() {
+// A record file without its screens is still a message (callers get the
+// door's own frame round it): a listing takes what there is.
+std::string ReadScreen(const char* name, bool needed) {
+  if (!needed && !DosFileOpens(name)) return "";
+  return Read(DosResolve(name));
+}
+
+Message ReadCurrent(bool screens_needed = true) {
   if (!HasCurrent()) throw Failed{"there is no current message"};
-  Message m{Read(DosResolve(kRecordFile)), Read(DosResolve(kAnsiFile)), Read(DosResolve(kPlainFile)), {},
-            "the current message"};
+  Message m{Read(DosResolve(kRecordFile)), ReadScreen(kAnsiFile, screens_needed),
+            ReadScreen(kPlainFile, screens_needed), {}, "the current message"};
   HistoryFileTime(DosResolve(kRecordFile), m.time);
   return m;
 }
@@ -124,7 +131,7 @@ int List() {
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, false);
   std::string out;
-  if (HasCurrent()) out += ListLine("current", ReadCurrent());
+  if (HasCurrent()) out += ListLine("current", ReadCurrent(false));
   for (const HistorySet& h : HistoryList(kHistoryDirectory, hold.set())) {
     const std::string number = std::to_string(h.number);
     if (!h.missing.empty()) {
@@ -151,9 +158,9 @@ bool Confirmed(const SysopOptions& options, const std::string& question) {
 }
 
 // Whatever can be seen to fail is seen before anything changes.
-void CheckWritable() {
+void CheckWritable(const std::string& door_dir) {
   std::string reason;
-  if (!SysopCanWriteIn(".", reason)) throw Failed{reason + "; nothing changed"};
+  if (!SysopCanWriteIn(".", reason)) throw Failed{door_dir + reason.substr(1) + "; nothing changed"};
 }
 
 long KeepCurrent(MessageStoreHold& hold) {
@@ -165,7 +172,7 @@ long KeepCurrent(MessageStoreHold& hold) {
 }
 
 int Remove(const SysopOptions& options) {
-  CheckWritable();
+  CheckWritable(options.door_dir);
   if (!Confirmed(options, "Take the current message down?")) return Refuse("not confirmed; nothing changed");
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
@@ -181,7 +188,7 @@ int Remove(const SysopOptions& options) {
 }
 
 int Restore(const SysopOptions& options) {
-  CheckWritable();
+  CheckWritable(options.door_dir);
   {
     MessageStoreHold look(CurrentMessageSet());
     TakeLock(look, false);

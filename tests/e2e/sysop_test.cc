@@ -184,6 +184,13 @@ TEST_F(SysopTool, ListShowsTheCurrentMessageAndTheHistoryNewestFirst) {
             "current  1999-12-31 12:30:00  Sir Galahad  Hello\n"
             "2        1999-12-30 08:00:00  Sir Galahad  Hello\n"
             "1        1999-12-29 10:15:00  John Smith  Hello\n");
+  // A record file alone is listed by the writer it names.
+  fs::remove(dir + "/OYEZ.ANS");
+  fs::remove(dir + "/OYEZ.ASC");
+  const ToolRun bare = Sysop(dir, {"list"});
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(bare.out.substr(0, bare.out.find('\n')),
+            "current  1999-12-31 12:30:00  John Smith Suddenly Spurts  Hello");
 }
 
 // --- Changing the message --------------------------------------------------------------
@@ -312,7 +319,7 @@ TEST_F(SysopTool, NoMessageToRemoveAndAReadOnlyDirectory) {
        {std::vector<std::string>{"remove", "--yes"}, std::vector<std::string>{"restore", "1", "--yes"}}) {
     run = Sysop(dir, args);
     EXPECT_EQ(run.status, 1) << args[0];
-    EXPECT_EQ(run.err, "oyez-sysop: .: Permission denied; nothing changed\n");
+    EXPECT_EQ(run.err, "oyez-sysop: " + dir + ": Permission denied; nothing changed\n");
   }
   chmod(dir.c_str(), 0755);
   EXPECT_EQ(Snapshot(dir), before);
