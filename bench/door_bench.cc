@@ -1,17 +1,23 @@
-// Figures of the door as a caller and the machine see them:
-//   - write calls and bytes per built-in menu screen (in-process, counted by
-//     the line itself);
-//   - how fast a 1 MB display file reaches a socket caller, against cat;
-//   - how soon ANSI detection sees a terminal's answer, and how long it
-//     waits for a silent one;
-//   - CPU seconds per minute and wake-ups per second while the real door
-//     waits at the menu;
-//   - per form of the caller's line: write calls per screen, key-to-echo
-//     latency, TCP segments per screen, idle CPU;
-//   - median key-to-echo latency over a socket (a key at the menu prompt to
-//     the first byte of the menu drawn again).
-// Usage: oyez_bench PATH-TO-OYEZ [idle-seconds | display]
+// The door's figures, each beside its floor measured in the same run: the
+// real door binary as a caller meets it, against the least a program can
+// do in its place (a C echo loop built with the benchmark, cat).
+//   - peak resident memory over a whole remote call;
+//   - CPU and wake-ups while the door waits at the menu, from the
+//     scheduler's own nanosecond count;
+//   - write calls per menu screen and system calls per echoed key (strace
+//     attached to the running door);
+//   - key-to-echo in the composer's line entry on a socket pair, over TCP
+//     (telnet underneath) and on a pseudo-terminal, median and p90;
+//   - a 1 MB and a 50 MB display file from the key to its last byte, on a
+//     socket pair and over telnet TCP, every byte checked, against cat;
+//   - ANSI detection: from the answer to the door's next byte, and how long
+//     a silent terminal is waited for.
+// Usage: oyez_bench PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS]
+//                   [--only memory|idle|keys|display|detect]
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,23 +25,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "control/program_flow.h"
-#include "door/display/colour_codes.h"
-#include "door/display/display_files.h"
-#include "door/info/door_info.h"
-#include "door/link/ansi_detect.h"
-#include "door/link/door_init.h"
-#include "door/link/serial_link.h"
 #include "e2e/door_process.h"
-#include "platform/host.h"
-#include "platform/line.h"
 
 namespace {
 
@@ -45,461 +45,181 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
-void MenuScreenWrites(std::uint8_t mode) {
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  HostSetManualAttach(true);
-  DoorInit();
-  LineAttach(fds[0], fds[0], LineKind::kStream, true);
-  StartLink(1, 2400, "John Smith", "John Smith", 3600, mode, 0);
-  LineSendPending();
-  const unsigned long calls = LineWriteCalls(), bytes = LineBytesWritten();
-  BuiltInMenu();
-  LineSendPending();
-  std::printf("built-in menu, %s: %lu write calls, %lu bytes\n", mode == kModeAnsi ? "ANSI " : "plain",
-              LineWriteCalls() - calls, LineBytesWritten() - bytes);
-  LineDetach();
-  close(fds[1]);
-}
+// --- Figures -------------------------------------------------------------------
 
-struct ProcSample {
-  double cpu_seconds;
-  long wakeups;
+struct Figure {
+  std::string name;
+  std::string unit;
+  double value = -1;   // < 0: not measured
+  double floor = -1;   // < 0: no floor to compare with
+  double goal = -1;    // < 0: no goal
+  bool goal_is_ratio = false;  // the goal bounds value / floor, not value
+  std::string note;
+
+  double Ratio() const { return value >= 0 && floor > 0 ? value / floor : -1; }
+  int Met() const {  // 1 met, 0 missed, -1 no goal or not measured
+    if (goal < 0 || value < 0) return -1;
+    const double measured = goal_is_ratio ? Ratio() : value;
+    return measured < 0 ? -1 : measured <= goal ? 1 : 0;
+  }
 };
 
-ProcSample Sample(pid_t pid) {
-  ProcSample s{0, 0};
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string f;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stol(f);
-    if (i == 15) stime = std::stol(f);
+std::vector<Figure> g_figures;
+
+void Add(Figure f) { g_figures.push_back(std::move(f)); }
+
+std::string Number(double v) {
+  if (v < 0) return "-";
+  char buf[32];
+  if (v >= 100) std::snprintf(buf, sizeof buf, "%.0f", v);
+  else if (v >= 10) std::snprintf(buf, sizeof buf, "%.1f", v);
+  else if (v >= 0.1) std::snprintf(buf, sizeof buf, "%.2f", v);
+  else std::snprintf(buf, sizeof buf, "%.4f", v);
+  return buf;
+}
+
+void PrintTable() {
+  std::printf("%-54s %10s %10s %7s  %-12s %s\n", "figure", "door", "floor", "ratio", "goal", "");
+  for (const Figure& f : g_figures) {
+    std::string goal = f.goal < 0 ? "" : (f.goal_is_ratio ? "<= " + Number(f.goal) + "x" : "<= " + Number(f.goal));
+    const int met = f.Met();
+    const std::string ratio = f.Ratio() < 0 ? "-" : Number(f.Ratio()) + "x";
+    std::printf("%-54s %10s %10s %7s  %-12s %s%s%s\n", (f.name + " (" + f.unit + ")").c_str(), Number(f.value).c_str(),
+                Number(f.floor).c_str(), ratio.c_str(), goal.c_str(), met == 1 ? "ok" : met == 0 ? "MISSED" : "",
+                f.note.empty() ? "" : "  ", f.note.c_str());
   }
-  s.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string JsonNumber(double v) {
+  if (v < 0) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void PrintJson() {
+  std::printf("{\"figures\": [\n");
+  for (std::size_t i = 0; i < g_figures.size(); ++i) {
+    const Figure& f = g_figures[i];
+    const int met = f.Met();
+    std::printf("  {\"name\": %s, \"unit\": %s, \"door\": %s, \"floor\": %s, \"ratio\": %s, \"goal\": %s, "
+                "\"goal_is_ratio\": %s, \"met\": %s, \"note\": %s}%s\n",
+                JsonText(f.name).c_str(), JsonText(f.unit).c_str(), JsonNumber(f.value).c_str(),
+                JsonNumber(f.floor).c_str(), JsonNumber(f.Ratio()).c_str(), JsonNumber(f.goal).c_str(),
+                f.goal_is_ratio ? "true" : "false", met < 0 ? "null" : met ? "true" : "false",
+                JsonText(f.note).c_str(), i + 1 < g_figures.size() ? "," : "");
+  }
+  std::printf("]}\n");
+}
+
+// Progress goes to standard error, so that --json stays clean.
+void Say(const char* what) { std::fprintf(stderr, "oyez_bench: %s\n", what); }
+
+// --- Processes -------------------------------------------------------------------
+
+std::string g_floor_binary;
+
+// Fields of /proc/PID/status in kB (VmHWM, VmRSS); -1 when absent.
+long StatusKb(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups += std::stol(line.substr(24));
-    if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) s.wakeups += std::stol(line.substr(27));
-  }
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Nanoseconds on a processor and times run, from the scheduler.
+struct SchedSample {
+  double ns = 0;
+  double runs = 0;
+};
+
+SchedSample Sched(pid_t pid) {
+  SchedSample s;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double delay = 0;
+  stat >> s.ns >> delay >> s.runs;
   return s;
 }
 
-void Idle(DoorProcess& door, double seconds) {
-  const ProcSample a = Sample(door.pid);
-  const double start = Now();
-  usleep(static_cast<useconds_t>(seconds * 1e6));
-  const ProcSample b = Sample(door.pid);
-  const double span = Now() - start;
-  std::printf("idle at the menu for %.0f s: %.4f CPU seconds per minute, %.1f wake-ups per second\n", span,
-              (b.cpu_seconds - a.cpu_seconds) * 60 / span, static_cast<double>(b.wakeups - a.wakeups) / span);
-}
-
-void Latency(DoorProcess& door, int rounds) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    door.received.clear();
-    const double sent = Now();
-    Send(door, "x");
-    if (!ReadUntil(door, "\x1b", 5)) break;
-    ms.push_back((Now() - sent) * 1000);
-    ReadUntil(door, "]: ", 5);
+void Stop(DoorProcess& p) {
+  if (p.pid > 0) {
+    kill(p.pid, SIGKILL);
+    waitpid(p.pid, nullptr, 0);
   }
-  if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
-  std::printf("key to echo over a socket: median %.3f ms, worst %.3f ms (%zu keys)\n", ms[ms.size() / 2],
-              ms.back(), ms.size());
+  if (p.caller_fd >= 0) close(p.caller_fd);
+  if (p.stderr_fd >= 0) close(p.stderr_fd);
+  p = DoorProcess{};
 }
 
-}  // namespace
+// The echo floor with the caller on a socket pair (standard streams), over
+// TCP (it connects to the bench), or on a pseudo-terminal.
+enum Form { kSocketPair, kTcp, kPty };
+const char* const kFormNames[] = {"socket pair", "TCP", "pty"};
 
-
-// ---------------------------------------------------------------------------
-// Display-file speed: a 1 MB ANSI display file shown to a caller on a socket
-// (ShowFileAs in-process, the local renderer drawing it as well), against
-// `cat` of the same file into the same kind of socket, each drained by the
-// same reader. The figure is the ratio of the two transfer rates, each taken
-// from the first byte the reader gets to the end of file; the door should
-// reach at least half of cat's rate.
-namespace display_speed {
-
-constexpr std::size_t kFileBytes = 1u << 20;
-
-// ANSI art as sysops draw it: colour changes, CP437 blocks and shades,
-// lines of up to 80 columns, cursor moves now and then.
-std::string AnsiArt() {
-  std::string art;
-  unsigned seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-  while (art.size() < kFileBytes) {
-    std::string line;
-    int columns = 0;
-    while (columns < 79) {
-      if (next() % 6 == 0) line += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
-      if (next() % 40 == 0) line += "\x1b[" + std::to_string(1 + next() % 5) + "C";
-      const int run = 1 + static_cast<int>(next() % 12);
-      const char glyphs[] = {'\xDB', '\xB0', '\xB1', '\xB2', '\xDC', '\xDF', ' ', 'o'};
-      line.append(static_cast<std::size_t>(std::min(run, 79 - columns)), glyphs[next() % 8]);
-      columns += run;
+DoorProcess StartFloor(Form form, int* pty_slave) {
+  DoorProcess p;
+  int fds[2] = {-1, -1}, listener = -1, port = 0, master = -1, slave = -1;
+  char name[128] = "";
+  if (form == kSocketPair) socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  if (form == kTcp) listener = ListenOnLoopback(&port);
+  if (form == kPty) openpty(&master, &slave, name, nullptr, nullptr);
+  p.pid = fork();
+  if (p.pid == 0) {
+    if (form == kSocketPair) {
+      dup2(fds[1], 0);
+      dup2(fds[1], 1);
     }
-    art += line + "\r\n";
-  }
-  art.resize(kFileBytes);
-  return art;
-}
-
-// Reads the caller's end until end of file; the time from the first byte to
-// the last (what the caller waits for, whatever the sender does after), and
-// the byte count.
-struct Drained {
-  double seconds = 0;
-  std::size_t bytes = 0;
-};
-
-void Drain(int fd, Drained* out) {
-  std::vector<char> buf(1 << 16);
-  double first = 0, last = 0;
-  for (;;) {
-    const ssize_t n = read(fd, buf.data(), buf.size());
-    if (n <= 0) break;
-    last = Now();
-    if (out->bytes == 0) first = last;
-    out->bytes += static_cast<std::size_t>(n);
-  }
-  out->seconds = last - first;
-}
-
-Drained ByCat(const std::string& path) {
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  Drained d;
-  std::thread reader(Drain, fds[1], &d);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[0], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    const std::string port_text = std::to_string(port);
+    if (form == kSocketPair) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), static_cast<char*>(nullptr));
+    if (form == kTcp) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), "tcp", port_text.c_str(), static_cast<char*>(nullptr));
+    if (form == kPty) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), "dev", name, static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  reader.join();
-  close(fds[1]);
-  return d;
-}
-
-Drained ByDoor(const std::string& path) {
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  Drained d;
-  std::thread reader(Drain, fds[1], &d);
-  HostSetManualAttach(true);
-  DoorInit();
-  LineAttach(fds[0], fds[0], LineKind::kSocket, false);
-  StartLink(1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
-  ShowFileAs(path, kModeAnsi);
-  LineSendPending();
-  LineDetach();
-  shutdown(fds[0], SHUT_WR);
-  reader.join();
-  close(fds[0]);
-  close(fds[1]);
-  return d;
-}
-
-void Run() {
-  char dir[] = "/tmp/oyez-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return;
-  const std::string path = std::string(dir) + "/BIGMENU.ANS";
-  std::ofstream(path, std::ios::binary) << AnsiArt();
-  double door_best = 1e9, cat_best = 1e9;
-  std::size_t door_bytes = 0, cat_bytes = 0;
-  for (int round = 0; round < 15; ++round) {
-    const Drained c = ByCat(path), d = ByDoor(path);
-    cat_best = std::min(cat_best, c.seconds), cat_bytes = c.bytes;
-    door_best = std::min(door_best, d.seconds), door_bytes = d.bytes;
+  if (form == kSocketPair) {
+    close(fds[1]);
+    p.caller_fd = fds[0];
   }
-  const double cat_rate = cat_bytes / cat_best / 1e6, door_rate = door_bytes / door_best / 1e6;
-  std::printf("1 MB ANSI display file to a socket caller: door %.0f MB/s, cat %.0f MB/s, ratio %.2f (bar 0.50)\n",
-              door_rate, cat_rate, door_rate / cat_rate);
-  std::remove(path.c_str());
-  rmdir(dir);
-}
-
-}  // namespace display_speed
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// ANSI detection on the real clock, against a caller's terminal on a socket:
-// how soon an answer is seen once it arrives (at once, and 500 ms late as
-// across a slow link), and how long a silent terminal is waited for.
-namespace detect_speed {
-
-struct Detection {
-  bool ansi = false;
-  double took = 0;          // seconds DetectAnsi ran
-  double after_answer = 0;  // seconds from the answer's arrival to the result
-};
-
-// answer_after_ms < 0: the terminal stays silent.
-Detection Detect(int answer_after_ms) {
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  HostSetManualAttach(true);
-  DoorInit();
-  LineAttach(fds[0], fds[0], LineKind::kStream, false);
-  StartLink(1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
-  double answered = 0;
-  std::thread terminal([&] {
-    if (answer_after_ms < 0) return;
-    usleep(static_cast<useconds_t>(answer_after_ms) * 1000);
-    answered = Now();
-    (void)!write(fds[1], "\x1b[12;40R", 8);
-  });
-  Detection d;
-  const double start = Now();
-  d.ansi = DetectAnsi();
-  const double end = Now();
-  terminal.join();
-  d.took = end - start;
-  d.after_answer = answer_after_ms < 0 ? 0 : end - answered;
-  LineDetach();
-  close(fds[0]);
-  close(fds[1]);
-  return d;
-}
-
-void Answering(int delay_ms, int rounds) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    const Detection d = Detect(delay_ms);
-    if (!d.ansi) {
-      std::printf("ANSI detection, answer %d ms late: NOT detected\n", delay_ms);
-      return;
-    }
-    ms.push_back(d.after_answer * 1000);
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("ANSI detection, answer %d ms late: seen %.3f ms after it arrived (median), worst %.3f ms\n",
-              delay_ms, ms[ms.size() / 2], ms.back());
-}
-
-void Run() {
-  Answering(0, 5);
-  Answering(500, 5);
-  const Detection silent = Detect(-1);
-  std::printf("ANSI detection, silent terminal: given up after %.2f s%s\n", silent.took,
-              silent.ansi ? " (wrongly detected)" : "");
-}
-
-}  // namespace detect_speed
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
-// Every form of the caller's line: stdio (a socket pair), fd:N (a local
-// socket), tcp: (the door connects back to the bench), listen: (the bench
-// dials in; both TCP forms speak telnet) and a serial device (a pty).
-//   - write calls and bytes per built-in ANSI menu screen, and on TCP the
-//     data segments that carry it: in-process, the line opened by the same
-//     code as in the door;
-//   - median key-to-echo latency, data segments per menu screen drawn again
-//     (TCP) and CPU while idle at the menu: the real door.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-
-#include <atomic>
-
-#include "platform/line_forms.h"
-
-long TcpDataSegmentsIn(int fd);  // bench/tcp_segments.cc
-
-namespace line_forms_bench {
-
-enum Form { kStdio, kFd, kTcp, kListen, kDevice };
-const char* const kNames[] = {"stdio (socket pair)", "fd:N (local socket)", "tcp: (connect-back)",
-                              "listen: (telnet)", "/dev/pts (device)"};
-
-constexpr int kLatencyKeys = 50;
-
-struct Usage {
-  double cpu_seconds = 0;
-  long wakeups = 0;
-};
-
-Usage UsageOf(pid_t pid) {
-  Usage u;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string f;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i)
-    if (i == 14 || i == 15) ticks += std::stol(f);
-  u.cpu_seconds = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  while (std::getline(status, line))
-    if (line.find("ctxt_switches:") != std::string::npos) u.wakeups += std::stol(line.substr(line.find(':') + 1));
-  return u;
-}
-
-// The caller's end, read on a thread of its own so that the door never
-// waits for it.
-class Drain {
- public:
-  explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
-  }
-  unsigned long Bytes() const { return bytes_; }
-  bool WaitFor(unsigned long total) const {
-    for (int i = 0; i < 2000 && bytes_ < total; ++i) usleep(1000);
-    return bytes_ >= total;
-  }
-
- private:
-  void Run() {
-    char buf[65536];
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) break;
-      bytes_ += static_cast<unsigned long>(n);
-    }
-  }
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::atomic<unsigned long> bytes_{0};
-  std::thread thread_;
-};
-
-// --- In-process: one menu screen through each opened line ----------------------
-
-struct Opened {
-  OpenedLine line;
-  int caller = -1;
-  int extra = -1;  // what else the form holds open (the pty's slave side)
-};
-
-bool Open(Form form, Opened& out) {
-  std::string value;
-  int listener = -1, port = 0, fds[2];
-  std::thread dial;
-  switch (form) {
-    case kStdio: return false;  // the bench's own standard streams: as fd:N
-    case kFd:
-      socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-      value = "fd:" + std::to_string(fds[0]), out.caller = fds[1];
-      break;
-    case kTcp:
-      listener = ListenOnLoopback(&port);
-      value = "tcp:127.0.0.1:" + std::to_string(port);
-      break;
-    case kListen:
-      port = FreeLoopbackPort();
-      value = "listen:" + std::to_string(port);
-      dial = std::thread([&] { out.caller = WaitForListener(port) ? ConnectLoopback(port) : -1; });
-      break;
-    case kDevice: {
-      char name[128];
-      openpty(&out.caller, &out.extra, name, nullptr, nullptr);
-      value = name;
-      break;
-    }
-  }
-  LineSetting setting;
-  std::string reason;
-  const bool ok = LineParse(value, setting, reason) && LineOpen(setting, out.line, reason);
-  if (dial.joinable()) dial.join();
-  if (listener >= 0) {
-    out.caller = AcceptWithin(listener);
+  if (form == kTcp) {
+    p.caller_fd = AcceptWithin(listener);
     close(listener);
   }
-  if (!ok) std::printf("%s: %s\n", value.c_str(), reason.c_str());
-  return ok && out.caller >= 0;
-}
-
-void ScreenWrites(Form form) {
-  Opened o;
-  if (!Open(form, o)) return;
-  HostSetManualAttach(true);
-  DoorInit();
-  std::vector<std::string> warnings;
-  const unsigned long base = LineBytesWritten();
-  LineAttachOpened(o.line, LineChooseCoding("", "", o.line.tcp, warnings));
-  {
-    Drain drain(o.caller);
-    StartLink(1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
-    LineSendPending();
-    drain.WaitFor(LineBytesWritten() - base);
-    const long segments = o.line.tcp ? TcpDataSegmentsIn(o.caller) : 0;
-    const unsigned long calls = LineWriteCalls(), bytes = LineBytesWritten();
-    BuiltInMenu();
-    LineSendPending();
-    drain.WaitFor(LineBytesWritten() - base);
-    std::printf("line %-20s menu screen: %lu write calls, %lu bytes", kNames[form], LineWriteCalls() - calls,
-                LineBytesWritten() - bytes);
-    if (o.line.tcp) std::printf(", %ld TCP data segments", TcpDataSegmentsIn(o.caller) - segments);
-    std::printf("\n");
-    LineDetach();
+  if (form == kPty) {
+    p.caller_fd = master;
+    *pty_slave = slave;
   }
-  close(o.caller);
-  if (o.extra >= 0) close(o.extra);
+  return p;
 }
 
-// --- The real door on each form ------------------------------------------------------
-
-struct Call {
+// The real door with the caller on the given form: stdio on a socket pair,
+// tcp: connect-back (telnet underneath), or the pty's slave as its device.
+DoorProcess StartDoor(const std::string& dir, Form form, int* pty_slave) {
   DoorProcess door;
-  int extra = -1;  // the pty's slave side
-  bool tcp = false;
-};
-
-Call Start(Form form) {
-  const std::string dir = MakeDoorDirectory();
-  Call c;
-  int fds[2], port = 0;
-  switch (form) {
-    case kStdio: c.door = StartDoorOnSocket(dir); break;
-    case kFd:
-      socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-      c.door = StartDoorWithLine(dir, {"OYEZ_LINE=fd:5"}, fds[1], 5);
-      close(fds[1]);
-      c.door.caller_fd = fds[0];
-      break;
-    case kTcp: {
-      const int listener = ListenOnLoopback(&port);
-      c.door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)});
-      c.door.caller_fd = AcceptWithin(listener);
-      close(listener);
-      c.tcp = true;
-      break;
-    }
-    case kListen:
-      port = FreeLoopbackPort();
-      c.door = StartDoorWithLine(dir, {"OYEZ_LINE=listen:" + std::to_string(port)});
-      if (WaitForListener(port)) c.door.caller_fd = ConnectLoopback(port);
-      c.tcp = true;
-      break;
-    case kDevice: {
-      char name[128];
-      int master = -1;
-      openpty(&master, &c.extra, name, nullptr, nullptr);
-      c.door = StartDoorWithLine(dir, {std::string("OYEZ_LINE=") + name});
-      c.door.caller_fd = master;
-      break;
-    }
+  if (form == kSocketPair) return StartDoorOnSocket(dir);
+  if (form == kTcp) {
+    int port = 0;
+    const int listener = ListenOnLoopback(&port);
+    door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)});
+    door.caller_fd = AcceptWithin(listener);
+    close(listener);
+    return door;
   }
-  return c;
+  char name[128];
+  int master = -1;
+  openpty(&master, pty_slave, name, nullptr, nullptr);
+  door = StartDoorWithLine(dir, {std::string("OYEZ_LINE=") + name});
+  door.caller_fd = master;
+  return door;
 }
 
 bool ToTheMenu(DoorProcess& door) {
@@ -510,92 +230,497 @@ bool ToTheMenu(DoorProcess& door) {
   return ReadUntil(door, "Your Command") && ReadUntil(door, "]: ");
 }
 
-void Measure(Form form, double idle_seconds) {
-  Call c = Start(form);
-  if (c.door.caller_fd < 0 || !ToTheMenu(c.door)) {
-    std::printf("line %-20s the door did not reach the menu\n", kNames[form]);
-    if (c.door.pid > 0) kill(c.door.pid, SIGKILL);
-    WaitForExit(c.door, 1);
+bool Step(DoorProcess& door, const std::string& seen, const std::string& answer) {
+  if (!ReadUntil(door, seen)) return false;
+  door.received.clear();
+  Send(door, answer);
+  return true;
+}
+
+// From the menu to the first line of a new message; the door drops what
+// was typed before it asks for the line, so the caller waits a moment.
+bool ToLineEntry(DoorProcess& door) {
+  door.received.clear();
+  Send(door, "w");
+  if (!Step(door, "Choose a Color, ", "12\r") || !Step(door, "Border Type [", "1")) return false;
+  if (!ReadUntil(door, "\x1b[7;1H")) return false;
+  usleep(300 * 1000);
+  door.received.clear();
+  return true;
+}
+
+// --- strace: system calls of a running process ------------------------------------
+
+// strace attached to pid until Detach; its log lists every call made.
+class Tracer {
+ public:
+  Tracer(pid_t pid, const std::string& only) : path_("/tmp/oyez-bench-strace-" + std::to_string(getpid())) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      std::vector<std::string> args = {"strace", "-qq", "-o", path_, "-p", std::to_string(pid)};
+      if (!only.empty()) args.insert(args.end(), {"-e", "trace=" + only});
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("strace", argv.data());
+      _exit(127);
+    }
+    // Attached once the process names its tracer.
+    for (int i = 0; i < 300; ++i) {
+      if (Traced(pid)) {
+        attached_ = true;
+        break;
+      }
+      usleep(10 * 1000);
+    }
+    usleep(100 * 1000);
+  }
+  ~Tracer() { std::remove(path_.c_str()); }
+
+  bool Attached() const { return attached_; }
+
+  // Detaches; the calls made while attached, by name, in order.
+  std::vector<std::string> Detach() {
+    usleep(100 * 1000);
+    kill(pid_, SIGINT);
+    waitpid(pid_, nullptr, 0);
+    std::vector<std::string> calls;
+    std::ifstream log(path_);
+    std::string line;
+    while (std::getline(log, line)) {
+      // Only calls begun while attached (not the one it found in progress),
+      // and not a wait that ran out: that is the once-a-second tick the
+      // idle figures count, not the keys.
+      if (line.empty() || line.rfind("<...", 0) == 0 || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 ||
+          line.rfind("restart_syscall", 0) == 0 || (line.find("= 0 (Timeout)") != std::string::npos &&
+                                                     line.find(", 0) = 0 (Timeout)") == std::string::npos))
+        continue;
+      calls.push_back(line.substr(0, line.find('(')));
+    }
+    return calls;
+  }
+
+ private:
+  static bool Traced(pid_t pid) { return StatusKb(pid, "TracerPid") > 0; }
+  std::string path_;
+  pid_t pid_ = -1;
+  bool attached_ = false;
+};
+
+bool StraceAvailable() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+bool IsWrite(const std::string& call) {
+  return call == "write" || call == "writev" || call == "sendto" || call == "sendmsg" || call == "send";
+}
+
+// --- Key to echo ------------------------------------------------------------------
+
+struct Echoes {
+  double median_ms = -1;
+  double p90_ms = -1;
+  std::size_t keys = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// A letter, timed from its send to its echo, then a backspace that takes
+// it away again (not timed), so a line of any length never fills; the
+// milliseconds, or -1 when no echo came.
+double TimeKey(DoorProcess& p, bool door) {
+  p.received.clear();
+  const double sent = Now();
+  Send(p, "k");
+  if (!ReadUntil(p, "k", 5)) return -1;
+  const double ms = (Now() - sent) * 1000;
+  p.received.clear();
+  Send(p, "\b");
+  return ReadUntil(p, door ? "\b \b" : "\b", 5) ? ms : -1;
+}
+
+Echoes Summary(const std::vector<double>& ms) { return {Percentile(ms, 0.5), Percentile(ms, 0.9), ms.size()}; }
+
+Echoes TimeKeys(DoorProcess& p, int keys, bool door) {
+  std::vector<double> ms;
+  for (int i = 0; i < keys; ++i) {
+    const double one = TimeKey(p, door);
+    if (one < 0) break;
+    ms.push_back(one);
+  }
+  return Summary(ms);
+}
+
+// System calls per key over `keys` keys (letters and backspaces alike).
+double CallsPerKey(DoorProcess& p, int keys, bool door) {
+  Tracer tracer(p.pid, "");
+  if (!tracer.Attached()) return -1;
+  const Echoes done = TimeKeys(p, keys / 2, door);
+  const std::vector<std::string> calls = tracer.Detach();
+  return done.keys == 0 ? -1 : static_cast<double>(calls.size()) / static_cast<double>(2 * done.keys);
+}
+
+constexpr int kTimedKeys = 250;
+constexpr int kTracedKeys = 60;
+
+double g_floor_socket_median = -1;
+
+void KeyToEcho(bool strace) {
+  for (Form form : {kSocketPair, kTcp, kPty}) {
+    Say((std::string("key to echo: ") + kFormNames[form]).c_str());
+    int door_slave = -1, floor_slave = -1;
+    const std::string dir = MakeDoorDirectory();
+    DoorProcess door = StartDoor(dir, form, &door_slave);
+    DoorProcess floor = StartFloor(form, &floor_slave);
+    // In turn: the door's keys and the floor's alternate, so that each key
+    // finds its process waiting (as a caller's keys do) and both meet the
+    // same load on the machine. Back to back: each one's keys in a run of
+    // their own, the floor's first, every key finding its process just
+    // done with the last one.
+    std::vector<double> door_ms, floor_ms;
+    Echoes d_run, f_run;
+    double door_calls = -1, floor_calls = -1;
+    if (door.caller_fd >= 0 && floor.caller_fd >= 0 && ToTheMenu(door) && ToLineEntry(door)) {
+      TimeKeys(door, 20, true);  // warm
+      TimeKeys(floor, 20, false);
+      for (int i = 0; i < kTimedKeys; ++i) {
+        const double a = TimeKey(door, true), b = TimeKey(floor, false);
+        if (a >= 0) door_ms.push_back(a);
+        if (b >= 0) floor_ms.push_back(b);
+      }
+      f_run = TimeKeys(floor, kTimedKeys, false);
+      d_run = TimeKeys(door, kTimedKeys, true);
+      if (strace) door_calls = CallsPerKey(door, kTracedKeys, true);
+      if (strace) floor_calls = CallsPerKey(floor, kTracedKeys, false);
+    }
+    const Echoes d = Summary(door_ms), f = Summary(floor_ms);
+    if (form == kSocketPair) g_floor_socket_median = f.median_ms;
+    const std::string on = std::string(" on ") + kFormNames[form];
+    Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
+         std::to_string(d.keys) + " keys, composer line entry" + (form == kTcp ? ", telnet" : "")});
+    Add({"key to echo p90, in turn" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
+    Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.2, true,
+         std::to_string(d_run.keys) + " keys"});
+    Add({"key to echo p90, back to back" + on, "ms", d_run.p90_ms, f_run.p90_ms, -1, false, ""});
+    Add({"system calls per key" + on, "calls", door_calls, floor_calls, 3, false,
+         strace ? "strace attached" : "strace not found"});
+    Stop(door);
+    Stop(floor);
+    if (door_slave >= 0) close(door_slave);
+    if (floor_slave >= 0) close(floor_slave);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// --- Idle, writes per screen ---------------------------------------------------------
+
+void IdleAndScreens(double idle_seconds, bool strace) {
+  Say("idle at the menu, writes per screen");
+  const std::string dir = MakeDoorDirectory();
+  DoorProcess door = StartDoorOnSocket(dir);
+  int none = -1;
+  DoorProcess floor = StartFloor(kSocketPair, &none);
+  if (door.caller_fd < 0 || !ToTheMenu(door)) {
+    Add({"idle CPU at the menu", "ms/s", -1, -1, 0.2, false, "the door did not reach the menu"});
+    Stop(door);
+    Stop(floor);
     return;
   }
-  usleep(300000);
-  const Usage before = UsageOf(c.door.pid);
+  usleep(500 * 1000);
+  const SchedSample d0 = Sched(door.pid), f0 = Sched(floor.pid);
   const double start = Now();
   usleep(static_cast<useconds_t>(idle_seconds * 1e6));
-  const Usage after = UsageOf(c.door.pid);
+  const SchedSample d1 = Sched(door.pid), f1 = Sched(floor.pid);
   const double span = Now() - start;
-  std::vector<double> ms;
-  const long segments = c.tcp ? TcpDataSegmentsIn(c.door.caller_fd) : 0;
-  for (int i = 0; i < kLatencyKeys; ++i) {
-    c.door.received.clear();
-    const double sent = Now();
-    Send(c.door, "x");
-    if (!ReadUntil(c.door, "\x1b", 5)) break;
-    ms.push_back((Now() - sent) * 1000);
-    ReadUntil(c.door, "]: ", 5);
+  const std::string over = "over " + Number(span) + " s, /proc/PID/schedstat";
+  Add({"idle CPU at the menu", "ms/s", (d1.ns - d0.ns) / 1e6 / span, (f1.ns - f0.ns) / 1e6 / span, 0.2, false, over});
+  Add({"idle wake-ups at the menu", "1/s", (d1.runs - d0.runs) / span, (f1.runs - f0.runs) / span, 1, false, ""});
+
+  double per_screen = -1;
+  if (strace) {
+    constexpr int kScreens = 10;
+    Tracer tracer(door.pid, "write,writev,sendto,sendmsg");
+    int drawn = 0;
+    for (; tracer.Attached() && drawn < kScreens; ++drawn) {
+      door.received.clear();
+      Send(door, "x");  // not a command: the menu is drawn again
+      if (!ReadUntil(door, "Your Command", 5) || !ReadUntil(door, "]: ", 5)) break;
+    }
+    const std::vector<std::string> calls = tracer.Detach();
+    if (drawn > 0)
+      per_screen = static_cast<double>(std::count_if(calls.begin(), calls.end(), IsWrite)) / drawn;
   }
-  std::sort(ms.begin(), ms.end());
-  std::printf("line %-20s key to echo median %.3f ms (%zu keys)", kNames[form], ms.empty() ? 0 : ms[ms.size() / 2],
-              ms.size());
-  if (c.tcp && !ms.empty())
-    std::printf(", %.1f TCP data segments per screen",
-                static_cast<double>(TcpDataSegmentsIn(c.door.caller_fd) - segments) / static_cast<double>(ms.size()));
-  std::printf(", idle %.4f CPU seconds per minute and %.1f wake-ups per second\n",
-              (after.cpu_seconds - before.cpu_seconds) * 60 / span,
-              static_cast<double>(after.wakeups - before.wakeups) / span);
-  Send(c.door, "q");
-  ReadUntil(c.door, "Quit: ");
-  Send(c.door, "x");
-  WaitForExit(c.door);
-  close(c.door.caller_fd);
-  if (c.extra >= 0) close(c.extra);
+  Add({"write calls per menu screen", "calls", per_screen, 1, 1, false,
+       strace ? "socket pair, strace attached" : "strace not found"});
+  Stop(door);
+  Stop(floor);
+  std::filesystem::remove_all(dir);
 }
 
-// idle_seconds: how long each form's door is watched while it waits.
-void Run(double idle_seconds) {
-  for (Form form : {kFd, kTcp, kListen, kDevice}) ScreenWrites(form);
-  for (Form form : {kStdio, kFd, kTcp, kListen, kDevice}) Measure(form, idle_seconds);
+// --- Peak memory -------------------------------------------------------------------
+
+// A whole remote call: the menu, a message written and saved, read back,
+// quit. The peak is read just before the last key lets the door end.
+void PeakMemory() {
+  Say("peak memory over a whole call");
+  const std::string dir = MakeDoorDirectory();
+  DoorProcess door = StartDoorOnSocket(dir);
+  long peak = -1;
+  if (door.caller_fd >= 0 && ToTheMenu(door) && ToLineEntry(door)) {
+    Send(door, "Hello from the benchmark\r");
+    bool ok = ReadUntil(door, "\x1b[8;1H");
+    usleep(300 * 1000);
+    door.received.clear();
+    Send(door, "\r");
+    const std::pair<const char*, const char*> steps[] = {
+        {"Save This Message? (", "y"}, {"Sign With Your BBS Alias? (", "y"}, {"Wish to Center Your Message? (", "n"},
+        {"Personalize Emotions? (", "y"}, {"Enter Emotion #1", "Quietly\r"}, {"Enter Emotion #2", "Murmurs\r"},
+        {"[Press Any Key]: ", "x"}, {"Your Command", "r"}, {"[Press Any Key]: ", "x"}, {"Your Command", "q"}};
+    for (const auto& [seen, answer] : steps) ok = ok && Step(door, seen, answer);
+    if (ok && ReadUntil(door, "Quit: ")) peak = StatusKb(door.pid, "VmHWM");
+    Send(door, "x");
+    WaitForExit(door, 10);
+  }
+  int none = -1;
+  DoorProcess floor = StartFloor(kSocketPair, &none);
+  TimeKeys(floor, 10, false);
+  const long floor_peak = StatusKb(floor.pid, "VmHWM");
+  Add({"peak resident memory, whole remote call", "kB", static_cast<double>(peak), static_cast<double>(floor_peak),
+       1700, false, "VmHWM"});
+  Stop(door);
+  Stop(floor);
+  std::filesystem::remove_all(dir);
 }
 
-}  // namespace line_forms_bench
-// ---------------------------------------------------------------------------
+// --- Display files ---------------------------------------------------------------------
+
+// ANSI art as sysops draw it: colour changes, CP437 blocks and shades (one
+// run in 32 of 255, which telnet doubles), lines of up to 80 columns ending
+// in CR LF, cursor moves.
+std::string AnsiArt(std::size_t size) {
+  std::string art;
+  art.reserve(size + 256);
+  unsigned seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  const char glyphs[] = {'\xDB', '\xB0', '\xB1', '\xB2', '\xDC', '\xDF', ' ', 'o'};
+  while (art.size() < size) {
+    int columns = 0;
+    while (columns < 79) {
+      if (next() % 6 == 0) art += "\x1b[" + std::to_string(next() % 2) + ";" + std::to_string(30 + next() % 8) + "m";
+      if (next() % 40 == 0) art += "\x1b[" + std::to_string(1 + next() % 5) + "C";
+      const int run = std::min(1 + static_cast<int>(next() % 12), 79 - columns);
+      art.append(static_cast<std::size_t>(run), next() % 32 == 0 ? '\xFF' : glyphs[next() % 8]);
+      columns += run;
+    }
+    art += "\r\n";
+  }
+  art.resize(size - 2);
+  return art + "\r\n";
+}
+
+// What a telnet caller who agreed to nothing receives for bytes.
+std::string TelnetForm(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 32);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i];
+    if (bytes[i] == '\xff') out += '\xff';
+    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) out += '\0';
+  }
+  return out;
+}
+
+// Reads fd until `expected` has arrived whole, after anything, and `tail`
+// follows it (or, with no tail, until end of file): when its first and its
+// last byte arrived, and whether every byte matched.
+struct Arrival {
+  double first = 0, last = 0;
+  bool intact = false;
+};
+
+Arrival Receive(int fd, const std::string& expected, const std::string& tail, double limit_seconds) {
+  Arrival a;
+  std::string got;
+  got.reserve(expected.size() + 65536);
+  std::vector<char> buf(1 << 20);
+  std::size_t start = std::string::npos;
+  const double end = Now() + limit_seconds;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (Now() > end) break;
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    const double now = Now();
+    got.append(buf.data(), static_cast<std::size_t>(n));
+    if (start == std::string::npos) {
+      start = got.find(expected.substr(0, 256));
+      if (start != std::string::npos) a.first = now;
+    }
+    if (start != std::string::npos && a.last == 0 && got.size() >= start + expected.size()) a.last = now;
+    if (!tail.empty() && a.last > 0 && got.compare(got.size() - std::min(tail.size(), got.size()), tail.size(), tail) == 0)
+      break;
+  }
+  a.intact = a.last > 0 && got.compare(start, expected.size(), expected) == 0;
+  return a;
+}
+
+// cat of the file into a socket of the same kind, from its first byte to
+// its last.
+Arrival ByCat(const std::string& path, const std::string& content, Form form) {
+  int fds[2] = {-1, -1}, listener = -1, port = 0;
+  if (form == kSocketPair) socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  else listener = ListenOnLoopback(&port);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = form == kSocketPair ? fds[1] : ConnectLoopback(port);
+    dup2(out, 1);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int caller = fds[0];
+  if (form == kSocketPair) close(fds[1]);
+  else caller = AcceptWithin(listener), close(listener);
+  const Arrival a = Receive(caller, content, "", 60);
+  waitpid(pid, nullptr, 0);
+  close(caller);
+  return a;
+}
+
+double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
+
+void DisplayFile(std::size_t size, int rounds) {
+  const std::string label = size >= (1u << 20) * 10 ? "50 MB" : "1 MB";
+  const std::string art = AnsiArt(size);
+  for (Form form : {kSocketPair, kTcp}) {
+    Say(("display file " + label + " on " + kFormNames[form]).c_str());
+    const std::string dir = MakeDoorDirectory();
+    const std::string path = dir + "/OYEZMENU.ANS";
+    std::ofstream(path, std::ios::binary) << art;
+    const std::string expected = form == kTcp ? TelnetForm(art) : art;
+    int none = -1;
+    DoorProcess door = StartDoor(dir, form, &none);
+    std::vector<double> door_ms, cat_ms;
+    bool intact = true;
+    if (door.caller_fd >= 0 && ToTheMenu(door)) {
+      for (int i = 0; i < rounds; ++i) {
+        const double key = Now();
+        Send(door, "x");  // the menu again, and its file with it
+        const Arrival a = Receive(door.caller_fd, expected, "]: ", 120);
+        intact = intact && a.intact;
+        if (a.last > 0) door_ms.push_back((a.last - key) * 1000);
+      }
+    }
+    for (int i = 0; i < rounds; ++i) {
+      const Arrival c = ByCat(path, art, form);
+      intact = intact && c.intact;
+      if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
+    }
+    const bool measured = !door_ms.empty() && !cat_ms.empty();
+    const double mb = static_cast<double>(size) / 1e6;
+    const double door_rate = measured ? mb / (Median(door_ms) / 1000) : -1;
+    const double cat_rate = measured ? mb / (Median(cat_ms) / 1000) : -1;
+    // Half cat's rate at least (a time at most twice cat's): over telnet
+    // for the 50 MB file, on a socket pair for both.
+    const double goal = form == kSocketPair || size >= (10u << 20) ? 2 : -1;
+    Figure f{"display file " + label + " on " + kFormNames[form] + (form == kTcp ? " (telnet)" : ""), "ms",
+             measured ? Median(door_ms) : -1, measured ? Median(cat_ms) : -1, goal, true,
+             (measured ? "door " + Number(door_rate) + " MB/s, cat " + Number(cat_rate) + " MB/s; " : "") +
+                 (intact ? "every byte checked" : "BYTES DIFFER")};
+    if (!intact) f.value = -1;
+    Add(f);
+    Stop(door);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// --- ANSI detection --------------------------------------------------------------------
+
+// answer_after_ms < 0: the terminal stays silent. The time from the answer
+// (or, when silent, from the query) to the next byte the door sends.
+double Detection(int answer_after_ms) {
+  const std::string dir = MakeDoorDirectory();
+  DoorProcess door = StartDoorOnSocket(dir);
+  double ms = -1;
+  if (door.caller_fd >= 0 && ReadUntil(door, "\x1b[6n")) {
+    const double queried = Now();
+    door.received.clear();
+    if (answer_after_ms >= 0) {
+      usleep(static_cast<useconds_t>(answer_after_ms) * 1000);
+      Send(door, "\x1b[12;40R");
+    }
+    const double from = answer_after_ms >= 0 ? Now() : queried;
+    // Anything but the query's own trailing backspaces.
+    pollfd p{door.caller_fd, POLLIN, 0};
+    const double end = Now() + 30;
+    while (Now() < end && ms < 0) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(door.caller_fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n && ms < 0; ++i)
+        if (buf[i] != '\b') ms = (Now() - from) * 1000;
+    }
+  }
+  Stop(door);
+  std::filesystem::remove_all(dir);
+  return ms;
+}
+
+void Detect() {
+  Say("ANSI detection");
+  for (int delay : {0, 500}) {
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i)
+      if (const double d = Detection(delay); d >= 0) ms.push_back(d);
+    Add({"detection, answer " + std::to_string(delay) + " ms late: to next byte", "ms", Median(ms),
+         g_floor_socket_median, 5, false, "floor: echo loop median"});
+  }
+  Add({"detection, silent terminal: given up after", "ms", Detection(-1), -1, -1, false, "from the query"});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH-TO-OYEZ [idle-seconds]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS] [--only PART]\n", argv[0]);
     return 2;
   }
-  char binary[4096];
-  if (!realpath(argv[1], binary)) {
-    std::perror(argv[1]);
+  char binary[4096], floor_binary[4096];
+  if (!realpath(argv[1], binary) || !realpath(argv[2], floor_binary)) {
+    std::perror("realpath");
     return 2;
   }
   setenv("OYEZ_BINARY", binary, 1);
-  const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 20;
-  if (argc > 2 && std::string(argv[2]) == "display") {
-    display_speed::Run();
-    return 0;
+  g_floor_binary = floor_binary;
+  bool json = false;
+  double idle_seconds = 10;
+  std::string only;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--json") json = true;
+    else if (arg == "--idle" && i + 1 < argc) idle_seconds = std::max(1.0, std::atof(argv[++i]));
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else {
+      std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], arg.c_str());
+      return 2;
+    }
   }
-  MenuScreenWrites(kModeAnsi);
-  MenuScreenWrites(kModePlain);
-  display_speed::Run();
-  detect_speed::Run();
-
-  line_forms_bench::Run(std::max(2.0, idle_seconds / 4));
-
-  DoorProcess door = StartDoorOnSocket(MakeDoorDirectory());
-  if (!ReadUntil(door, "\x1b[6n")) return 1;
-  Send(door, "\x1b[1;1R");
-  if (!ReadUntil(door, "cOnTinUe")) return 1;
-  Send(door, " ");
-  if (!ReadUntil(door, "Your Command")) return 1;
-  if (!ReadUntil(door, "]: ")) return 1;
-  usleep(300000);
-  Idle(door, idle_seconds);
-  Latency(door, 200);
-  Send(door, "Q");
-  ReadUntil(door, "Quit: ");
-  Send(door, "x");
-  WaitForExit(door);
+  signal(SIGPIPE, SIG_IGN);
+  const bool strace = StraceAvailable();
+  auto wanted = [&only](const char* part) { return only.empty() || only == part; };
+  if (wanted("memory")) PeakMemory();
+  if (wanted("idle")) IdleAndScreens(idle_seconds, strace);
+  if (wanted("keys")) KeyToEcho(strace);
+  if (wanted("display")) DisplayFile(1u << 20, 7), DisplayFile(50u << 20, 3);
+  if (wanted("detect")) Detect();
+  if (json) PrintJson();
+  else PrintTable();
   return 0;
 }

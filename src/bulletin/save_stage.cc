@@ -12,6 +12,8 @@
 #include "door/link/key_input.h"
 #include "platform/clock.h"
 #include "platform/console_echo.h"
+#include "platform/host.h"
+#include "platform/message_history.h"
 #include "platform/message_store.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
@@ -20,6 +22,25 @@ namespace {
 
 // Where a message that could not be saved is kept, in the door directory.
 const char* const kRejectedDirectory = "rejected";
+
+// Where the replaced messages are kept, in the door directory, and how many.
+const char* const kHistoryDirectory = "history";
+constexpr long kHistoryDefault = 50;
+
+// OYEZ_HISTORY: a count of sets to keep; unset or not a plain count, the
+// default.
+long HistoryLimit() {
+  const std::string text = HostEnv("OYEZ_HISTORY");
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return kHistoryDefault;
+  return std::stol(text);
+}
+
+// The sysop is told on standard error and in the log; the save goes on.
+void HistoryNotKept(const std::string& reason) {
+  HostNoteFile(kHistoryDirectory, "the replaced message was not kept (" + reason + ")");
+  LogLine(TimeString() + " - The Replaced Message Could NOT be Kept in History! " + reason);
+}
 
 // The record file names the writer (the caller's name or the anonymous
 // wording); the display forms carry the alias.
@@ -103,7 +124,12 @@ bool SaveMessage(const MessageDraft& draft) {
     RejectMessage(draft);
     return false;
   }
+  const long limit = HistoryLimit();
+  std::string reason;
+  long kept = 0;
+  if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(reason);
   WriteMessageFiles(hold, draft);
+  if (limit > 0 && !HistoryPrune(hold, kHistoryDirectory, static_cast<int>(limit), reason)) HistoryNotKept(reason);
   hold.Release();
   LogNewMessage(draft);
   DoorWriteLn("", 1);

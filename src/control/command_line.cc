@@ -12,7 +12,7 @@ const char* const kUsage =
     "NODE-DIRECTORY/ holds DORINFO1.DEF and EXITINFO.BBS for this call; it is\n"
     "used as given, so it needs its trailing slash (without it, the current\n"
     "directory). RA must be set (any value). OYEZ_LINE, OYEZ_TELNET,\n"
-    "OYEZ_CHARSET and OYEZ_SCREEN are described in the README.\n"
+    "OYEZ_CHARSET, OYEZ_SCREEN and OYEZ_HISTORY are described in the README.\n"
     "A BBS that writes DOOR32.SYS, DOOR.SYS or CHAIN.TXT starts oyez-launch.\n";
 
 }  // namespace

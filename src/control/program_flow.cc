@@ -7,6 +7,7 @@
 #include "control/leaving.h"
 #include "control/startup_checks.h"
 #include "control/title_help.h"
+#include "door/link/charset_probe.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
@@ -51,6 +52,7 @@ void LogStartup(const std::string& who) {
 
 void ShowDetection() {
   if (DetectAnsi()) {
+    ProbeCharset();
     ClearScreen();
     WritePieces({{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
     SetColor(11);

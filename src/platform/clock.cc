@@ -42,9 +42,11 @@ std::int64_t ClockMonotonicMs() { return g_source->MonotonicMs(); }
 void ClockSleepMs(int ms) { g_source->Sleep(ms); }
 int ClockPoll(pollfd* fds, int count, int timeout_ms) { return g_source->Poll(fds, count, timeout_ms); }
 
+// What came while the clock moved is seen as a real wait would have seen it.
 int VirtualClockSource::Poll(pollfd* fds, int count, int timeout_ms) {
   const int ready = poll(fds, static_cast<nfds_t>(count), 0);
-  if (ready == 0 && timeout_ms > 0) Sleep(timeout_ms);
-  return ready;
+  if (ready != 0 || timeout_ms <= 0) return ready;
+  Sleep(timeout_ms);
+  return poll(fds, static_cast<nfds_t>(count), 0);
 }
 void ClockSetSource(ClockSource* source) { g_source = source ? source : &g_system; }

@@ -32,7 +32,7 @@ struct ClockSource {
 
 // A clock that is moved by hand (tests, the fuzzer): a wait never blocks.
 // It looks at the descriptors and, when none is ready, sleeps the time
-// instead, which moves the clock.
+// instead, which moves the clock, and looks again.
 struct VirtualClockSource : ClockSource {
   int Poll(pollfd* fds, int count, int timeout_ms) override;
 };

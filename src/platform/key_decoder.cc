@@ -184,3 +184,25 @@ void KeyDecoderExpire(KeyDecoder& d, std::int64_t now_ms, std::string& out) {
   d.pending.clear();
   d.discarding = false;
 }
+
+bool KeyPositionReport(const std::string& sequence, int& row, int& column) {
+  const std::size_t size = sequence.size();
+  if (size < 4 || sequence[0] != kEsc || sequence[1] != '[' || sequence[size - 1] != 'R') return false;
+  int numbers[2] = {0, 0};
+  int index = 0, digits = 0;
+  for (std::size_t i = 2; i + 1 < size; ++i) {
+    const char c = sequence[i];
+    if (c == ';' && index == 0) {
+      index = 1;
+      digits = 0;
+    } else if (IsDigit(c) && ++digits <= 4) {
+      numbers[index] = numbers[index] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  if (index != 1) return false;
+  row = numbers[0] == 0 ? 1 : numbers[0];
+  column = numbers[1] == 0 ? 1 : numbers[1];
+  return true;
+}

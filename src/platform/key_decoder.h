@@ -41,3 +41,8 @@ struct KeySequenceVerdict {
   std::uint8_t scan;
 };
 KeySequenceVerdict KeySequenceClassify(const std::string& sequence, bool mouse_reports);
+
+// A terminal's answer to a cursor position request, ESC [ row ; column R,
+// whole and nothing else: true with the row and the column (each at most
+// 9999; an empty number counts as 1).
+bool KeyPositionReport(const std::string& sequence, int& row, int& column);

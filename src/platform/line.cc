@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ struct Line {
   bool modem = false;        // a device with modem lines: DCD and DTR
   bool carrier = false;
   bool output_dead = false;  // nothing more can be written
+  // The last read found the kernel empty, and nothing since says more has
+  // come: the wait's poll does, or time spent asleep elsewhere.
+  bool dry = false;
   std::string transmit;      // the door's bytes, not yet encoded
   std::string wire;          // bytes ready for the descriptor
   std::string receive;       // for the door, from receive_pos on
@@ -58,6 +62,7 @@ struct Line {
 
 Line g_line;
 unsigned long g_write_calls = 0;
+unsigned long g_read_calls = 0;
 unsigned long g_bytes_written = 0;
 
 // What LineAttach changed on the descriptors, to be put back. Plain data,
@@ -182,10 +187,32 @@ void CheckOutputSide() {
 
 // --- Output --------------------------------------------------------------------
 
-ssize_t WriteSome(const char* data, std::size_t size) {
+// Bytes to write: a run of the wire buffer, then (for a large block) the
+// door's own bytes, in one gathered call.
+struct Pending {
+  const char* head;
+  std::size_t head_size;
+  const char* body = nullptr;
+  std::size_t body_size = 0;
+  std::size_t Size() const { return head_size + body_size; }
+};
+
+ssize_t WriteSome(const Pending& out, std::size_t done) {
   ++g_write_calls;
-  if (g_line.socket) return send(g_line.out_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-  return write(g_line.out_fd, data, size);
+  iovec parts[2];
+  int count = 0;
+  if (done < out.head_size) parts[count++] = {const_cast<char*>(out.head + done), out.head_size - done};
+  const std::size_t into_body = done > out.head_size ? done - out.head_size : 0;
+  if (out.body_size > into_body)
+    parts[count++] = {const_cast<char*>(out.body + into_body), out.body_size - into_body};
+  if (count == 1 && g_line.socket)
+    return send(g_line.out_fd, parts[0].iov_base, parts[0].iov_len, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (count == 1) return write(g_line.out_fd, parts[0].iov_base, parts[0].iov_len);
+  if (!g_line.socket) return writev(g_line.out_fd, parts, count);
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<std::size_t>(count);
+  return sendmsg(g_line.out_fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
@@ -200,29 +227,39 @@ WaitResult WaitWritable(std::int64_t deadline) {
     if (left == 0) return WaitResult::kTimedOut;
     pollfd fds[2] = {{g_line.out_fd, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
     const int ready = ClockPoll(fds, fds[1].fd >= 0 ? 2 : 1, std::min(left, kWritableStepMs));
+    g_line.dry = false;
     if (ready > 0 && fds[1].revents) HostDrainSignalFd();
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kHungUp;
     if (ready > 0 && (fds[0].revents & POLLOUT)) return WaitResult::kWritable;
   }
 }
 
-void Encode() {
+// Hands the transmit buffer to the codec. When more of the door's bytes
+// are to follow (the buffer is full), a CR at its end stays behind for
+// them: a codec that must tell a bare CR from CR LF then sees the pair.
+void Encode(bool more_follows = false) {
   Line& l = g_line;
   if (l.transmit.empty()) return;
-  if (l.codec) l.codec->Encode(l.transmit, l.wire);
-  else if (l.wire.empty()) l.wire.swap(l.transmit);
-  else l.wire += l.transmit;
-  l.transmit.clear();
+  if (!l.codec) {
+    if (l.wire.empty()) l.wire.swap(l.transmit);
+    else l.wire += l.transmit;
+    l.transmit.clear();
+    return;
+  }
+  const std::size_t held = more_follows && l.transmit.back() == '\r' ? 1 : 0;
+  l.codec->Encode(l.transmit.data(), l.transmit.size() - held, l.wire);
+  l.transmit.erase(0, l.transmit.size() - held);
 }
 
-// Writes data out; the count written. limit_ms bounds the wait for a line
-// that takes nothing; running into it is a lost carrier when give_up_kills
-// is set.
-std::size_t WriteOut(const char* data, std::size_t size, int limit_ms, bool give_up_kills) {
+// Writes out what is pending; the count written. limit_ms bounds the wait
+// for a line that takes nothing; running into it is a lost carrier when
+// give_up_kills is set.
+std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
+  const std::size_t size = out.Size();
   std::size_t done = 0;
   std::int64_t deadline = ClockMonotonicMs() + limit_ms;
   while (done < size && !g_line.output_dead) {
-    const ssize_t n = WriteSome(data + done, size - done);
+    const ssize_t n = WriteSome(out, done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       g_bytes_written += static_cast<unsigned long>(n);
@@ -243,28 +280,71 @@ std::size_t WriteOut(const char* data, std::size_t size, int limit_ms, bool give
 }
 
 // Writes the wire buffer out, as far as the line takes it.
-void SendWire(int limit_ms, bool give_up_kills) {
+void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false) {
   Line& l = g_line;
-  Encode();
+  Encode(more_follows);
   if (l.output_dead) l.wire.clear();
-  const std::size_t done = WriteOut(l.wire.data(), l.wire.size(), limit_ms, give_up_kills);
+  const std::size_t done = WriteOut({l.wire.data(), l.wire.size()}, limit_ms, give_up_kills);
   l.wire.erase(0, std::min(done, l.wire.size()));
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
 }
 
-// A block at least as large as the buffer, with nothing queued before it
-// and nothing to encode, leaves straight from the door's bytes: copied in
-// first, it would cost as much again. What the line has not taken when the
-// wait ends (a caller who is gone, a signal to stop) is kept, as SendWire
-// keeps it.
+// A block at least as large as the buffer is not copied into it: copied
+// in first, it would cost as much again. Bytes that pass unchanged leave
+// straight from the door's memory, behind whatever is queued and in the
+// same call; a codec's form of them is made a buffer's worth at a time
+// and written out, a CR never parted from the byte after it (a CR that
+// ends the block waits in the transmit buffer for the next bytes). What
+// the line has not taken when the wait ends (a caller who is gone, a
+// signal to stop) is kept, as SendWire keeps it.
 bool SendLargeBlock(const char* bytes, std::size_t count) {
   Line& l = g_line;
-  if (count < kTransmitBufferSize || l.codec || !l.transmit.empty() || !l.wire.empty()) return false;
+  if (count < kTransmitBufferSize) return false;
   const bool up = CarrierUp();
-  const std::size_t done = WriteOut(bytes, count, up ? kStallLimitMs : 0, up);
-  if (!l.output_dead) l.wire.assign(bytes + done, count - done);
+  const int limit_ms = up ? kStallLimitMs : 0;
+  if (l.codec) {
+    Encode(true);
+    std::size_t at = 0;
+    if (!l.transmit.empty() && bytes[0] == '\n') {  // a CR held back: its LF is here
+      l.transmit += bytes[at++];
+    }
+    Encode();
+    while (at < count && !l.output_dead) {
+      std::size_t piece = std::min(count - at, kTransmitBufferSize);
+      bool held = false;
+      if (bytes[at + piece - 1] == '\r') {  // it goes with what follows it
+        --piece;
+        held = at + piece + 1 == count;
+        if (held) l.transmit.assign(1, '\r');
+      }
+      l.codec->Encode(bytes + at, piece, l.wire);
+      at = held ? count : at + piece;
+      SendWire(limit_ms, up, true);
+    }
+    return true;
+  }
+  Encode();
+  if (l.output_dead) {
+    l.wire.clear();
+    return true;
+  }
+  const std::size_t queued = l.wire.size();
+  const std::size_t done = WriteOut({l.wire.data(), queued, bytes, count}, limit_ms, up);
+  if (l.output_dead) return true;
+  if (done < queued) {
+    l.wire.erase(0, done);
+    l.wire.append(bytes, count);
+  } else {
+    l.wire.assign(bytes + (done - queued), count - (done - queued));
+  }
   if (l.wire.size() > kOrphanOutputLimit) KillOutput();
   return true;
+}
+
+// The transmit buffer is full and more of the door's bytes follow.
+void SendFullBuffer() {
+  const bool up = CarrierUp();
+  SendWire(up ? kStallLimitMs : 0, up, true);
 }
 
 // A serial port's own queue drains at the line's speed; the same 60 seconds
@@ -285,12 +365,14 @@ void DrainDevice() {
     }
     if (HostTerminateRequested()) return;
     ClockSleepMs(10);
+    g_line.dry = false;
   }
 }
 
 // --- Input ---------------------------------------------------------------------
 
 ssize_t ReadSome(char* buffer, std::size_t size) {
+  ++g_read_calls;
   if (g_line.socket) return recv(g_line.in_fd, buffer, size, MSG_DONTWAIT);
   return read(g_line.in_fd, buffer, size);
 }
@@ -313,24 +395,40 @@ void Accept(const char* bytes, std::size_t n) {
 }
 
 // Reads what the kernel holds, up to the receive buffer's room; the number
-// of bytes read.
+// of bytes read. A read that returns less than it asked for has taken all
+// there was, so a key costs one read; a hang-up behind it is the read of 0
+// that follows the wait's next wake-up.
 std::size_t ReadAvailable() {
   Line& l = g_line;
   std::size_t total = 0;
   char buffer[4096];
+  l.dry = false;
   while (l.carrier && Received() < kReceiveBufferSize) {
     const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
     const ssize_t n = ReadSome(buffer, room);
     if (n > 0) {
       Accept(buffer, static_cast<std::size_t>(n));
       total += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < room) {
+        l.dry = true;
+        break;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      l.dry = true;
+      break;
+    }
     l.carrier = false;  // end of file, reset, EIO from a hung-up terminal
   }
   return total;
+}
+
+// Reads for a caller of the driver who finds the receive buffer empty,
+// unless the last read found the line empty and nothing has come since.
+void Refill() {
+  if (Received() == 0 && !g_line.dry) LinePump();
 }
 
 // --- Hanging up ------------------------------------------------------------------
@@ -373,7 +471,7 @@ void LineTransmit(std::uint8_t c) {
   Line& l = g_line;
   if (!Attached() || l.output_dead) return;
   l.transmit.push_back(static_cast<char>(c));
-  if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+  if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
 }
 
 void LineTransmitBytes(const char* bytes, std::size_t count) {
@@ -385,14 +483,14 @@ void LineTransmitBytes(const char* bytes, std::size_t count) {
     l.transmit.append(bytes, take);
     bytes += take;
     count -= take;
-    if (l.transmit.size() >= kTransmitBufferSize) LineSendPending();
+    if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
   }
 }
 
 std::uint8_t LineReceive() {
   if (!Attached()) return 0;
   LineSendPending();
-  if (Received() == 0) LinePump();
+  Refill();
   if (Received() == 0) return 0;
   return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
 }
@@ -408,7 +506,7 @@ bool LinePeek(std::size_t index, std::uint8_t& byte) {
 std::uint16_t LineStatus() {
   if (!Attached()) return 0;
   LineSendPending();
-  if (Received() == 0) LinePump();
+  Refill();
   std::uint16_t status = 0;
   if (Received() > 0) status |= kStatusDataReady;
   if (CarrierUp()) status |= kStatusCarrier;
@@ -506,6 +604,18 @@ void LinePump() {
   CheckOutputSide();
 }
 
+int LineOutputWatchFd() {
+  const Line& l = g_line;
+  if (!Attached() || l.socket || l.out_fd == l.in_fd || l.output_dead) return -1;
+  return l.out_fd;
+}
+
+void LineTakeWaitEvents(bool readable, bool output_hung_up) {
+  if (!Attached()) return;
+  if (output_hung_up) KillOutput();
+  if (readable) ReadAvailable();
+}
+
 int LineReadFd() { return Attached() ? g_line.in_fd : -1; }
 
 bool LineCarrier() { return Attached() && CarrierUp(); }
@@ -514,7 +624,10 @@ bool LineHasOutputPending() { return !g_line.transmit.empty() || !g_line.wire.em
 
 void LineDropCarrier() { g_line.carrier = false; }
 
+void LineInputMayHaveCome() { g_line.dry = false; }
+
 unsigned long LineWriteCalls() { return g_write_calls; }
+unsigned long LineReadCalls() { return g_read_calls; }
 unsigned long LineBytesWritten() { return g_bytes_written; }
 
 void LineSetCodec(LineCodec* codec) {
@@ -522,5 +635,7 @@ void LineSetCodec(LineCodec* codec) {
   g_line.codec = codec;
   if (codec) codec->Start(g_line.wire);
 }
+
+LineCodec* LineCodecInUse() { return Attached() ? g_line.codec : nullptr; }
 
 void LineRestoreModesNow() { RestoreModes(); }

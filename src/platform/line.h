@@ -62,8 +62,22 @@ void LineSendPending();
 // the run was told to terminate.
 void LineSendPendingWithin(int limit_ms);
 
-// Reads what the line has without blocking; sees hang-ups.
+// Reads what the line has without blocking; sees hang-ups. The wait calls
+// it when its poll finds the line readable. Between two waits the driver's
+// status and receive read the line only while the last read did not find
+// it empty: a key then costs one wake-up, one read and its echo.
 void LinePump();
+
+// For the wait: the output's descriptor when it is not the input's and can
+// still be written (a pipe whose reader goes away shows it there), else -1;
+// and what the wait's poll saw, taken without looking again: the input
+// readable, the output hung up.
+int LineOutputWatchFd();
+void LineTakeWaitEvents(bool readable, bool output_hung_up);
+
+// Time has passed without the wait looking at the line (a pause, a sleep):
+// the next status or receive reads it again.
+void LineInputMayHaveCome();
 
 int LineReadFd();  // -1 when no line is attached
 bool LineCarrier();
@@ -72,6 +86,7 @@ bool LineHasOutputPending();
 // Marks the carrier lost (SIGHUP from the BBS counts as that).
 void LineDropCarrier();
 
-// Counters for the benchmark: write calls made, bytes written.
+// Counters for the benchmark: write and read calls made, bytes written.
 unsigned long LineWriteCalls();
+unsigned long LineReadCalls();
 unsigned long LineBytesWritten();

@@ -14,7 +14,10 @@ struct LineCodec {
   // protocol's opening offers); called once, as the codec is set.
   virtual void Start(std::string& /*wire*/) {}
   // Appends the wire form of the door's bytes to wire.
-  virtual void Encode(const std::string& door_bytes, std::string& wire) = 0;
+  virtual void Encode(const char* door_bytes, std::size_t n, std::string& wire) = 0;
+  void Encode(const std::string& door_bytes, std::string& wire) {
+    Encode(door_bytes.data(), door_bytes.size(), wire);
+  }
   // Appends what the door should receive to data, and what must be answered
   // to the caller (a negotiation) to reply; replies leave with the next
   // output.
@@ -25,3 +28,5 @@ struct LineCodec {
 // The codec of the attached line; nullptr lets bytes pass unchanged. The
 // line does not own it. Detaching the line drops it.
 void LineSetCodec(LineCodec* codec);
+// The codec of the attached line (nullptr without one or without a line).
+LineCodec* LineCodecInUse();

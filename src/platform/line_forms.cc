@@ -273,17 +273,43 @@ bool ChooseTelnet(const std::string& setting, bool tcp, std::vector<std::string>
   return tcp;
 }
 
-bool ChooseUtf8(const std::string& setting, std::vector<std::string>& warnings) {
+void ChooseCharset(const std::string& setting, LineCoding& coding, std::vector<std::string>& warnings) {
   const std::string name = Lower(setting);
-  if (name == "utf-8" || name == "utf8") return true;
-  if (!name.empty() && name != "cp437")
+  coding.utf8 = name == "utf-8" || name == "utf8";
+  coding.utf8_auto = name == "auto";
+  if (!coding.utf8 && !coding.utf8_auto && !name.empty() && name != "cp437")
     warnings.push_back("OYEZ_CHARSET=" + setting + ": unknown character set; CP437 is sent");
-  return false;
 }
+
+// OYEZ_CHARSET=auto: CP437 as it is until the door has asked the caller's
+// terminal, then UTF-8 if it speaks that. Telnet, when spoken, stays below.
+class CharsetChoice : public LineCodec {
+ public:
+  explicit CharsetChoice(LineCodec* below) : below_(below), utf8_(below) {}
+
+  void Start(std::string& wire) override { utf8_.Start(wire); }
+  using LineCodec::Encode;
+  void Encode(const char* door_bytes, std::size_t n, std::string& wire) override {
+    if (utf8) utf8_.Encode(door_bytes, n, wire);
+    else if (below_) below_->Encode(door_bytes, n, wire);
+    else wire.append(door_bytes, n);
+  }
+  void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override {
+    utf8_.Decode(bytes, n, data, reply);
+  }
+
+  bool decided = false;
+  bool utf8 = false;
+
+ private:
+  LineCodec* below_;
+  Utf8OutputCodec utf8_;
+};
 
 // The codecs of the attached line; the line does not own them.
 std::unique_ptr<TelnetCodec> g_telnet;
 std::unique_ptr<Utf8OutputCodec> g_utf8;
+std::unique_ptr<CharsetChoice> g_choice;
 
 }  // namespace
 
@@ -332,14 +358,27 @@ LineCoding LineChooseCoding(const std::string& telnet, const std::string& charse
                             std::vector<std::string>& warnings) {
   LineCoding coding;
   coding.telnet = ChooseTelnet(telnet, tcp, warnings);
-  coding.utf8 = ChooseUtf8(charset, warnings);
+  ChooseCharset(charset, coding, warnings);
   return coding;
 }
+
+std::string LineDefaultCharset(LineForm form) { return form == LineForm::kListen ? "auto" : "cp437"; }
 
 void LineAttachOpened(const OpenedLine& line, LineCoding coding) {
   LineAttach(line.in_fd, line.out_fd, line.kind, line.owned);  // drops the codecs of a line before
   g_telnet = coding.telnet ? std::make_unique<TelnetCodec>() : nullptr;
   g_utf8 = coding.utf8 ? std::make_unique<Utf8OutputCodec>(g_telnet.get()) : nullptr;
+  g_choice = coding.utf8_auto && !coding.utf8 ? std::make_unique<CharsetChoice>(g_telnet.get()) : nullptr;
   if (g_utf8) LineSetCodec(g_utf8.get());
+  else if (g_choice) LineSetCodec(g_choice.get());
   else if (g_telnet) LineSetCodec(g_telnet.get());
+}
+
+bool LineCharsetUndecided() { return g_choice && LineCodecInUse() == g_choice.get() && !g_choice->decided; }
+
+void LineDecideCharset(bool utf8) {
+  if (!LineCharsetUndecided()) return;
+  LineSendPending();  // what the door gave before leaves as CP437
+  g_choice->decided = true;
+  g_choice->utf8 = utf8;
 }

@@ -9,7 +9,8 @@
 //
 // and how bytes are coded on it: telnet underneath the door on a TCP line
 // (OYEZ_TELNET overrides the choice), UTF-8 on the way out for a caller's
-// UTF-8 terminal (OYEZ_CHARSET). Every failure comes back as one short
+// UTF-8 terminal (OYEZ_CHARSET; "auto" leaves it to the door, which asks
+// the caller's terminal). Every failure comes back as one short
 // reason, for the one line on standard error that names the value.
 #pragma once
 
@@ -50,14 +51,27 @@ bool LineOpen(const LineSetting& setting, OpenedLine& line, std::string& reason)
 struct LineCoding {
   bool telnet = false;
   bool utf8 = false;
+  bool utf8_auto = false;  // CP437 until the door finds a UTF-8 terminal
 };
+
+// The character set of a line whose OYEZ_CHARSET is not set: "auto" for
+// listen: (a sysop trying the door from a terminal), "cp437" for the rest,
+// where a BBS in front of the door converts for its callers.
+std::string LineDefaultCharset(LineForm form);
 
 // From the settings: telnet "" follows the line (on for TCP), "0" is off,
 // "1" on; charset "" or "cp437" sends CP437 as it is, "utf-8" (or "utf8",
-// in any case) sends UTF-8. A value that is none of these keeps the default
-// and adds a warning, one line's text naming it.
+// in any case) sends UTF-8, "auto" lets the door choose. A value that is
+// none of these sends CP437 and adds a warning, one line's text naming it.
 LineCoding LineChooseCoding(const std::string& telnet, const std::string& charset, bool tcp,
                             std::vector<std::string>& warnings);
 
 // Attaches the opened line with the codecs that coding asks for.
 void LineAttachOpened(const OpenedLine& line, LineCoding coding);
+
+// True while the attached line's output may still turn to UTF-8 (auto).
+bool LineCharsetUndecided();
+// Ends the choice: with utf8, what the door sends from now on leaves as
+// UTF-8 (what it sent before leaves as it was). Nothing changes on a line
+// whose character set was not left to the door.
+void LineDecideCharset(bool utf8);

@@ -453,6 +453,19 @@ void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
   Sync(r);
 }
 
+void MessageStoreRemove(MessageStoreHold& hold) {
+  const MessageSet& set = hold.set();
+  if (!hold.HeldForWriting()) throw FileFailure(set.lock, Reason(ENOLCK));
+  const std::string directory = DirectoryOf(set);
+  const std::string shown = directory.empty() ? "." : directory;
+  if (unlink(set.record.c_str()) != 0 && errno != ENOENT) throw FileFailure(set.record, Reason(errno));
+  RemoveRecordInOtherCapitals(set);
+  if (SyncDirectory(directory) != 0) throw FileFailure(shown, Reason(errno));
+  for (const std::string& other : set.others)
+    if (unlink(other.c_str()) != 0 && errno != ENOENT) throw FileFailure(other, Reason(errno));
+  if (SyncDirectory(directory) != 0) throw FileFailure(shown, Reason(errno));
+}
+
 std::string MessageStoreKeepAside(const std::string& directory, const std::string& stem,
                                   const std::string& bytes, std::string& reason) {
   if (mkdir(directory.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {

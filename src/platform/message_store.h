@@ -75,6 +75,12 @@ class MessageStoreHold {
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
                          const std::vector<std::string>& others);
 
+// Removes the set under an exclusive hold: the record file first (in any
+// capitals), so that from that instant there is no set, then the others.
+// A failure ends the run: FileFailure is thrown; one after the record
+// file went leaves no set either.
+void MessageStoreRemove(MessageStoreHold& hold);
+
 // A file of its own under directory (created when missing), for bytes that
 // must not be lost although they could not be stored where they belong: a
 // new file named stem, or stem with "-2", "-3", ... before its extension

@@ -1,6 +1,11 @@
 #include "platform/telnet_codec.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 
 using namespace telnet;
@@ -115,6 +120,22 @@ void Withdrawn(Agreement& side, std::uint8_t ack, std::uint8_t option, std::stri
   if (side != Agreement::kRefused) side = Agreement::kNo;
 }
 
+// A bit for each byte 255 among the sixteen at p, and for each CR unless
+// in binary; the first byte the lowest bit.
+std::uint32_t SpecialBits16(const char* p, bool binary) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
+  if (!binary) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i)
+    if (p[i] == static_cast<char>(kIac) || (!binary && p[i] == '\r')) bits |= std::uint32_t{1} << i;
+  return bits;
+#endif
+}
+
 }  // namespace
 
 TelnetCodec::TelnetCodec() {
@@ -138,20 +159,39 @@ void TelnetCodec::Start(std::string& wire) {
 bool TelnetCodec::OursOn(std::uint8_t option) const { return ours_[option] == Agreement::kYes; }
 bool TelnetCodec::TheirsOn(std::uint8_t option) const { return theirs_[option] == Agreement::kYes; }
 
-void TelnetCodec::Encode(const std::string& door_bytes, std::string& wire) {
+void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
   const bool binary = OursOn(kBinary);
-  const char specials[] = {'\r', static_cast<char>(kIac)};
-  wire.reserve(wire.size() + door_bytes.size() + door_bytes.size() / 64);
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t hit = door_bytes.find_first_of(specials, at, sizeof specials);
-    wire.append(door_bytes, at, hit == std::string::npos ? std::string::npos : hit - at);
-    if (hit == std::string::npos) return;
-    wire += door_bytes[hit];
-    if (door_bytes[hit] == static_cast<char>(kIac)) wire += door_bytes[hit];
-    else if (!binary && (hit + 1 == door_bytes.size() || door_bytes[hit + 1] != '\n')) wire += '\0';
-    at = hit + 1;
+  // Room for the bytes and some escapes up front, grown should a block
+  // need more. Each sixteen bytes are copied whole, with a break at each
+  // 255 and CR (in binary: each 255) for what goes after it.
+  std::size_t out = wire.size();
+  wire.resize(out + n + n / 16 + 64);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 16) {
+    if (wire.size() - out < 64) wire.resize(wire.size() * 2);
+    char* to = &wire[out];
+    const char* from = door_bytes + i;
+    for (std::uint32_t bits = SpecialBits16(from, binary); bits != 0; bits &= bits - 1) {
+      const char* hit = door_bytes + i + __builtin_ctz(bits);
+      std::memcpy(to, from, 16);  // the bytes up to hit are the ones kept
+      to += hit + 1 - from;
+      from = hit + 1;
+      if (*hit == static_cast<char>(kIac)) *to++ = *hit;
+      else if (hit[1] != '\n') *to++ = '\0';
+    }
+    std::memcpy(to, from, 16);
+    to += door_bytes + i + 16 - from;
+    out = static_cast<std::size_t>(to - wire.data());
   }
+  if (wire.size() - out < 2 * (n - i)) wire.resize(out + 2 * (n - i));
+  char* to = &wire[out];
+  for (; i < n; ++i) {
+    const char c = door_bytes[i];
+    *to++ = c;
+    if (c == static_cast<char>(kIac)) *to++ = c;
+    else if (c == '\r' && !binary && (i + 1 == n || door_bytes[i + 1] != '\n')) *to++ = '\0';
+  }
+  wire.resize(static_cast<std::size_t>(to - wire.data()));
 }
 
 void TelnetCodec::Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) {

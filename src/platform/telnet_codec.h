@@ -42,7 +42,10 @@ class TelnetCodec : public LineCodec {
 
   // The server's offers, once, before any byte of the door.
   void Start(std::string& wire) override;
-  void Encode(const std::string& door_bytes, std::string& wire) override;
+  using LineCodec::Encode;
+  // Plain bytes are copied sixteen at a time, CR and 255 found by one
+  // compare per sixteen bytes, so a screen of art costs a pass over memory.
+  void Encode(const char* door_bytes, std::size_t n, std::string& wire) override;
   void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override;
 
   // Whether an option is in force: on the door's side (we echo, we send

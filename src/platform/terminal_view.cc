@@ -120,14 +120,7 @@ void MoveTo(View& v, std::string& out, int row, int col) {
 // Foreground 8..15 are the bright colours 90..97; bit 7 is blink.
 void SetAttr(View& v, std::string& out, std::uint8_t attr) {
   if (v.attr == attr) return;
-  const int fg = attr & 15;
-  const int bg = (attr >> 4) & 7;
-  out += "\x1b[0;";
-  out += std::to_string((fg < 8 ? 30 : 90) + kAnsiColour[fg & 7]);
-  out += ';';
-  out += std::to_string(40 + kAnsiColour[bg]);
-  if (attr & 128) out += ";5";
-  out += 'm';
+  out += ViewAttrCode(attr);
   v.attr = attr;
 }
 
@@ -187,6 +180,17 @@ void MakeRaw(termios& t) {
 }
 
 }  // namespace
+
+std::string ViewAttrCode(std::uint8_t attr) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  std::string out = "\x1b[0;";
+  out += std::to_string((fg < 8 ? 30 : 90) + kAnsiColour[fg & 7]);
+  out += ';';
+  out += std::to_string(40 + kAnsiColour[bg]);
+  if (attr & 128) out += ";5";
+  return out + 'm';
+}
 
 bool ViewOpen(int fd) {
   if (g_open) return true;

@@ -8,6 +8,13 @@
 // part.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+// The SGR sequence that makes a terminal draw in a text attribute: the 16
+// PC colours (8..15 as the bright ones) and blink.
+std::string ViewAttrCode(std::uint8_t attr);
+
 // Takes over the terminal on fd (input and output). False when fd is not a
 // terminal; the console then stays headless.
 bool ViewOpen(int fd);

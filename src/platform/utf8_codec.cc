@@ -6,9 +6,10 @@ void Utf8OutputCodec::Start(std::string& wire) {
   if (below_) below_->Start(wire);
 }
 
-void Utf8OutputCodec::Encode(const std::string& door_bytes, std::string& wire) {
-  if (below_) below_->Encode(Cp437ToUtf8Stream(door_bytes), wire);
-  else wire += Cp437ToUtf8Stream(door_bytes);
+void Utf8OutputCodec::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
+  const std::string utf8 = Cp437ToUtf8Stream(std::string(door_bytes, n));
+  if (below_) below_->Encode(utf8, wire);
+  else wire += utf8;
 }
 
 void Utf8OutputCodec::Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) {

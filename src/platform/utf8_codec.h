@@ -17,7 +17,8 @@ class Utf8OutputCodec : public LineCodec {
   explicit Utf8OutputCodec(LineCodec* below = nullptr) : below_(below) {}
 
   void Start(std::string& wire) override;
-  void Encode(const std::string& door_bytes, std::string& wire) override;
+  using LineCodec::Encode;
+  void Encode(const char* door_bytes, std::size_t n, std::string& wire) override;
   void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override;
 
  private:

@@ -23,13 +23,14 @@ bool WaitIsPointless() {
 }
 
 struct WaitSet {
-  pollfd fds[3];
+  pollfd fds[4];
   int count = 0;
-  int keyboard = -1, line = -1, signal = -1;  // indexes into fds
+  int keyboard = -1, line = -1, line_output = -1, signal = -1;  // indexes into fds
 
-  int Add(int fd) {
+  // events 0: only a hang-up or an error is reported.
+  int Add(int fd, short events = POLLIN) {
     if (fd < 0) return -1;
-    fds[count] = {fd, POLLIN, 0};
+    fds[count] = {fd, events, 0};
     return count++;
   }
   bool Ready(int index) const { return index >= 0 && fds[index].revents != 0; }
@@ -41,13 +42,15 @@ WaitSet Watch() {
   WaitSet set;
   set.keyboard = set.Add(KeyboardFd());
   set.line = set.Add(LineCarrier() ? LineReadFd() : -1);
+  set.line_output = set.Add(set.line >= 0 ? LineOutputWatchFd() : -1, 0);
   set.signal = set.Add(HostSignalFd());
   return set;
 }
 
 void TakeWhatCame(const WaitSet& set) {
   if (set.Ready(set.keyboard)) KeyboardPump();
-  if (set.Ready(set.line)) LinePump();
+  if (set.Ready(set.line) || set.Ready(set.line_output))
+    LineTakeWaitEvents(set.Ready(set.line), set.Ready(set.line_output));
   if (set.Ready(set.signal)) HostDrainSignalFd();
 }
 
@@ -75,6 +78,7 @@ void HostPause(int ms) {
   LineSendPending();
   ViewRefresh();
   if (ms <= 0 || HostTerminateRequested()) return;
+  LineInputMayHaveCome();
   // A signal wakes the sleep; only a request to terminate ends it early.
   const std::int64_t deadline = ClockMonotonicMs() + ms;
   while (!HostTerminateRequested()) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -477,6 +478,93 @@ TEST_F(Composer, AWriteFailureEndsTheRunAndKeepsTheOldMessage) {
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().rfind(".OYEZ", 0), 0u) << entry.path();  // no temporary file
   EXPECT_TRUE(LogLines().empty());
+}
+
+// --- The history of replaced messages ------------------------------------------------
+
+// The sets of history/ by stem, each with its three files' contents.
+std::map<std::string, std::vector<std::string>> HistorySets() {
+  std::map<std::string, std::vector<std::string>> sets;
+  if (!std::filesystem::exists("history")) return sets;
+  for (const auto& entry : std::filesystem::directory_iterator("history")) {
+    const std::string name = entry.path().filename().string();
+    const std::string stem = name.substr(0, name.rfind('.'));
+    const std::string ext = name.substr(stem.size());
+    std::vector<std::string>& files = sets[stem];
+    files.resize(3);
+    files[ext == ".DAT" ? 0 : ext == ".ANS" ? 1 : 2] = ReadWhole(entry.path());
+  }
+  return sets;
+}
+
+Script HelloScriptWith(const std::string& line) {
+  Script script = kHelloScript;
+  script[2] = line + "\r";
+  return script;
+}
+
+// OYEZ_HISTORY=N: each save first keeps the message it replaces, and
+// only the newest N sets stay; the numbers go on from the highest kept.
+class KeptHistory : public Composer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeptHistory, EachSaveKeepsTheReplacedMessageAndPrunesToTheLimit) {
+  const int limit = GetParam();
+  setenv("OYEZ_HISTORY", std::to_string(limit).c_str(), 1);
+  SaveOldMessage();
+  Start();
+  constexpr int kSaves = 5;
+  for (int i = 1; i <= kSaves; ++i) Compose(HelloScriptWith("Message " + std::to_string(i)));
+  unsetenv("OYEZ_HISTORY");
+  EXPECT_NE(ReadWhole("OYEZ.DAT").find("Message 5"), std::string::npos);
+  EXPECT_EQ(std::filesystem::exists("history"), limit > 0);
+  const auto sets = HistorySets();
+  ASSERT_EQ(sets.size(), static_cast<std::size_t>(limit));
+  // Set n holds what was current before save n: the old message, then
+  // "Message 1" and on. Each is whole, the three files of one message.
+  int n = kSaves - limit + 1;
+  for (const auto& [stem, files] : sets) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%06d-", n);
+    EXPECT_EQ(stem.rfind(number, 0), 0u) << stem;
+    EXPECT_EQ(stem.size(), 6u + 1 + 15) << stem;  // 000001-20261224T071502
+    if (n == 1) {
+      EXPECT_EQ(files, (std::vector<std::string>{"old record\r\n", "old ansi", "old plain"}));
+    } else {
+      const std::string line = "Message " + std::to_string(n - 1) + "\r\n";
+      for (const std::string& file : files) EXPECT_NE(file.find(line), std::string::npos) << stem;
+    }
+    ++n;
+  }
+  const std::vector<std::string> log = LogLines();
+  EXPECT_EQ(log.size(), 2u * kSaves);  // the save's own lines only
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KeptHistory, ::testing::Values(0, 1, 3));
+
+TEST_F(Composer, NoMessageYetKeepsNothing) {
+  Start();
+  Compose(kHelloScript);
+  EXPECT_TRUE(HistorySets().empty());
+  EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
+}
+
+// A history that cannot be kept (here: history is a file) costs the old
+// message its copy, never the new message: one line on standard error, one
+// in the log, and the save goes on as ever.
+TEST_F(Composer, AHistoryThatCannotBeKeptStillSavesTheNewMessage) {
+  SaveOldMessage();
+  std::ofstream("history") << "not a directory";
+  Start();
+  ::testing::internal::CaptureStderr();
+  Compose(kHelloScript);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  for (const char* ext : {".DAT", ".ANS", ".ASC"})
+    EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
+  EXPECT_EQ(said, "oyez: history: the replaced message was not kept (history: Not a directory)\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "09:05a - The Replaced Message Could NOT be Kept in History! history: Not a directory",
+                            "09:05a - John Smith has written a new message [Shown Below]...", "Hello"}));
+  EXPECT_NE(Plain(caller.Received()).find("Done!"), std::string::npos);
 }
 
 // --- The emotion words -------------------------------------------------------------

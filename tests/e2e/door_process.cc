@@ -107,13 +107,13 @@ DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::str
   return door;
 }
 
-DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd) {
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env) {
   DoorProcess door;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return door;
   int err_write = -1;
   door.stderr_fd = StderrPipe(&err_write);
-  door.pid = Spawn(dir, slave, slave, err_write, {});
+  door.pid = Spawn(dir, slave, slave, err_write, extra_env);
   close(err_write);
   door.caller_fd = master;
   *slave_fd = slave;
@@ -267,4 +267,16 @@ bool WaitForListener(int port, double seconds) {
     usleep(10000);
   }
   return false;
+}
+
+bool ValidUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
 }

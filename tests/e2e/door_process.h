@@ -24,7 +24,7 @@ std::string MakeDoorDirectory(int speed = 2400, int graphics = 1, int minutes = 
 DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::string>& extra_env = {});
 // The same with the caller on a pseudo-terminal (the door's stdio is the
 // slave side; caller_fd is the master).
-DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd);
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env = {});
 
 // Reads until the text has arrived (true) or seconds pass (false).
 bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 20);
@@ -68,3 +68,6 @@ DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std:
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);
+
+// Whether s is well-formed UTF-8 throughout.
+bool ValidUtf8(const std::string& s);

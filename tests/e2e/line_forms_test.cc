@@ -84,18 +84,6 @@ bool CallerSeesEndOfFile(int fd) {
 
 std::string Before(const std::string& text, const std::string& marker) { return text.substr(0, text.find(marker)); }
 
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
-
 // --- fd:N ---------------------------------------------------------------------------
 
 // The BBS hands the door its end of the caller's socket as descriptor 5

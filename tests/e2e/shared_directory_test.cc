@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
 #include "platform/message_store.h"
 
@@ -21,43 +22,6 @@ namespace {
 
 MessageSet SetIn(const std::string& dir) {
   return {dir + "/OYEZ.LCK", dir + "/OYEZ.CMT", dir + "/OYEZ.DAT", {dir + "/OYEZ.ANS", dir + "/OYEZ.ASC"}};
-}
-
-// The door as far as its menu prompt; "" or the step that did not come.
-std::string ToTheMenu(DoorProcess& door) {
-  if (!AnswerWhen(door, "\x1b[6n", "\x1b[1;1R")) return "detection";
-  if (!AnswerWhen(door, "cOnTinUe", " ")) return "title";
-  if (!ReadUntil(door, "Your Command") || !ReadUntil(door, "]: ")) return "menu";
-  return "";
-}
-
-// From the menu, a one-line message up to "Saving Your Message..".
-std::string WriteUpToTheSave(DoorProcess& door, const std::string& line) {
-  Send(door, "w");
-  if (!AnswerWhen(door, "Choose a Color, ", "12\r")) return "colour";
-  if (!AnswerWhen(door, "Border Type [", "1")) return "border";
-  if (!TypeLineWhen(door, "\x1b[7;1H", line + "\r")) return "line 1";
-  if (!TypeLineWhen(door, "\x1b[8;1H", "\r")) return "line 2";
-  if (!AnswerWhen(door, "Save This Message? (", "y")) return "save";
-  if (!AnswerWhen(door, "Sign With Your BBS Alias? (", "n")) return "alias";
-  if (!AnswerWhen(door, "Wish to Pick an Alias? (", "n")) return "pick";
-  if (!AnswerWhen(door, "Remain \"Anonymous\"? (", "n")) return "anonymous";
-  if (!AnswerWhen(door, "Wish to Center Your Message? (", "n")) return "centre";
-  if (!AnswerWhen(door, "Personalize Emotions? (", "n")) return "emotions";
-  if (!ReadUntil(door, "Saving Your Message..")) return "saving";
-  return "";
-}
-
-// A whole round from the menu back to it: a message written, then read.
-std::string WriteAndRead(DoorProcess& door, const std::string& line) {
-  const std::string failed = WriteUpToTheSave(door, line);
-  if (!failed.empty()) return failed;
-  if (!AnswerWhen(door, "[Press Any Key]: ", "x")) return "done";
-  if (!AnswerWhen(door, "Your Command", "r") || !ReadUntil(door, "[Press Any Key]: ")) return "read";
-  if (door.received.find("The Message is Busy!") != std::string::npos) return "busy";
-  if (!AnswerWhen(door, "[Press Any Key]: ", "x")) return "read key";
-  if (!ReadUntil(door, "Your Command") || !ReadUntil(door, "]: ")) return "menu";
-  return "";
 }
 
 bool ExitedCleanly(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }

@@ -165,4 +165,25 @@ TEST(KeyDecoder, SurvivesNoise) {
   }
 }
 
+TEST(KeyPositionReport, WholeReportsOnly) {
+  const struct {
+    std::string sequence;
+    bool report;
+    int row, column;
+  } cases[] = {
+      {"\x1b[1;2R", true, 1, 2},     {"\x1b[24;80R", true, 24, 80}, {"\x1b[;R", true, 1, 1},
+      {"\x1b[9999;3R", true, 9999, 3}, {"\x1b[10000;3R", false, 0, 0}, {"\x1b[12R", false, 0, 0},
+      {"\x1b[1;2;3R", false, 0, 0},  {"\x1b[1;2", false, 0, 0},     {"\x1bO1;2R", false, 0, 0},
+      {"x\x1b[1;2R", false, 0, 0},   {"\x1b[1;2Rx", false, 0, 0},   {"\x1b[1:2R", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int row = 0, column = 0;
+    EXPECT_EQ(KeyPositionReport(c.sequence, row, column), c.report) << c.sequence.substr(1);
+    if (c.report) {
+      EXPECT_EQ(row, c.row) << c.sequence.substr(1);
+      EXPECT_EQ(column, c.column) << c.sequence.substr(1);
+    }
+  }
+}
+
 }  // namespace

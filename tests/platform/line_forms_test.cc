@@ -245,6 +245,7 @@ TEST(LineChooseCoding, SettingsOverTheLinesOwnChoice) {
     bool want_telnet;
     bool want_utf8;
     std::size_t warnings;
+    bool want_auto = false;
   } cases[] = {
       {"", "", true, true, false, 0},      {"", "", false, false, false, 0},
       {"0", "", true, false, false, 0},    {"1", "", false, true, false, 0},
@@ -252,15 +253,79 @@ TEST(LineChooseCoding, SettingsOverTheLinesOwnChoice) {
       {"", "utf-8", false, false, true, 0}, {"", "UTF8", true, true, true, 0},
       {"", "CP437", false, false, false, 0}, {"", "latin1", false, false, false, 1},
       {"2", "koi8", true, true, false, 2},
+      {"", "auto", true, true, false, 0, true}, {"", "Auto", false, false, false, 0, true},
+      {"", "automatic", false, false, false, 1, false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> warnings;
     const LineCoding coding = LineChooseCoding(c.telnet, c.charset, c.tcp, warnings);
     EXPECT_EQ(coding.telnet, c.want_telnet) << c.telnet << "/" << c.charset;
     EXPECT_EQ(coding.utf8, c.want_utf8) << c.telnet << "/" << c.charset;
+    EXPECT_EQ(coding.utf8_auto, c.want_auto) << c.telnet << "/" << c.charset;
     EXPECT_EQ(warnings.size(), c.warnings) << c.telnet << "/" << c.charset;
     for (const std::string& w : warnings) EXPECT_EQ(w.rfind("OYEZ_", 0), 0u) << w;
   }
+}
+
+TEST(LineDefaultCharset, AutoOnlyWhereTheSysopListens) {
+  EXPECT_EQ(LineDefaultCharset(LineForm::kListen), "auto");
+  for (LineForm form : {LineForm::kStdio, LineForm::kDescriptor, LineForm::kConnect, LineForm::kDevice})
+    EXPECT_EQ(LineDefaultCharset(form), "cp437") << static_cast<int>(form);
+}
+
+// With auto, CP437 leaves as it is (telnet still below) until the door
+// decides; UTF-8 then starts with the bytes given after the decision, and
+// the choice is made once.
+TEST(LineDecideCharset, Utf8FromTheDecisionOnAndOnlyOnce) {
+  for (bool utf8 : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const int caller = fds[1];
+    LineCoding coding;
+    coding.telnet = coding.utf8_auto = true;
+    LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, coding);
+    EXPECT_TRUE(LineCharsetUndecided());
+    LineSendPending();
+    const std::string offers = ReadSome(caller);
+    EXPECT_EQ(offers.substr(0, 3), "\xff\xfb\x00"s) << "telnet offers first";
+    LineTransmitBytes("\xc9\xff", 2);  // not sent yet when the choice is made
+    LineDecideCharset(utf8);
+    EXPECT_FALSE(LineCharsetUndecided());
+    LineDecideCharset(!utf8);
+    LineTransmitBytes("\xc9\xff", 2);
+    LineSendPending();
+    EXPECT_EQ(ReadSome(caller), utf8 ? "\xc9\xff\xff\xe2\x95\x94\xc2\xa0"s : "\xc9\xff\xff\xc9\xff\xff"s)
+        << utf8;
+    LineDetach();
+    close(caller);
+  }
+}
+
+TEST(LineDecideCharset, NothingToDecideOnOtherLines) {
+  for (const LineCoding coding : {LineCoding{false, false, false}, LineCoding{false, true, false}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, coding);
+    EXPECT_FALSE(LineCharsetUndecided());
+    LineDecideCharset(!coding.utf8);
+    LineTransmit(0xC9);
+    LineSendPending();
+    EXPECT_EQ(ReadSome(fds[1]), coding.utf8 ? "\xe2\x95\x94" : "\xc9") << coding.utf8;
+    LineDetach();
+    close(fds[1]);
+  }
+  // An auto line let go: a line attached after it has no choice to make.
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, {false, false, true});
+  LineDetach();
+  int other[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+  LineAttach(other[0], other[0], LineKind::kSocket, true);
+  EXPECT_FALSE(LineCharsetUndecided());
+  LineDetach();
+  close(fds[1]);
+  close(other[1]);
 }
 
 // The door's side of an attached telnet line sees only the caller's keys;

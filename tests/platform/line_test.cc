@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/line_codec.h"
+#include "platform/telnet_codec.h"
+#include "platform/wait.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -173,6 +176,58 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
   EXPECT_TRUE(received == sent);
 }
 
+// A screen's worth queued before a large block (a clear screen before a
+// file) goes out with the block in one call; with telnet underneath, the
+// block is escaped whole, a CR LF across the buffer's size kept together.
+TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
+  constexpr std::size_t kBufferSize = 64 * 1024;  // the transmit buffer's
+  HostStart(0, nullptr);
+  TestLine line(LineKind::kSocket);
+  line.Attach();
+  std::string block(100000, 'x');
+  block[10] = '\xff';
+  block[65535] = '\r';
+  block[65536] = '\n';
+  TransmitAll("\x1b[2J");
+  const unsigned long calls = LineWriteCalls();
+  LineTransmitBytes(block.data(), block.size());
+  EXPECT_EQ(LineWriteCalls() - calls, 1u);
+  EXPECT_TRUE(line.Received() == "\x1b[2J" + block);
+
+  TelnetCodec telnet;
+  LineSetCodec(&telnet);
+  LineSendPending();
+  line.Received();  // the codec's opening offers
+  TransmitAll("\r");
+  LineTransmitBytes(block.data(), block.size());
+  LineSendPending();
+  std::string expected = block;
+  expected.insert(11, "\xff");
+  EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + expected);
+
+  // A CR LF across the edge of a full transmit buffer, and across a
+  // block's end and the next bytes, stays a pair; a CR at the very end is
+  // a bare one.
+  std::string small(kBufferSize - 1, 'y');
+  small += '\r';
+  block.back() = '\r';
+  TransmitAll(small + "\n");
+  LineTransmitBytes(block.data(), block.size());
+  TransmitAll("\nz\r");
+  LineSendPending();
+  expected.back() = '\r';
+  EXPECT_TRUE(line.Received() == small + "\n" + expected + "\nz" + std::string("\r\0", 2));
+
+  // A CR held at a block's end before a block that opens with CR LF: the
+  // first is bare, the second is not.
+  std::string opens = "\r\n" + std::string(kBufferSize, 'w');
+  TransmitAll("a");
+  LineTransmitBytes(block.data(), block.size());
+  LineTransmitBytes(opens.data(), opens.size());
+  LineSendPending();
+  EXPECT_TRUE(line.Received() == "a" + expected + std::string("\0", 1) + opens);
+}
+
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   TestLine line(GetParam());
   line.Attach();
@@ -180,6 +235,8 @@ TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   EXPECT_EQ(LineReceive(), 0);
 
   line.Types(std::string("\x00\xff\r\n", 4) + "ab");
+  EXPECT_EQ(LineStatus(), kStatusCarrier) << "the line was read empty and the wait has not woken since";
+  LinePump();  // the wait wakes for the bytes
   EXPECT_EQ(LineStatus(), kStatusCarrier | kStatusDataReady);
   EXPECT_EQ(ReceiveAll(), std::string("\x00\xff\r\n", 4) + "ab");
   EXPECT_EQ(LineStatus(), kStatusCarrier);
@@ -199,6 +256,27 @@ TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
   ASSERT_TRUE(LinePeek(1, byte));  // a later read joins the bytes held
   EXPECT_EQ(byte, 'c');
   EXPECT_EQ(ReceiveAll(), "bc");
+}
+
+// A key costs one read: the wait's wake-up reads what came, and the
+// status and receive calls that follow (the key taken, the carrier
+// watched, the next look before the wait) read nothing more. A pause lets
+// them look again.
+TEST_P(LineKinds, KeyTakenAndCarrierWatchedWithOneRead) {
+  TestLine line(GetParam());
+  line.Attach();
+  for (const char* keys : {"k", "abc"}) {
+    line.Types(keys);
+    const unsigned long reads = LineReadCalls();
+    LinePump();
+    EXPECT_EQ(ReceiveAll(), keys);
+    EXPECT_EQ(LineStatus(), kStatusCarrier);
+    EXPECT_EQ(LineReceive(), 0);
+    EXPECT_EQ(LineReadCalls() - reads, 1u) << keys;
+  }
+  line.Types("p");
+  HostPause(1);
+  EXPECT_EQ(LineReceive(), 'p');
 }
 
 TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
@@ -226,7 +304,9 @@ TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
   EXPECT_EQ(LineInitialize(), kDriverSignature);
   line.Types("bye");
   line.HangsUp();
-  EXPECT_EQ(ReceiveAll(), "bye");  // what was typed before is still read
+  LinePump();                      // the wait wakes for the bytes,
+  EXPECT_EQ(ReceiveAll(), "bye");  // which are still read,
+  LinePump();                      // and again for the hang-up
   EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
   EXPECT_FALSE(LineCarrier());
   EXPECT_EQ(LineInitialize(), 0);
@@ -252,6 +332,7 @@ TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
   LinePurgeInput();
   EXPECT_EQ(LineStatus(), kStatusCarrier);
   line.Types("new");
+  LinePump();
   EXPECT_EQ(ReceiveAll(), "new");
 }
 
@@ -411,6 +492,7 @@ TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
   EXPECT_EQ(LineInitialize(), kDriverSignature);
   close(pty.master);
   pty.master = -1;
+  LinePump();  // the wait wakes for the hang-up
   EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
 }
 

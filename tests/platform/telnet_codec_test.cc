@@ -205,6 +205,38 @@ TEST(TelnetCodecEncode, ByteTwoFiftyFiveDoubledAndCrKeptApartFromWhatFollows) {
   }
 }
 
+// A long block whose CRs and 255s stand at every distance from one
+// another (adjacent, at its ends, far apart) encodes as byte-by-byte
+// escaping does, in both modes.
+TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) {
+  for (const unsigned spread : {97u, 5u})  // sparse and dense
+  for (const bool binary : {false, true}) {
+    std::string door;
+    unsigned seed = 7;
+    for (int i = 0; i < 200000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned pick = (seed >> 16) % spread;
+      door += pick == 0 ? '\xff' : pick == 1 ? '\r' : pick == 2 ? '\n' : static_cast<char>('A' + pick % 26);
+    }
+    door = "\r\xff\xff\r\r\n" + door + "\xff\r\r";
+    std::string expected;
+    for (std::size_t i = 0; i < door.size(); ++i) {
+      expected += door[i];
+      if (door[i] == '\xff') expected += '\xff';
+      if (door[i] == '\r' && !binary && (i + 1 == door.size() || door[i + 1] != '\n')) expected += '\0';
+    }
+    TelnetCodec codec = Started();
+    if (binary) {
+      std::string data, reply;
+      const std::string yes = Cmd(kDo, kBinary);
+      codec.Decode(yes.data(), yes.size(), data, reply);
+    }
+    std::string wire;
+    codec.Encode(door, wire);
+    EXPECT_TRUE(wire == expected) << (binary ? "binary" : "not binary") << ", one in " << spread;
+  }
+}
+
 TEST(Utf8OutputCodec, GlyphsInUtf8AndTelnetEscapingBelow) {
   Utf8OutputCodec alone;
   std::string wire;

@@ -138,6 +138,26 @@ TEST(Wait, AWaitOnAHungUpLineDoesNotSpin) {
   EXPECT_EQ(clock.slept_ms(), 0);
 }
 
+// On a line of two pipes, the reader of the door's output going away wakes
+// the wait, which takes it from its own poll: the carrier is lost without
+// a read of the line.
+TEST(Wait, ThePipeReaderGoingAwayWakesTheWaitAndLosesTheCarrier) {
+  int to_door[2], to_caller[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(to_caller), 0);
+  LineAttach(to_door[0], to_caller[1], LineKind::kStream, true);
+  KeyboardDetach();
+  const unsigned long reads = LineReadCalls();
+  {
+    Later caller([&] { close(to_caller[0]); });
+    HostWaitForInput(3000);
+  }
+  EXPECT_FALSE(LineCarrier());
+  EXPECT_EQ(LineReadCalls(), reads);
+  LineDetach();
+  close(to_door[1]);
+}
+
 // --- Signals: each case runs in a child process, whose flags and exit are
 // its own. ----------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/line_forms.h"
 
 DoorHarness::DoorHarness() {
   HostSetManualAttach(true);
@@ -34,7 +35,9 @@ void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   caller_fd_ = fds[1];
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
-  LineAttach(fds[0], fds[0], LineKind::kStream, true);
+  LineCoding coding;
+  coding.utf8_auto = charset_auto;
+  LineAttachOpened({fds[0], fds[0], LineKind::kStream, true, false}, coding);
   DoorInfo.UserName = "John Smith";
   DoorInfo.SecondName = "John Smith";
   StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);

@@ -40,6 +40,9 @@ class DoorHarness {
   static std::string Row(int row);
 
   FakeClock clock;
+  // Set before StartRemote: the line leaves its character set to the door
+  // (OYEZ_CHARSET=auto).
+  bool charset_auto = false;
 
  private:
   int caller_fd_ = -1;

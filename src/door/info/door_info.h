@@ -87,6 +87,9 @@ struct DoorInfoRecord {
   Text AllowedChars;
   std::uint8_t DoorResult;
   std::uint16_t DetectPolls;
+  // Cursor position reports the door asked for and stopped waiting for:
+  // each is swallowed whenever it arrives, never taken as keys.
+  std::uint8_t AnswersOwed;
 
   // Link state.
   bool DoorActive;

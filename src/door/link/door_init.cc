@@ -33,6 +33,7 @@ void ResetSwitches() {
   d.StatusGap = 1;
   d.LineCount = 1;
   d.DetectPolls = 2500;
+  d.AnswersOwed = 0;
   d.ExitCode = 0;
   d.EchoChar = '\0';
   d.InputPreset = "";

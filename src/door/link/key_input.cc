@@ -44,8 +44,9 @@ bool AwaitSequenceByte(std::int64_t since_ms) {
 // off the line too when they follow within a moment of each other, so the
 // whole sequence is the one ESC key. A byte that cannot belong to it stays
 // for the next key; so does the introducer of an ESC [ or ESC O typed by
-// hand. An overlong sequence is swallowed up to its final byte.
-void TakeRestOfSequence() {
+// hand. An overlong sequence is swallowed up to its final byte. True when
+// the sequence taken was a cursor position report.
+bool TakeRestOfSequence() {
   std::string sequence(1, kEsc);
   std::size_t looked = 0;  // bytes after the ESC in sequence, not yet taken
   std::int64_t since = ClockMonotonicMs();
@@ -55,14 +56,21 @@ void TakeRestOfSequence() {
     if (!LinePeek(looked, byte)) {
       if (AwaitSequenceByte(since)) continue;
       DropReceived(sequence.size() == 2 && !swallowing ? 0 : looked);
-      return;
+      return false;
     }
     since = ClockMonotonicMs();
     sequence += static_cast<char>(byte);
     ++looked;
     const KeySequenceVerdict verdict = KeySequenceClassify(sequence, false);
-    if (verdict.state == KeySequenceState::kBroken) return DropReceived(looked - 1);
-    if (verdict.state == KeySequenceState::kDone) return DropReceived(looked);
+    if (verdict.state == KeySequenceState::kBroken) {
+      DropReceived(looked - 1);
+      return false;
+    }
+    if (verdict.state == KeySequenceState::kDone) {
+      DropReceived(looked);
+      int row = 0, column = 0;
+      return !swallowing && KeyPositionReport(sequence, row, column);
+    }
     if (sequence.size() >= kKeySequenceMax) {
       // Kept short: the classifier only needs the introducer and the tail.
       DropReceived(looked);
@@ -71,6 +79,23 @@ void TakeRestOfSequence() {
       swallowing = true;
     }
   }
+}
+
+// An answer the door stopped waiting for, whole at the head of what the
+// caller sent, is taken off the line unseen; true when one was.
+bool DropOwedAnswer() {
+  if (DoorInfo.AnswersOwed == 0) return false;
+  std::string head;
+  std::uint8_t byte = 0;
+  while (head.size() < kKeySequenceMax && LinePeek(head.size(), byte)) {
+    head += static_cast<char>(byte);
+    if (head[0] != kEsc || (head.size() > 2 && byte >= 0x40 && byte <= 0x7E)) break;
+  }
+  int row = 0, column = 0;
+  if (!KeyPositionReport(head, row, column)) return false;
+  DropReceived(head.size());
+  --DoorInfo.AnswersOwed;
+  return true;
 }
 
 // Takes one key from whichever side has one; kNone when none was taken.
@@ -83,7 +108,11 @@ Side TakeKey(char& key, bool whole_sequences) {
   } else if (DoorInfo.BaudRate != 0 && DoorInfo.RemoteInput && RemoteKeyReady()) {
     key = static_cast<char>(LineReceive());
     side = Side::kRemote;
-    if (key == kEsc && whole_sequences) TakeRestOfSequence();
+    if (key == kEsc && whole_sequences && TakeRestOfSequence() && DoorInfo.AnswersOwed > 0) {
+      --DoorInfo.AnswersOwed;  // an answer that came in pieces
+      key = '\0';
+      return Side::kNone;
+    }
   } else {
     return Side::kNone;
   }
@@ -187,6 +216,8 @@ char PollKey() {
 bool RemoteKeyReady() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return false;
+  const bool ready = (LineStatus() & kStatusDataReady) != 0;
+  if (!ready || !DropOwedAnswer()) return ready;
   return (LineStatus() & kStatusDataReady) != 0;
 }
 

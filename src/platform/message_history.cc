@@ -1,0 +1,310 @@
+#include "platform/message_history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "platform/dos_files.h"
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kNewDirectoryMode = 0777;
+constexpr int kNumberDigits = 6;
+constexpr std::size_t kStampSize = 15;  // 20261224T071502
+// Temporary names of a keeping: "." + the final name + this + the pid.
+constexpr const char* kTempMark = ".keep-";
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".DAT" of "dir/OYEZ.DAT"; "" without one.
+std::string ExtensionOf(const std::string& path) {
+  const std::string base = BaseOf(path);
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string::npos ? "" : base.substr(dot);
+}
+
+std::string Slashed(const std::string& directory) {
+  return directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}
+
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// "000042-20261224T071502.DAT": the number and the stem; false for any
+// other name.
+bool ParseName(const std::string& name, long& number, std::string& stem, LocalTime& time) {
+  const std::size_t dash = name.find('-');
+  if (dash == std::string::npos || dash < static_cast<std::size_t>(kNumberDigits) || dash > 12) return false;
+  for (std::size_t i = 0; i < dash; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  const std::string stamp = name.substr(dash + 1, kStampSize);
+  LocalTime t{};
+  if (stamp.size() != kStampSize ||
+      std::sscanf(stamp.c_str(), "%4d%2d%2dT%2d%2d%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                  &t.second) != 6)
+    return false;
+  const std::size_t end = dash + 1 + kStampSize;
+  if (end < name.size() && name[end] != '.') return false;
+  number = std::stol(name.substr(0, dash));
+  stem = name.substr(0, end);
+  time = t;
+  return true;
+}
+
+HistorySet SetOf(const std::string& directory, const MessageSet& set, long number, const std::string& stem,
+                 const LocalTime& time) {
+  HistorySet h;
+  h.number = number;
+  h.stem = stem;
+  h.time = time;
+  const std::string dir = Slashed(directory);
+  h.record = dir + stem + ExtensionOf(set.record);
+  for (const std::string& other : set.others) h.others.push_back(dir + stem + ExtensionOf(other));
+  if (!Exists(h.record)) h.missing = h.record;
+  for (const std::string& other : h.others)
+    if (h.missing.empty() && !Exists(other)) h.missing = other;
+  return h;
+}
+
+// Every numbered stem of the directory, whether its record file is there
+// or not, by number.
+std::map<long, HistorySet> AllStems(const std::string& directory, const MessageSet& set) {
+  std::map<long, HistorySet> stems;
+  for (const std::string& name : Entries(directory)) {
+    long number = 0;
+    std::string stem;
+    LocalTime time{};
+    if (ParseName(name, number, stem, time) && stems.count(number) == 0)
+      stems[number] = SetOf(directory, set, number, stem, time);
+  }
+  return stems;
+}
+
+int SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (result != 0 && error != EINVAL && error != ENOTSUP) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+bool Fail(std::string& reason, const std::string& path, int error) {
+  reason = path + ": " + Reason(error);
+  return false;
+}
+
+// A copy forced to disk, for file systems that cannot link.
+bool CopyFile(const std::string& from, const std::string& to, std::string& reason) {
+  std::string bytes;
+  if (!HistoryReadFile(from, bytes, reason)) return false;
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+  if (fd < 0) return Fail(reason, to, errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n == 0 ? EIO : errno;
+      close(fd);
+      return Fail(reason, to, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) {
+    const int error = errno;
+    close(fd);
+    return Fail(reason, to, error);
+  }
+  if (close(fd) != 0) return Fail(reason, to, errno);
+  return true;
+}
+
+// The current files are never written in place (a save renames new ones
+// over them), so a link keeps the old content for good.
+bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason) {
+  if (link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST) return Fail(reason, to, EEXIST);
+  return CopyFile(from, to, reason);
+}
+
+// A keeping that was stopped: its temporary files, and files of a stem
+// whose record file never arrived.
+void RemoveRemains(const std::string& directory, const MessageSet& set) {
+  const std::string dir = Slashed(directory);
+  for (const std::string& name : Entries(directory))
+    if (name.size() > 1 && name[0] == '.' && name.find(kTempMark) != std::string::npos) unlink((dir + name).c_str());
+  for (const auto& entry : AllStems(directory, set)) {
+    const HistorySet& h = entry.second;
+    if (Exists(h.record)) continue;
+    for (const std::string& other : h.others) unlink(other.c_str());
+  }
+}
+
+std::string StampOf(const LocalTime& t) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return stamp;
+}
+
+std::string NumberText(long number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*ld", kNumberDigits, number);
+  return text;
+}
+
+struct Keeping {
+  std::vector<std::string> temps;
+  ~Keeping() {
+    for (const std::string& temp : temps) unlink(temp.c_str());
+  }
+};
+
+}  // namespace
+
+std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set) {
+  std::vector<HistorySet> sets;
+  for (const auto& entry : AllStems(directory, set))
+    if (Exists(entry.second.record)) sets.push_back(entry.second);
+  std::reverse(sets.begin(), sets.end());
+  return sets;
+}
+
+bool HistoryFind(const std::string& directory, const MessageSet& set, long number, HistorySet& found) {
+  for (const HistorySet& h : HistoryList(directory, set)) {
+    if (h.number != number) continue;
+    found = h;
+    return true;
+  }
+  return false;
+}
+
+bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kept, std::string& reason) {
+  kept = 0;
+  const MessageSet& set = hold.set();
+  if (!hold.HeldForWriting()) return Fail(reason, set.lock, ENOLCK);
+  const std::string record = DosResolve(set.record);
+  struct stat st {};
+  if (stat(record.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;  // no message: nothing to keep
+    return Fail(reason, record, errno);
+  }
+  if (mkdir(directory.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) return Fail(reason, directory, errno);
+  if (stat(directory.c_str(), &st) != 0) return Fail(reason, directory, errno);
+  if (!S_ISDIR(st.st_mode)) return Fail(reason, directory, ENOTDIR);
+  RemoveRemains(directory, set);
+  const std::map<long, HistorySet> stems = AllStems(directory, set);
+  const long number = stems.empty() ? 1 : stems.rbegin()->first + 1;
+  LocalTime written{};
+  HistoryFileTime(record, written);
+  const std::string stem = NumberText(number) + "-" + StampOf(written);
+  const std::string dir = Slashed(directory);
+
+  // The record file last, so that the set counts only once it is whole.
+  std::vector<std::string> sources;
+  for (const std::string& other : set.others) sources.push_back(DosResolve(other));
+  sources.push_back(record);
+  std::vector<std::string> finals;
+  for (const std::string& other : set.others) finals.push_back(dir + stem + ExtensionOf(other));
+  finals.push_back(dir + stem + ExtensionOf(set.record));
+
+  Keeping keeping;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string temp = dir + "." + BaseOf(finals[i]) + kTempMark + std::to_string(getpid());
+    unlink(temp.c_str());
+    if (!Exists(sources[i])) return Fail(reason, sources[i], ENOENT);
+    if (!LinkOrCopy(sources[i], temp, reason)) return false;
+    keeping.temps.push_back(temp);
+  }
+  if (SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  for (std::size_t i = 0; i < finals.size(); ++i) {
+    if (rename(keeping.temps[i].c_str(), finals[i].c_str()) != 0) {
+      const int error = errno;
+      for (std::size_t j = 0; j < i; ++j) unlink(finals[j].c_str());
+      return Fail(reason, finals[i], error);
+    }
+  }
+  keeping.temps.clear();
+  if (SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  kept = number;
+  return true;
+}
+
+bool HistoryPrune(MessageStoreHold& hold, const std::string& directory, int keep, std::string& reason) {
+  if (!hold.HeldForWriting()) return Fail(reason, hold.set().lock, ENOLCK);
+  const std::vector<HistorySet> sets = HistoryList(directory, hold.set());
+  bool removed = false;
+  for (std::size_t i = keep < 0 ? 0 : static_cast<std::size_t>(keep); i < sets.size(); ++i) {
+    if (unlink(sets[i].record.c_str()) != 0 && errno != ENOENT) return Fail(reason, sets[i].record, errno);
+    for (const std::string& other : sets[i].others)
+      if (unlink(other.c_str()) != 0 && errno != ENOENT) return Fail(reason, other, errno);
+    removed = true;
+  }
+  if (removed && SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  return true;
+}
+
+bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Fail(reason, path, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+    close(fd);
+    return Fail(reason, path, error);
+  }
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      return Fail(reason, path, error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool HistoryFileTime(const std::string& path, LocalTime& time) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  std::tm tm {};
+  const std::time_t when = st.st_mtime;
+  if (localtime_r(&when, &tm) == nullptr) return false;
+  time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+  return true;
+}

@@ -1,0 +1,27 @@
+// oyez-sysop: the sysop's tool for the wall, run in the door's directory.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "sysop/sysop_actions.h"
+#include "sysop/sysop_options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  SysopOptions options;
+  std::string error;
+  if (!ParseSysopOptions(args, options, error)) {
+    std::fprintf(stderr, "oyez-sysop: %s\n", error.c_str());
+    return 1;
+  }
+  // A file failure inside the message store or the log ends the run as it
+  // ends the door's (the file and the reason named on standard error); the
+  // tool's status for every failure is 1.
+  try {
+    return SysopRun(options);
+  } catch (const CallEnded& end) {
+    HostFinish(end);
+    return end.exit_code == 0 ? 0 : 1;
+  }
+}

@@ -1,0 +1,283 @@
+#include "sysop/sysop_actions.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "bulletin/message_files.h"
+#include "bulletin/activity_log.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/message_history.h"
+#include "platform/message_store.h"
+#include "platform/sysop_host.h"
+#include "sysop/message_screen.h"
+#include "sysop/message_text.h"
+#include "util/clock_strings.h"
+#include "util/credits.h"
+
+namespace {
+
+const char* const kHistoryDirectory = "history";
+const char* const kLogFile = "OYEZ.LOG";
+constexpr int kLockGiveUpMs = 10 * 1000;
+constexpr int kLockRetryMs = 50;
+constexpr int kFollowPollMs = 500;
+
+// A failure: one line on standard error, nothing changed.
+struct Failed {
+  std::string text;
+};
+
+int Refuse(const std::string& text) {
+  std::fprintf(stderr, "oyez-sysop: %s\n", text.c_str());
+  return 1;
+}
+
+// The lock, tried again until it is had or the bound has passed.
+void TakeLock(MessageStoreHold& hold, bool for_writing) {
+  const std::int64_t give_up = ClockMonotonicMs() + kLockGiveUpMs;
+  for (;;) {
+    const LockTry got = for_writing ? hold.TryWrite() : hold.TryRead();
+    if (got != LockTry::kBusy) return;
+    if (ClockMonotonicMs() >= give_up)
+      throw Failed{std::string(kMessageLock) + ": held by another process for 10 seconds; nothing changed"};
+    ClockSleepMs(kLockRetryMs);
+  }
+}
+
+std::string Read(const std::string& path) {
+  std::string bytes, reason;
+  if (!HistoryReadFile(path, bytes, reason)) throw Failed{reason};
+  return bytes;
+}
+
+// The three files of one message, as they were when read.
+struct Message {
+  std::string record, ansi, plain;
+  LocalTime time{};
+  std::string label;  // "the current message" or "history set 42"
+};
+
+std::string TimeText(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
+HistorySet FindSet(const MessageSet& set, long number) {
+  HistorySet found;
+  if (!HistoryFind(kHistoryDirectory, set, number, found))
+    throw Failed{"no history set " + std::to_string(number) + " (see oyez-sysop list)"};
+  if (!found.missing.empty())
+    throw Failed{"history set " + std::to_string(number) + " is incomplete: " + found.missing + " is missing"};
+  return found;
+}
+
+Message ReadSet(const HistorySet& h) {
+  return {Read(h.record), Read(h.others.at(0)), Read(h.others.at(1)), h.time, "history set " + std::to_string(h.number)};
+}
+
+bool HasCurrent() { return DosFileOpens(kRecordFile); }
+
+// A record file without its screens is still a message (callers get the
+// door's own frame round it): a listing takes what there is.
+std::string ReadScreen(const char* name, bool needed) {
+  if (!needed && !DosFileOpens(name)) return "";
+  return Read(DosResolve(name));
+}
+
+Message ReadCurrent(bool screens_needed = true) {
+  if (!HasCurrent()) throw Failed{"there is no current message"};
+  Message m{Read(DosResolve(kRecordFile)), ReadScreen(kAnsiFile, screens_needed),
+            ReadScreen(kPlainFile, screens_needed), {}, "the current message"};
+  HistoryFileTime(DosResolve(kRecordFile), m.time);
+  return m;
+}
+
+// Under the shared lock: the current message or history set N.
+Message ReadChosen(const SysopOptions& options) {
+  MessageStoreHold hold(CurrentMessageSet());
+  TakeLock(hold, false);
+  return options.has_number ? ReadSet(FindSet(hold.set(), options.number)) : ReadCurrent();
+}
+
+void Print(const std::string& text) {
+  if (!SysopPrint(text)) throw Failed{"standard output: cannot be written"};
+}
+
+int Show(const SysopOptions& options) {
+  const Message m = ReadChosen(options);
+  if (options.raw) {
+    Print(options.plain ? m.plain : m.ansi);
+    return 0;
+  }
+  Print(options.plain ? TextAsUtf8(m.plain) + "\n" : ScreenAsTerminalText(RenderAnsiScreen(m.ansi)));
+  std::string signed_name = SignedName(m.ansi);
+  std::string about = "\n" + m.label + ": written by " + TextAsUtf8(RecordHeadLine(m.record));
+  if (!signed_name.empty()) about += ", signed " + TextAsUtf8(signed_name);
+  Print(about + "\nsaved " + TimeText(m.time) + "\n");
+  return 0;
+}
+
+std::string ListLine(const std::string& number, const Message& m) {
+  std::string name = SignedName(m.ansi);
+  if (name.empty()) name = RecordHeadLine(m.record);
+  char head[64];
+  std::snprintf(head, sizeof head, "%-7s  %s  ", number.c_str(), TimeText(m.time).c_str());
+  return head + TextAsUtf8(name) + "  " + TextAsUtf8(FirstMessageLine(m.record)) + "\n";
+}
+
+int List() {
+  MessageStoreHold hold(CurrentMessageSet());
+  TakeLock(hold, false);
+  std::string out;
+  if (HasCurrent()) out += ListLine("current", ReadCurrent(false));
+  for (const HistorySet& h : HistoryList(kHistoryDirectory, hold.set())) {
+    const std::string number = std::to_string(h.number);
+    if (!h.missing.empty()) {
+      char head[64];
+      std::snprintf(head, sizeof head, "%-7s  %s  ", number.c_str(), TimeText(h.time).c_str());
+      out += std::string(head) + "(incomplete: " + h.missing + " is missing)\n";
+      continue;
+    }
+    out += ListLine(number, ReadSet(h));
+  }
+  if (out.empty()) out = "no current message and no history\n";
+  hold.Release();
+  Print(out);
+  return 0;
+}
+
+// Asked only of a person at a terminal.
+bool Confirmed(const SysopOptions& options, const std::string& question) {
+  if (options.yes || !SysopOnTerminal()) return true;
+  Print(question + " [y/N] ");
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+// Whatever can be seen to fail is seen before anything changes.
+void CheckWritable(const std::string& door_dir) {
+  std::string reason;
+  if (!SysopCanWriteIn(".", reason)) throw Failed{door_dir + reason.substr(1) + "; nothing changed"};
+}
+
+long KeepCurrent(MessageStoreHold& hold) {
+  long kept = 0;
+  std::string reason;
+  if (!HistoryKeep(hold, kHistoryDirectory, kept, reason))
+    throw Failed{"the current message could not be kept in history: " + reason + "; nothing changed"};
+  return kept;
+}
+
+int Remove(const SysopOptions& options) {
+  CheckWritable(options.door_dir);
+  if (!Confirmed(options, "Take the current message down?")) return Refuse("not confirmed; nothing changed");
+  MessageStoreHold hold(CurrentMessageSet());
+  TakeLock(hold, true);
+  if (!HasCurrent()) throw Failed{"there is no current message to remove"};
+  OpenLog();
+  const long kept = KeepCurrent(hold);
+  MessageStoreRemove(hold);
+  hold.Release();
+  LogLine(TimeString() + " - SysOp Removed the Current Message..");
+  CloseLog();
+  Print("The current message is down; kept as history set " + std::to_string(kept) + ".\n");
+  return 0;
+}
+
+int Restore(const SysopOptions& options) {
+  CheckWritable(options.door_dir);
+  {
+    MessageStoreHold look(CurrentMessageSet());
+    TakeLock(look, false);
+    FindSet(look.set(), options.number);
+  }
+  if (!Confirmed(options, "Make history set " + std::to_string(options.number) + " the current message?"))
+    return Refuse("not confirmed; nothing changed");
+  MessageStoreHold hold(CurrentMessageSet());
+  TakeLock(hold, true);
+  const Message m = ReadSet(FindSet(hold.set(), options.number));
+  OpenLog();
+  const long kept = KeepCurrent(hold);
+  MessageStoreReplace(hold, m.record, {m.ansi, m.plain});
+  hold.Release();
+  LogLine(TimeString() + " - SysOp Restored Message #" + std::to_string(options.number) + "..");
+  CloseLog();
+  std::string told = "History set " + std::to_string(options.number) + " is the current message";
+  if (kept > 0) told += "; the one it replaced is history set " + std::to_string(kept);
+  Print(told + ".\n");
+  return 0;
+}
+
+// The last count lines of the text (LF-ended, the last one perhaps not).
+std::string LastLines(const std::string& text, long count) {
+  if (count < 0) return text;
+  std::size_t at = text.size();
+  if (at > 0 && text[at - 1] == '\n') --at;
+  for (long n = 0; n < count; ++n) {
+    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    if (newline == std::string::npos) return text;
+    at = newline;
+  }
+  return count == 0 ? "" : text.substr(at + 1);
+}
+
+int Log(const SysopOptions& options) {
+  const std::string path = DosResolve(kLogFile);
+  std::string bytes, reason;
+  if (!SysopReadFrom(path, 0, bytes, reason)) throw Failed{reason};
+  std::int64_t offset = static_cast<std::int64_t>(bytes.size());
+  // A line end that has not arrived whole waits for the next reading.
+  std::string pending;
+  if (!bytes.empty() && bytes.back() == '\r') {
+    pending = "\r";
+    bytes.pop_back();
+  }
+  Print(LastLines(TextAsUtf8(bytes), options.lines));
+  while (options.follow) {
+    ClockSleepMs(kFollowPollMs);
+    if (!SysopReadFrom(path, offset, bytes, reason)) throw Failed{reason};
+    offset += static_cast<std::int64_t>(bytes.size());
+    bytes = pending + bytes;
+    pending.clear();
+    if (!bytes.empty() && bytes.back() == '\r') {
+      pending = "\r";
+      bytes.pop_back();
+    }
+    if (!bytes.empty() && !SysopPrint(TextAsUtf8(bytes))) return 0;  // the reader has gone
+  }
+  return 0;
+}
+
+int Dispatch(const SysopOptions& options) {
+  switch (options.action) {
+    case SysopAction::kShow: return Show(options);
+    case SysopAction::kList: return List();
+    case SysopAction::kRemove: return Remove(options);
+    case SysopAction::kRestore: return Restore(options);
+    case SysopAction::kLog: return Log(options);
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+int SysopRun(const SysopOptions& options) {
+  if (options.action == SysopAction::kHelp) {
+    std::fputs(SysopUsage(), stdout);
+    return 0;
+  }
+  if (options.action == SysopAction::kVersion) {
+    std::printf("oyez-sysop %s\n", kProductVersion);
+    return 0;
+  }
+  std::string reason;
+  if (!SysopEnterDirectory(options.door_dir, reason)) return Refuse(reason);
+  try {
+    return Dispatch(options);
+  } catch (const Failed& failed) {
+    return Refuse(failed.text);
+  }
+}

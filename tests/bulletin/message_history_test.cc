@@ -1,0 +1,118 @@
+// The history kept beside the current message: sets kept whole, the
+// remains of a keeping that was cut short cleared by the next one, pruning
+// from the oldest, and the removal of the current message.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/message_history.h"
+#include "platform/message_store.h"
+#include "support/door_directory.h"
+
+namespace {
+
+const MessageSet kSet{"OYEZ.LCK", "OYEZ.CMT", "OYEZ.DAT", {"OYEZ.ANS", "OYEZ.ASC"}};
+
+void Save(MessageStoreHold& hold, const std::string& id) {
+  MessageStoreReplace(hold, "record " + id + "\r\n", {"ansi " + id, "plain " + id});
+}
+
+std::set<std::string> Names(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+TEST(MessageHistory, KeepsTheCurrentFilesAsOneNumberedSetNamedByTheirTime) {
+  DoorDirectory dir;
+  MessageStoreHold hold(kSet);
+  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+  long kept = -1;
+  std::string reason;
+  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason)) << reason;
+  EXPECT_EQ(kept, 0);  // no message, nothing kept, no directory made
+  EXPECT_FALSE(dir.Has("history"));
+
+  Save(hold, "1");
+  const ino_t current = Inode("OYEZ.ANS");
+  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason)) << reason;
+  EXPECT_EQ(kept, 1);
+  const std::vector<HistorySet> sets = HistoryList("history", kSet);
+  ASSERT_EQ(sets.size(), 1u);
+  LocalTime written{};
+  ASSERT_TRUE(HistoryFileTime("OYEZ.DAT", written));
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "000001-%04d%02d%02dT%02d%02d%02d", written.year, written.month, written.day,
+                written.hour, written.minute, written.second);
+  EXPECT_EQ(sets[0].stem, stem);
+  EXPECT_EQ(sets[0].missing, "");
+  EXPECT_EQ(Names("history"), (std::set<std::string>{std::string(stem) + ".ANS", std::string(stem) + ".ASC",
+                                                     std::string(stem) + ".DAT"}));
+  EXPECT_EQ(Inode(sets[0].others[0]), current);  // a link, not a copy
+  // The next save renames new files over the current ones: the kept set
+  // still holds the old message.
+  Save(hold, "2");
+  EXPECT_EQ(dir.Read(sets[0].record), "record 1\r\n");
+  EXPECT_EQ(dir.Read(sets[0].others[1]), "plain 1");
+}
+
+TEST(MessageHistory, TheRemainsOfAKeepingCutShortGoWithTheNextOne) {
+  DoorDirectory dir;
+  MessageStoreHold hold(kSet);
+  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+  Save(hold, "1");
+  long kept = 0;
+  std::string reason;
+  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason));
+  // Killed after two of its three renames, and before them a temporary file.
+  std::ofstream("history/000002-20261224T071502.ANS") << "ansi 2";
+  std::ofstream("history/000002-20261224T071502.ASC") << "plain 2";
+  std::ofstream("history/.000002-20261224T071502.DAT.keep-99") << "record 2\r\n";
+  EXPECT_EQ(HistoryList("history", kSet).size(), 1u);  // not a set: no record file
+  Save(hold, "3");
+  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason)) << reason;
+  EXPECT_EQ(kept, 2);
+  const std::vector<HistorySet> sets = HistoryList("history", kSet);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(dir.Read(sets[0].others[0]), "ansi 3");
+  EXPECT_EQ(Names("history").size(), 6u);  // two whole sets and nothing else
+}
+
+TEST(MessageHistory, PruningKeepsTheNewestAndRemovingLeavesNoMessage) {
+  DoorDirectory dir;
+  MessageStoreHold hold(kSet);
+  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+  long kept = 0;
+  std::string reason;
+  for (int i = 1; i <= 4; ++i) {
+    Save(hold, std::to_string(i));
+    ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason));
+  }
+  ASSERT_TRUE(HistoryPrune(hold, "history", 2, reason)) << reason;
+  const std::vector<HistorySet> sets = HistoryList("history", kSet);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].number, 4);
+  EXPECT_EQ(sets[1].number, 3);
+  EXPECT_EQ(Names("history").size(), 6u);
+  MessageStoreRemove(hold);
+  for (const char* name : {"OYEZ.DAT", "OYEZ.ANS", "OYEZ.ASC"}) EXPECT_FALSE(dir.Has(name)) << name;
+  hold.Release();
+  MessageStoreHold reader(kSet);
+  ASSERT_EQ(reader.TryRead(), LockTry::kHeld);
+  EXPECT_FALSE(HistoryKeep(reader, "history", kept, reason));  // only under the exclusive hold
+  EXPECT_FALSE(HistoryPrune(reader, "history", 0, reason));
+}
+
+}  // namespace
