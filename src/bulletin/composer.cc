@@ -3,11 +3,12 @@
 #include "bulletin/composer_stages.h"
 #include "door/info/door_info.h"
 
-Composed ComposeMessage(const std::string& bbs_alias) {
+Composed ComposeMessage(const std::string& bbs_alias, const EmotionWords& drawn) {
   Composed end{'\0', DoorInfo.UserName.str()};
   if (!MessageBaseReady()) return end;
   MessageDraft draft;
   draft.Writer = end.writer;
+  draft.Emotions = drawn;
   if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return end;
   if (draft.LineTotal == 0) return end;
   if (!PreviewMessage(draft)) return end;

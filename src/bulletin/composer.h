@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bulletin/emotions.h"
 #include "util/bounded_text.h"
 
 // How the composer ended.
@@ -15,5 +16,6 @@ struct Composed {
   Text writer;
 };
 
-// bbs_alias: the caller's alias on the BBS, which signing offers.
-Composed ComposeMessage(const std::string& bbs_alias);
+// bbs_alias: the caller's alias on the BBS, which signing offers; drawn:
+// the emotion words drawn at the menu.
+Composed ComposeMessage(const std::string& bbs_alias, const EmotionWords& drawn);

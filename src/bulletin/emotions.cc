@@ -4,9 +4,6 @@
 
 #include "platform/clock.h"
 
-Text EmotionAdverb;
-Text EmotionVerb;
-
 namespace {
 
 const char* const kVerbs[] = {
@@ -31,10 +28,12 @@ static_assert(sizeof kAdverbs / sizeof kAdverbs[0] == 37, "thirty-seven adverbs"
 
 }  // namespace
 
-void PickEmotions() {
+EmotionWords PickEmotions() {
   const LocalTime t = ClockLocalTime();
   std::mt19937 generator(static_cast<unsigned>(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths));
   std::uniform_int_distribution<int> verb(0, 29), adverb(0, 36);
-  EmotionVerb = kVerbs[verb(generator)];
-  EmotionAdverb = kAdverbs[adverb(generator)];
+  EmotionWords words;
+  words.Verb = kVerbs[verb(generator)];
+  words.Adverb = kAdverbs[adverb(generator)];
+  return words;
 }

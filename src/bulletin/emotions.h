@@ -3,7 +3,9 @@
 
 #include "util/bounded_text.h"
 
-extern Text EmotionAdverb;
-extern Text EmotionVerb;
+struct EmotionWords {
+  Text Adverb, Verb;
+};
 
-void PickEmotions();
+// A pair drawn by the time of day: one of 37 adverbs, one of 30 verbs.
+EmotionWords PickEmotions();

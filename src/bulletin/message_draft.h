@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bulletin/emotions.h"
 #include "util/bounded_text.h"
 
 inline constexpr int kMaxMessageLines = 10;
@@ -22,5 +23,6 @@ struct MessageDraft {
   bool UseAlias = false;      // the display forms are signed with Alias
   BoundedText<30> Alias;
   Text Writer;                // the record file's name: the caller's, or the anonymous wording
+  EmotionWords Emotions;      // after the name: the pair drawn at the menu, or another
   bool SaveIt = false;
 };

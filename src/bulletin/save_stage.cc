@@ -48,7 +48,7 @@ MessageSignature SignatureOf(const MessageDraft& draft) {
   MessageSignature sign;
   sign.record_name = draft.Writer.str();
   sign.display_name = draft.UseAlias ? draft.Alias.str() : draft.Writer.str();
-  sign.emotions = EmotionAdverb + " " + EmotionVerb;
+  sign.emotions = draft.Emotions.Adverb + " " + draft.Emotions.Verb;
   sign.time = TimeString().str();
   sign.date = DateString().str();
   return sign;

@@ -62,17 +62,17 @@ bool EmotionWord(Text& word, const std::string& prompt, int back, bool white) {
 
 // With "N" the emotion words stay as they are; draw_on_no draws a fresh
 // pair instead.
-bool AskEmotions(bool draw_on_no) {
+bool AskEmotions(MessageDraft& draft, bool draw_on_no) {
   Back(50);
   SetColor(15);
   const char answer = AskYesNo(kEmotionsQuestion);
   if (answer == '\0') return false;
   if (answer == 'N') {
-    if (draw_on_no) PickEmotions();
+    if (draw_on_no) draft.Emotions = PickEmotions();
     return true;
   }
-  return EmotionWord(EmotionAdverb, "Enter Emotion #1 - E.g. \"Suddenly\": ", 50, true) &&
-         EmotionWord(EmotionVerb, "Enter Emotion #2 - E.g. \"Spurts\"  : ", 80, false);
+  return EmotionWord(draft.Emotions.Adverb, "Enter Emotion #1 - E.g. \"Suddenly\": ", 50, true) &&
+         EmotionWord(draft.Emotions.Verb, "Enter Emotion #2 - E.g. \"Spurts\"  : ", 80, false);
 }
 
 // Typed and confirmed; any key but Y asks again. An empty alias is taken
@@ -117,13 +117,13 @@ bool SignWithBbsAlias(MessageDraft& draft, const std::string& bbs_alias) {
   draft.UseAlias = true;
   // An uncentred message gets a fresh pair; a centred one keeps the pair
   // drawn at the menu.
-  return AskCentre(draft) && AskEmotions(!draft.Centre);
+  return AskCentre(draft) && AskEmotions(draft, !draft.Centre);
 }
 
 bool SignOtherwise(MessageDraft& draft) {
   ShowAnswer("No!", 50);
   SetColor(15);
-  PickEmotions();
+  draft.Emotions = PickEmotions();
   const char pick = AskYesNo(kPickAliasQuestion);
   if (pick == '\0') return false;
   draft.UseAlias = pick == 'Y';
@@ -133,7 +133,7 @@ bool SignOtherwise(MessageDraft& draft) {
   } else if (!AskAnonymity(draft)) {
     return false;
   }
-  return AskCentre(draft) && AskEmotions(false);
+  return AskCentre(draft) && AskEmotions(draft, false);
 }
 
 }  // namespace

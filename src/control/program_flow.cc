@@ -158,7 +158,7 @@ void CommandPrompt() {
 }
 
 void Compose(MenuState& state) {
-  const Composed composed = ComposeMessage(state.bbs_alias);
+  const Composed composed = ComposeMessage(state.bbs_alias, state.emotions);
   state.key = composed.key;
   state.writer = composed.writer;
 }
@@ -174,7 +174,7 @@ void Dispatch(MenuState& state) {
 }
 
 void MenuTurn(MenuState& state) {
-  PickEmotions();
+  state.emotions = PickEmotions();
   // Ctrl-Break needs no switching off: the keyboard is raw, so it is a key.
   FlushInput();
   DrainOutput();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bulletin/emotions.h"
 #include "util/bounded_text.h"
 
 // What the menu carries from one command to the next.
@@ -11,6 +12,7 @@ struct MenuState {
   char key = '\0';        // read at the prompt, then the key that ended the command
   Text writer;            // the caller's name in the log (see Composed::writer)
   std::string bbs_alias;  // the caller's alias on the BBS, from the exit record
+  EmotionWords emotions;  // drawn afresh at every turn of the menu
 };
 
 // The whole call. It ends, as every call does, by throwing CallEnded

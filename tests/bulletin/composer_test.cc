@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -114,12 +115,12 @@ class Composer : public ::testing::Test {
   void Start(std::uint8_t mode = kModeAnsi) {
     caller.StartRemote(mode);
     OpenLog();
-    PickEmotions();
+    drawn = PickEmotions();
     caller.Received();
   }
   void Compose(const Script& answers) {
     caller.Answers(answers);
-    composed = ComposeMessage(bbs_alias);
+    composed = ComposeMessage(bbs_alias, drawn);
   }
   // The log lines written after its header.
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
@@ -127,6 +128,7 @@ class Composer : public ::testing::Test {
   DoorHarness door;
   ScriptedCaller caller{door.clock};
   std::string bbs_alias;  // the alias in the exit record
+  EmotionWords drawn;     // the pair drawn at the menu
   Composed composed{'\0', ""};  // how the last Compose ended
 
  private:
@@ -181,8 +183,12 @@ TEST_F(Composer, BbsAliasSignsTheDisplayFormsOnly) {
   bbs_alias = ExitInfoAlias(ExitRecordWithAlias(std::string(30, 'A') + "BCDEF"));  // 35: cut to 30
   Start(kModePlain);
   Compose({"7\r", "Hi\r", "\r", "y", "y", "n", "n", "x"});
-  const std::string emotions = EmotionAdverb + " " + EmotionVerb;
-  EXPECT_EQ(ReadWhole("OYEZ.DAT"), "John Smith " + emotions + "\r\n\r\nHi\r\n");
+  // Not centred: a fresh pair, the one the record file names.
+  const std::string record = ReadWhole("OYEZ.DAT");
+  ASSERT_EQ(record.rfind("John Smith ", 0), 0u) << record;
+  const std::string emotions = record.substr(11, record.find("\r\n") - 11);
+  EXPECT_EQ(std::count(emotions.begin(), emotions.end(), ' '), 1) << emotions;
+  EXPECT_EQ(record, "John Smith " + emotions + "\r\n\r\nHi\r\n");
   EXPECT_NE(ReadWhole("OYEZ.ASC").find(std::string(80, '\xCD') + std::string(30, 'A') + " " + emotions + "..."),
             std::string::npos);
   EXPECT_NE(ReadWhole("OYEZ.ANS").find("\x1b[0;1m" + std::string(30, 'A') + " \x1b[0m"), std::string::npos);
@@ -358,8 +364,8 @@ TEST_F(Composer, EmptyEmotionWordsAreAskedAgain) {
   caller.Answers({"y", "n", "y", "\r", "Sad\r", "\r", "\r", "Sighs\r"});
   MessageDraft d;
   ASSERT_TRUE(SignMessage(d, bbs_alias));
-  EXPECT_EQ(EmotionAdverb, "Sad");
-  EXPECT_EQ(EmotionVerb, "Sighs");
+  EXPECT_EQ(d.Emotions.Adverb, "Sad");
+  EXPECT_EQ(d.Emotions.Verb, "Sighs");
   const std::string seen = caller.Received();
   EXPECT_EQ(Count(seen, "Enter Emotion #1"), 2);
   EXPECT_EQ(Count(seen, "Enter Emotion #2"), 3);
@@ -587,11 +593,11 @@ TEST(PickEmotions, EveryWordOfBothListsComesUp) {
   std::set<std::string> seen_verbs, seen_adverbs;
   for (int draw = 0; draw < 3000; ++draw) {
     clock.Advance(10);  // one hundredth of a second: a new seed
-    PickEmotions();
-    ASSERT_EQ(verbs.count(EmotionVerb), 1u) << EmotionVerb.str();
-    ASSERT_EQ(adverbs.count(EmotionAdverb), 1u) << EmotionAdverb.str();
-    seen_verbs.insert(EmotionVerb);
-    seen_adverbs.insert(EmotionAdverb);
+    const EmotionWords words = PickEmotions();
+    ASSERT_EQ(verbs.count(words.Verb), 1u) << words.Verb.str();
+    ASSERT_EQ(adverbs.count(words.Adverb), 1u) << words.Adverb.str();
+    seen_verbs.insert(words.Verb);
+    seen_adverbs.insert(words.Adverb);
   }
   EXPECT_EQ(seen_verbs, verbs);
   EXPECT_EQ(seen_adverbs, adverbs);
