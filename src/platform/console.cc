@@ -6,157 +6,127 @@
 
 namespace {
 
-struct Window {
-  int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;
-};
-
-// The rows are kept through a map from screen row to stored row, so that a
-// window as wide as the screen scrolls by turning the map instead of copying
-// every cell up (a long display file scrolls once a line).
-ConsoleCellValue g_store[kScreenRows][kScreenCols];
-int g_row_of[kScreenRows] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-Window g_window;
-int g_col = 1, g_row = 1;  // absolute cursor
-std::uint8_t g_attr = 7;
-bool g_cursor_visible = true;
-unsigned g_bells = 0;
-unsigned long g_changes = 0;
-
-// The cells of a screen row, 1-based.
-ConsoleCellValue* Row(int row) { return g_store[g_row_of[row - 1]]; }
-
 bool OnScreen(int col, int row) {
   return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
 }
 
-void Touch() { ++g_changes; }
+bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
-void BlankRow(int row, int from, int to) {
+// The sysop's console: one per process, drawn by the terminal view.
+// Constant-initialized, so it is whole before any other start-up code runs.
+Console g_sysop_console;
+
+}  // namespace
+
+void Console::BlankRow(int row, int from, int to) {
   ConsoleCellValue* cells = Row(row);
-  std::fill(cells + from - 1, cells + to, ConsoleCellValue{' ', g_attr});
+  std::fill(cells + from - 1, cells + to, ConsoleCellValue{' ', attr_});
 }
 
 // Moves the window's rows up by one and blanks its bottom row.
-void ScrollUp() {
-  if (g_window.left == 1 && g_window.right == kScreenCols) {
-    const int top_store = g_row_of[g_window.top - 1];
-    for (int r = g_window.top; r < g_window.bottom; ++r) g_row_of[r - 1] = g_row_of[r];
-    g_row_of[g_window.bottom - 1] = top_store;
+void Console::ScrollUp() {
+  if (window_.left == 1 && window_.right == kScreenCols) {
+    const int top_store = row_of_[window_.top - 1];
+    for (int r = window_.top; r < window_.bottom; ++r) row_of_[r - 1] = row_of_[r];
+    row_of_[window_.bottom - 1] = top_store;
   } else {
-    for (int r = g_window.top; r < g_window.bottom; ++r)
-      std::copy(Row(r + 1) + g_window.left - 1, Row(r + 1) + g_window.right, Row(r) + g_window.left - 1);
+    for (int r = window_.top; r < window_.bottom; ++r)
+      std::copy(Row(r + 1) + window_.left - 1, Row(r + 1) + window_.right, Row(r) + window_.left - 1);
   }
-  BlankRow(g_window.bottom, g_window.left, g_window.right);
+  BlankRow(window_.bottom, window_.left, window_.right);
 }
 
-void LineFeed() {
-  if (g_row < g_window.bottom) ++g_row;
+void Console::LineFeed() {
+  if (row_ < window_.bottom) ++row_;
   else ScrollUp();
 }
 
-void PutGlyph(std::uint8_t c) {
-  if (g_col > g_window.right) {  // a wrap held over from the last glyph
-    g_col = g_window.left;
+void Console::PutGlyph(std::uint8_t c) {
+  if (col_ > window_.right) {  // a wrap held over from the last glyph
+    col_ = window_.left;
     LineFeed();
   }
-  Row(g_row)[g_col - 1] = {c, g_attr};
-  ++g_col;
-  if (g_col > g_window.right) {
-    g_col = g_window.left;
+  Row(row_)[col_ - 1] = {c, attr_};
+  ++col_;
+  if (col_ > window_.right) {
+    col_ = window_.left;
     LineFeed();
   }
 }
-
-bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 // Glyphs (no control bytes) written along the cursor row up to the window's
 // edge in one go, the cursor wrapping after the last as PutGlyph does; the
 // count written. The row, colour and cursor are held in locals: a cell is
 // bytes, which the compiler must otherwise assume may change them.
-std::size_t PutGlyphRun(const char* bytes, std::size_t count) {
-  if (g_col > g_window.right) {
-    g_col = g_window.left;
+std::size_t Console::PutGlyphRun(const char* bytes, std::size_t count) {
+  if (col_ > window_.right) {
+    col_ = window_.left;
     LineFeed();
   }
-  ConsoleCellValue* cells = Row(g_row);
-  const std::uint8_t attr = g_attr;
-  const int right = g_window.right;
-  int col = g_col;
+  ConsoleCellValue* cells = Row(row_);
+  const std::uint8_t attr = attr_;
+  const int right = window_.right;
+  int col = col_;
   std::size_t i = 0;
   for (; i < count && col <= right; ++i, ++col) {
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (IsControl(c)) break;
     cells[col - 1] = {c, attr};
   }
-  g_col = col;
-  if (g_col > right) {
-    g_col = g_window.left;
+  col_ = col;
+  if (col_ > right) {
+    col_ = window_.left;
     LineFeed();
   }
   return i;
 }
 
-void PutByte(std::uint8_t c) {
+void Console::PutByte(std::uint8_t c) {
   switch (c) {
-    case 7: ++g_bells; break;
-    case 8: if (g_col > g_window.left) --g_col; break;
+    case 7: ++bells_; break;
+    case 8: if (col_ > window_.left) --col_; break;
     case 10: LineFeed(); break;
-    case 13: g_col = g_window.left; break;
+    case 13: col_ = window_.left; break;
     default: PutGlyph(c); break;
   }
 }
 
-}  // namespace
-
-void ConsoleReset() {
-  g_attr = 7;
-  for (int r = 1; r <= kScreenRows; ++r) BlankRow(r, 1, kScreenCols);
-  g_window = Window{};
-  g_col = g_row = 1;
-  g_cursor_visible = true;
-  Touch();
-}
-
-void ConsoleSetWindow(int left, int top, int right, int bottom) {
+void Console::SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows ||
       left > right || top > bottom)
     return;
-  g_window = {left, top, right, bottom};
-  g_col = left;
-  g_row = top;
+  window_ = {left, top, right, bottom};
+  col_ = left;
+  row_ = top;
   Touch();
 }
 
-void ConsoleGetWindow(int* left, int* top, int* right, int* bottom) {
-  *left = g_window.left;
-  *top = g_window.top;
-  *right = g_window.right;
-  *bottom = g_window.bottom;
+void Console::GetWindow(int* left, int* top, int* right, int* bottom) const {
+  *left = window_.left;
+  *top = window_.top;
+  *right = window_.right;
+  *bottom = window_.bottom;
 }
 
-void ConsoleSetAttr(std::uint8_t attr) { g_attr = attr; }
-std::uint8_t ConsoleAttr() { return g_attr; }
-
-void ConsoleGotoXY(int x, int y) {
-  int col = g_window.left + x - 1, row = g_window.top + y - 1;
-  if (x < 1 || y < 1 || col > g_window.right || row > g_window.bottom) return;
-  g_col = col;
-  g_row = row;
+void Console::GotoXY(int x, int y) {
+  int col = window_.left + x - 1, row = window_.top + y - 1;
+  if (x < 1 || y < 1 || col > window_.right || row > window_.bottom) return;
+  col_ = col;
+  row_ = row;
   Touch();
 }
 
-int ConsoleWhereX() { return std::min(g_col, g_window.right) - g_window.left + 1; }
-int ConsoleWhereY() { return g_row - g_window.top + 1; }
-int ConsoleCursorCol() { return std::min(g_col, g_window.right); }
-int ConsoleCursorRow() { return g_row; }
+int Console::WhereX() const { return std::min(col_, window_.right) - window_.left + 1; }
+int Console::WhereY() const { return row_ - window_.top + 1; }
+int Console::CursorCol() const { return std::min(col_, window_.right); }
+int Console::CursorRow() const { return row_; }
 
-void ConsolePutChar(std::uint8_t c) {
+void Console::PutChar(std::uint8_t c) {
   PutByte(c);
   Touch();
 }
 
-void ConsoleWriteBytes(const char* bytes, std::size_t count) {
+void Console::WriteBytes(const char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count;) {
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (IsControl(c)) {
@@ -169,63 +139,57 @@ void ConsoleWriteBytes(const char* bytes, std::size_t count) {
   Touch();
 }
 
-void ConsoleWrite(const std::string& bytes) { ConsoleWriteBytes(bytes.data(), bytes.size()); }
-
-void ConsoleWriteLine() {
-  ConsolePutChar(13);
-  ConsolePutChar(10);
+void Console::WriteLine() {
+  PutChar(13);
+  PutChar(10);
 }
 
-void ConsoleClearWindow() {
-  for (int r = g_window.top; r <= g_window.bottom; ++r) BlankRow(r, g_window.left, g_window.right);
-  g_col = g_window.left;
-  g_row = g_window.top;
+void Console::ClearWindow() {
+  for (int r = window_.top; r <= window_.bottom; ++r) BlankRow(r, window_.left, window_.right);
+  col_ = window_.left;
+  row_ = window_.top;
   Touch();
 }
 
-void ConsoleClearEol() {
-  BlankRow(g_row, std::min(g_col, g_window.right), g_window.right);
+void Console::ClearEol() {
+  BlankRow(row_, std::min(col_, window_.right), window_.right);
   Touch();
 }
 
-void ConsoleInsertLine() {
-  for (int r = g_window.bottom; r > g_row; --r)
-    std::copy(Row(r - 1) + g_window.left - 1, Row(r - 1) + g_window.right, Row(r) + g_window.left - 1);
-  BlankRow(g_row, g_window.left, g_window.right);
+void Console::InsertLine() {
+  for (int r = window_.bottom; r > row_; --r)
+    std::copy(Row(r - 1) + window_.left - 1, Row(r - 1) + window_.right, Row(r) + window_.left - 1);
+  BlankRow(row_, window_.left, window_.right);
   Touch();
 }
 
-ConsoleCellValue ConsoleCell(int col, int row) {
+ConsoleCellValue Console::Cell(int col, int row) const {
   if (!OnScreen(col, row)) return {' ', 7};
   return Row(row)[col - 1];
 }
 
-void ConsolePutCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+void Console::PutCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
   if (!OnScreen(col, row)) return;
   Row(row)[col - 1] = {ch, attr};
   Touch();
 }
 
-void ConsoleSetCursorVisible(bool visible) {
-  if (visible != g_cursor_visible) Touch();
-  g_cursor_visible = visible;
+void Console::SetCursorVisible(bool visible) {
+  if (visible != cursor_visible_) Touch();
+  cursor_visible_ = visible;
 }
 
-bool ConsoleCursorVisible() { return g_cursor_visible; }
-unsigned ConsoleBellCount() { return g_bells; }
-unsigned long ConsoleChangeCount() { return g_changes; }
-
-std::string ConsoleRowBytes(int row) {
+std::string Console::RowBytes(int row) const {
   std::string out;
-  for (int c = 1; c <= kScreenCols; ++c) out.push_back(static_cast<char>(ConsoleCell(c, row).ch));
+  for (int c = 1; c <= kScreenCols; ++c) out.push_back(static_cast<char>(Cell(c, row).ch));
   return out;
 }
 
-std::string ConsoleScreenUtf8() {
+std::string Console::ScreenUtf8() const {
   std::string out;
   for (int r = 1; r <= kScreenRows; ++r) {
     std::string row;
-    for (int c = 1; c <= kScreenCols; ++c) AppendUtf8(row, Cp437Glyph(ConsoleCell(c, r).ch));
+    for (int c = 1; c <= kScreenCols; ++c) AppendUtf8(row, Cp437Glyph(Cell(c, r).ch));
     while (!row.empty() && row.back() == ' ') row.pop_back();
     out += row;
     out += '\n';
@@ -233,8 +197,34 @@ std::string ConsoleScreenUtf8() {
   return out;
 }
 
-namespace {
-struct ConsoleStartup {
-  ConsoleStartup() { ConsoleReset(); }
-} g_console_startup;
-}  // namespace
+// --- The sysop's console -----------------------------------------------------
+
+void ConsoleReset() { g_sysop_console.Reset(); }
+void ConsoleSetWindow(int left, int top, int right, int bottom) { g_sysop_console.SetWindow(left, top, right, bottom); }
+void ConsoleGetWindow(int* left, int* top, int* right, int* bottom) {
+  g_sysop_console.GetWindow(left, top, right, bottom);
+}
+void ConsoleSetAttr(std::uint8_t attr) { g_sysop_console.SetAttr(attr); }
+std::uint8_t ConsoleAttr() { return g_sysop_console.Attr(); }
+void ConsoleGotoXY(int x, int y) { g_sysop_console.GotoXY(x, y); }
+int ConsoleWhereX() { return g_sysop_console.WhereX(); }
+int ConsoleWhereY() { return g_sysop_console.WhereY(); }
+int ConsoleCursorCol() { return g_sysop_console.CursorCol(); }
+int ConsoleCursorRow() { return g_sysop_console.CursorRow(); }
+void ConsolePutChar(std::uint8_t c) { g_sysop_console.PutChar(c); }
+void ConsoleWriteBytes(const char* bytes, std::size_t count) { g_sysop_console.WriteBytes(bytes, count); }
+void ConsoleWrite(const std::string& bytes) { g_sysop_console.WriteBytes(bytes.data(), bytes.size()); }
+void ConsoleWriteLine() { g_sysop_console.WriteLine(); }
+void ConsoleClearWindow() { g_sysop_console.ClearWindow(); }
+void ConsoleClearEol() { g_sysop_console.ClearEol(); }
+void ConsoleInsertLine() { g_sysop_console.InsertLine(); }
+ConsoleCellValue ConsoleCell(int col, int row) { return g_sysop_console.Cell(col, row); }
+void ConsolePutCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+  g_sysop_console.PutCell(col, row, ch, attr);
+}
+void ConsoleSetCursorVisible(bool visible) { g_sysop_console.SetCursorVisible(visible); }
+bool ConsoleCursorVisible() { return g_sysop_console.CursorVisible(); }
+unsigned ConsoleBellCount() { return g_sysop_console.BellCount(); }
+unsigned long ConsoleChangeCount() { return g_sysop_console.ChangeCount(); }
+std::string ConsoleRowBytes(int row) { return g_sysop_console.RowBytes(row); }
+std::string ConsoleScreenUtf8() { return g_sysop_console.ScreenUtf8(); }

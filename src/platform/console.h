@@ -8,6 +8,11 @@
 //
 // The console itself never touches a terminal: the terminal view
 // (terminal_view.h) draws it, and tests read its cells directly.
+//
+// A Console is one such model; another program of the project (or a test)
+// may keep its own. The Console... functions below work on the sysop's
+// console, the one per process that the view draws and the screen dump
+// writes.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +27,79 @@ struct ConsoleCellValue {
   std::uint8_t attr;
 };
 
-// Blank screen in attribute 7, window the whole screen, cursor at 1,1.
+class Console {
+ public:
+  // Blank, as after Reset.
+  constexpr Console() { Reset(); }
+
+  // Blank screen in attribute 7, window the whole screen, cursor at 1,1.
+  constexpr void Reset() {
+    attr_ = 7;
+    for (int r = 0; r < kScreenRows; ++r) {
+      row_of_[r] = r;
+      for (int c = 0; c < kScreenCols; ++c) store_[r][c] = {' ', 7};
+    }
+    window_ = Window{};
+    col_ = row_ = 1;
+    cursor_visible_ = true;
+    Touch();
+  }
+
+  void SetWindow(int left, int top, int right, int bottom);
+  void GetWindow(int* left, int* top, int* right, int* bottom) const;
+  void SetAttr(std::uint8_t attr) { attr_ = attr; }
+  std::uint8_t Attr() const { return attr_; }
+  void GotoXY(int x, int y);
+  int WhereX() const;
+  int WhereY() const;
+  void PutChar(std::uint8_t c);
+  void WriteBytes(const char* bytes, std::size_t count);
+  void WriteLine();
+  void ClearWindow();
+  void ClearEol();
+  void InsertLine();
+  ConsoleCellValue Cell(int col, int row) const;
+  void PutCell(int col, int row, std::uint8_t ch, std::uint8_t attr);
+  int CursorCol() const;
+  int CursorRow() const;
+  void SetCursorVisible(bool visible);
+  bool CursorVisible() const { return cursor_visible_; }
+  unsigned BellCount() const { return bells_; }
+  unsigned long ChangeCount() const { return changes_; }
+  std::string RowBytes(int row) const;
+  std::string ScreenUtf8() const;
+
+ private:
+  struct Window {
+    int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;
+  };
+
+  // The cells of a screen row, 1-based.
+  ConsoleCellValue* Row(int row) { return store_[row_of_[row - 1]]; }
+  const ConsoleCellValue* Row(int row) const { return store_[row_of_[row - 1]]; }
+  constexpr void Touch() { ++changes_; }
+  void BlankRow(int row, int from, int to);
+  void ScrollUp();
+  void LineFeed();
+  void PutGlyph(std::uint8_t c);
+  std::size_t PutGlyphRun(const char* bytes, std::size_t count);
+  void PutByte(std::uint8_t c);
+
+  // The rows are kept through a map from screen row to stored row, so that
+  // a window as wide as the screen scrolls by turning the map instead of
+  // copying every cell up (a long display file scrolls once a line).
+  ConsoleCellValue store_[kScreenRows][kScreenCols] = {};
+  int row_of_[kScreenRows] = {};
+  Window window_;
+  int col_ = 1, row_ = 1;  // absolute cursor
+  std::uint8_t attr_ = 7;
+  bool cursor_visible_ = true;
+  unsigned bells_ = 0;
+  unsigned long changes_ = 0;
+};
+
+// --- The sysop's console -----------------------------------------------------
+
 void ConsoleReset();
 
 // Window corners are absolute screen positions, 1-based; a bad window is
