@@ -85,8 +85,8 @@ std::string Snapshot() {
       s.push_back(static_cast<char>(ConsoleCell(col, row).attr));
     }
   const int values[] = {ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.LineCount,
-                        DoorInfo.CurrentFore, DoorInfo.CurrentBack, DoorInfo.BoldOn, DoorInfo.BlinkOn,
-                        DoorInfo.SavedCursorX, DoorInfo.SavedCursorY, DoorInfo.DoorResult};
+                        DoorInfo.Screen.CurrentFore, DoorInfo.Screen.CurrentBack, DoorInfo.Screen.BoldOn, DoorInfo.Screen.BlinkOn,
+                        DoorInfo.Screen.SavedCursorX, DoorInfo.Screen.SavedCursorY, DoorInfo.DoorResult};
   for (int v : values) s += std::to_string(v) + ",";
   return s;
 }
@@ -94,8 +94,8 @@ std::string Snapshot() {
 void Fresh(std::uint8_t selector) {
   ConsoleReset();
   if (selector & 0x40) ConsoleSetWindow(1, 1, 80, 24);
-  DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
-  DoorInfo.SavedCursorX = DoorInfo.SavedCursorY = 0;
+  DoorInfo.Screen.BoldOn = DoorInfo.Screen.BlinkOn = false;
+  DoorInfo.Screen.SavedCursorX = DoorInfo.Screen.SavedCursorY = 0;
   DoorInfo.LineCount = 1;
   DoorInfo.LinkUp = true;
 }

@@ -199,6 +199,7 @@ std::string Console::ScreenUtf8() const {
 
 // --- The sysop's console -----------------------------------------------------
 
+Console& SysopConsole() { return g_sysop_console; }
 void ConsoleReset() { g_sysop_console.Reset(); }
 void ConsoleSetWindow(int left, int top, int right, int bottom) { g_sysop_console.SetWindow(left, top, right, bottom); }
 void ConsoleGetWindow(int* left, int* top, int* right, int* bottom) {

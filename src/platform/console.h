@@ -100,6 +100,8 @@ class Console {
 
 // --- The sysop's console -----------------------------------------------------
 
+Console& SysopConsole();
+
 void ConsoleReset();
 
 // Window corners are absolute screen positions, 1-based; a bad window is

@@ -1,6 +1,6 @@
 // A message's ANSI screen as a caller's terminal shows it: the bytes drawn
-// by the door's own renderer into its console model, and the cells read
-// back. The one place where the sysop's tool meets the renderer.
+// by the door's own renderer into a console model of its own, and the cells
+// read back. The one place where the sysop's tool meets the renderer.
 #pragma once
 
 #include <string>

@@ -40,8 +40,8 @@ class Renderer : public ::testing::Test {
   }
   static void Fresh() {
     ConsoleReset();
-    DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
-    DoorInfo.SavedCursorX = DoorInfo.SavedCursorY = 1;
+    DoorInfo.Screen.BoldOn = DoorInfo.Screen.BlinkOn = false;
+    DoorInfo.Screen.SavedCursorX = DoorInfo.Screen.SavedCursorY = 1;
   }
   DoorHarness door;
 };
@@ -261,8 +261,8 @@ TEST_F(Renderer, AnsiColourCodes) {
     EXPECT_EQ(ConsoleCell(1, 1).ch, 'X') << why;
     EXPECT_EQ(ConsoleCell(1, 1).attr, c.attr) << why;
     EXPECT_EQ(ConsoleAttr(), c.attr) << why;
-    EXPECT_EQ(DoorInfo.BoldOn, c.bold) << why;
-    EXPECT_EQ(DoorInfo.BlinkOn, c.blink) << why;
+    EXPECT_EQ(DoorInfo.Screen.BoldOn, c.bold) << why;
+    EXPECT_EQ(DoorInfo.Screen.BlinkOn, c.blink) << why;
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(Renderer, AvatarClearAndBlink) {
   ConsoleSetAttr(0x8f);
   AvatarWriteLn(Bytes({22, 2}), 0);
   EXPECT_EQ(ConsoleAttr(), 0x8f);  // already blinking
-  EXPECT_TRUE(DoorInfo.BlinkOn);
+  EXPECT_TRUE(DoorInfo.Screen.BlinkOn);
 }
 
 // --- Any bytes at all ----------------------------------------------------------
@@ -394,6 +394,35 @@ TEST_F(Renderer, RandomBytesKeepTheCursorOnScreen) {
           << "mode " << int(mode) << " round " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's use: a console and a terminal state of its own, and
+// nothing of the door set up.
+TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
+  ConsoleReset();
+  const ScreenState door_screen = DoorInfo.Screen;
+  Console console;
+  ScreenState screen;
+  LocalRenderer renderer(console, screen);
+  const std::string ansi = Esc("1;31m") + "Hi" + Esc("s") + Esc("5;5H") + "x" + Esc("u") + "!";
+  renderer.DrawAnsi(ansi.data(), ansi.size());
+  EXPECT_EQ(console.RowBytes(1).substr(0, 3), "Hi!");
+  EXPECT_EQ(console.Cell(1, 1).attr, 12);  // bold red
+  EXPECT_EQ(console.Cell(5, 5).ch, 'x');
+  EXPECT_TRUE(screen.BoldOn);
+  EXPECT_EQ(screen.SavedCursorX, 3);
+  const std::string avatar = Bytes({22, 1, 0x1E}) + "A";
+  renderer.DrawAvatar(avatar.data(), avatar.size());
+  EXPECT_EQ(console.Cell(4, 1).attr, 0x1E);
+  EXPECT_FALSE(renderer.Move(1, 'X'));
+  EXPECT_EQ(ConsoleRowBytes(1), std::string(kScreenCols, ' ')) << "the sysop's console is left alone";
+  EXPECT_EQ(ConsoleRowBytes(5), std::string(kScreenCols, ' '));
+  EXPECT_EQ(DoorInfo.Screen.BoldOn, door_screen.BoldOn);
+  EXPECT_EQ(DoorInfo.Screen.SavedCursorX, door_screen.SavedCursorX);
 }
 
 }  // namespace

@@ -409,8 +409,8 @@ Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mo
   DoorInfo.LocalBell = local_bell;
   const unsigned bells = ConsoleBellCount();
   ShowFileAs(name, mode);
-  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.CurrentFore,
-            DoorInfo.CurrentBack, DoorInfo.DoorResult, DoorInfo.LineCount, ConsoleBellCount() - bells};
+  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Screen.CurrentFore,
+            DoorInfo.Screen.CurrentBack, DoorInfo.DoorResult, DoorInfo.LineCount, ConsoleBellCount() - bells};
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       o.cells.push_back(static_cast<char>(ConsoleCell(col, row).ch));

@@ -32,8 +32,8 @@ void FinishLine(const std::string& text, int line_ends) {
   if (DoorInfo.LocalOutput) LocalLineEnds(line_ends);
 }
 
-void PutText(const std::string& bytes) {
-  for (unsigned char c : bytes) ConsolePutChar(c);
+void PutText(LocalRenderer& r, const std::string& bytes) {
+  for (unsigned char c : bytes) r.console().PutChar(c);
 }
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
@@ -61,68 +61,68 @@ std::uint8_t StepCount(const std::string& params) {
 // ---------------------------------------------------------------------------
 // ANSI: actions of the final letters
 
-void AnsiUp(const std::string& p) { MoveCursor(StepCount(p), 'U'); }
-void AnsiDown(const std::string& p) { MoveCursor(StepCount(p), 'D'); }
-void AnsiRight(const std::string& p) { MoveCursor(StepCount(p), 'R'); }
-void AnsiLeft(const std::string& p) { MoveCursor(StepCount(p), 'L'); }
+void AnsiUp(LocalRenderer& r, const std::string& p) { r.Move(StepCount(p), 'U'); }
+void AnsiDown(LocalRenderer& r, const std::string& p) { r.Move(StepCount(p), 'D'); }
+void AnsiRight(LocalRenderer& r, const std::string& p) { r.Move(StepCount(p), 'R'); }
+void AnsiLeft(LocalRenderer& r, const std::string& p) { r.Move(StepCount(p), 'L'); }
 
 // Row before the first ";", column after it; a missing or zero row is row 1.
 // A position off the window leaves the cursor alone (the console refuses it).
-void AnsiPosition(const std::string& p) {
+void AnsiPosition(LocalRenderer& r, const std::string& p) {
   if (p.empty()) {
-    ConsoleGotoXY(1, 1);
+    r.console().GotoXY(1, 1);
     return;
   }
   const std::size_t semi = p.find(';');
   if (semi == std::string::npos) {
-    ConsoleGotoXY(1, ParamNumber(p));
+    r.console().GotoXY(1, ParamNumber(p));
     return;
   }
   const std::uint8_t row = ParamNumber(std::string(p.begin(), p.begin() + semi));
   const std::uint8_t col = ParamNumber(std::string(p.begin() + semi + 1, p.end()));
-  ConsoleGotoXY(col, row == 0 ? 1 : row);
+  r.console().GotoXY(col, row == 0 ? 1 : row);
 }
 
-void AnsiClearScreen(const std::string&) { ConsoleClearWindow(); }
-void AnsiClearEol(const std::string&) { ConsoleClearEol(); }
+void AnsiClearScreen(LocalRenderer& r, const std::string&) { r.console().ClearWindow(); }
+void AnsiClearEol(LocalRenderer& r, const std::string&) { r.console().ClearEol(); }
 
-void AnsiSaveCursor(const std::string&) {
-  DoorInfo.SavedCursorX = static_cast<std::uint8_t>(ConsoleWhereX());
-  DoorInfo.SavedCursorY = static_cast<std::uint8_t>(ConsoleWhereY());
+void AnsiSaveCursor(LocalRenderer& r, const std::string&) {
+  r.screen().SavedCursorX = static_cast<std::uint8_t>(r.console().WhereX());
+  r.screen().SavedCursorY = static_cast<std::uint8_t>(r.console().WhereY());
 }
 
-void AnsiRestoreCursor(const std::string&) {
-  ConsoleGotoXY(DoorInfo.SavedCursorX, DoorInfo.SavedCursorY);
+void AnsiRestoreCursor(LocalRenderer& r, const std::string&) {
+  r.console().GotoXY(r.screen().SavedCursorX, r.screen().SavedCursorY);
 }
 
 // The local attribute is taken apart without the bold and blink bits that
 // the renderer itself added, every number applied in turn, and put together
 // again with the new bold and blink state.
-void AnsiColour(const std::string& p) {
-  std::uint8_t a = ConsoleAttr();
-  if (DoorInfo.BlinkOn) a = static_cast<std::uint8_t>(a - 128);
-  if (DoorInfo.BoldOn) a = static_cast<std::uint8_t>(a - 8);
+void AnsiColour(LocalRenderer& r, const std::string& p) {
+  std::uint8_t a = r.console().Attr();
+  if (r.screen().BlinkOn) a = static_cast<std::uint8_t>(a - 128);
+  if (r.screen().BoldOn) a = static_cast<std::uint8_t>(a - 8);
   std::uint8_t fore = a % 16, back = a / 16;
   std::size_t start = 0;
   for (;;) {
     const std::size_t semi = p.find(';', start);
     const std::size_t end = semi == std::string::npos ? p.size() : semi;
-    ApplySgrCode(ParamNumber(std::string(p.begin() + start, p.begin() + end)), fore, back);
+    r.ApplySgrCode(ParamNumber(std::string(p.begin() + start, p.begin() + end)), fore, back);
     if (semi == std::string::npos) break;
     start = semi + 1;
   }
-  a = static_cast<std::uint8_t>(16 * back + fore + (DoorInfo.BoldOn ? 8 : 0) +
-                                (DoorInfo.BlinkOn ? 128 : 0));
-  ConsoleSetAttr(a);
+  a = static_cast<std::uint8_t>(16 * back + fore + (r.screen().BoldOn ? 8 : 0) +
+                                (r.screen().BlinkOn ? 128 : 0));
+  r.console().SetAttr(a);
   // The caller's terminal shows this colour now, so SetColor compares its
   // next colour with this one, not with the last it sent itself.
-  DoorInfo.CurrentFore = static_cast<std::uint8_t>(a % 16 + (DoorInfo.BlinkOn ? 128 : 0));
-  DoorInfo.CurrentBack = static_cast<std::uint8_t>(a / 16 % 8);
+  r.screen().CurrentFore = static_cast<std::uint8_t>(a % 16 + (r.screen().BlinkOn ? 128 : 0));
+  r.screen().CurrentBack = static_cast<std::uint8_t>(a / 16 % 8);
 }
 
 struct AnsiFinal {
   char letter;
-  void (*act)(const std::string& params);
+  void (*act)(LocalRenderer& r, const std::string& params);
 };
 
 const AnsiFinal kAnsiFinals[] = {
@@ -151,90 +151,90 @@ struct AnsiScan {
   Text params;
 };
 
-void AnsiText(AnsiScan& scan, unsigned char c) {
+void AnsiText(LocalRenderer& r, AnsiScan& scan, unsigned char c) {
   if (c == 27) scan.state = AnsiState::kEscape;
-  else ConsolePutChar(c);
+  else r.console().PutChar(c);
 }
 
-void AnsiEscape(AnsiScan& scan, unsigned char c) {
+void AnsiEscape(LocalRenderer& r, AnsiScan& scan, unsigned char c) {
   if (c == '[') {
     scan.state = AnsiState::kParams;
     scan.params.clear();
     return;
   }
-  ConsolePutChar(27);  // an escape without "[" is an ordinary character
+  r.console().PutChar(27);  // an escape without "[" is an ordinary character
   scan.state = AnsiState::kText;
-  AnsiText(scan, c);
+  AnsiText(r, scan, c);
 }
 
-void AnsiParam(AnsiScan& scan, unsigned char c) {
+void AnsiParam(LocalRenderer& r, AnsiScan& scan, unsigned char c) {
   if (const AnsiFinal* final = FindFinal(c)) {
-    final->act(scan.params);
+    final->act(r, scan.params);
     scan.state = AnsiState::kText;
     return;
   }
   scan.params += static_cast<char>(c);
 }
 
-void AnsiFeed(AnsiScan& scan, unsigned char c) {
+void AnsiFeed(LocalRenderer& r, AnsiScan& scan, unsigned char c) {
   switch (scan.state) {
-    case AnsiState::kText: AnsiText(scan, c); break;
-    case AnsiState::kEscape: AnsiEscape(scan, c); break;
-    case AnsiState::kParams: AnsiParam(scan, c); break;
+    case AnsiState::kText: AnsiText(r, scan, c); break;
+    case AnsiState::kEscape: AnsiEscape(r, scan, c); break;
+    case AnsiState::kParams: AnsiParam(r, scan, c); break;
   }
 }
 
 // A code the text cut short is shown as the characters it was made of.
-void AnsiFlush(const AnsiScan& scan) {
-  if (scan.state == AnsiState::kEscape) ConsolePutChar(27);
+void AnsiFlush(LocalRenderer& r, const AnsiScan& scan) {
+  if (scan.state == AnsiState::kEscape) r.console().PutChar(27);
   if (scan.state != AnsiState::kParams) return;
-  ConsolePutChar(27);
-  ConsolePutChar('[');
-  PutText(scan.params);
+  r.console().PutChar(27);
+  r.console().PutChar('[');
+  PutText(r, scan.params);
 }
 
 // Text between codes goes to the console in one piece.
-void AnsiDraw(const char* text, std::size_t n) {
+void AnsiDraw(LocalRenderer& r, const char* text, std::size_t n) {
   AnsiScan scan;
   for (std::size_t i = 0; i < n;) {
     if (scan.state == AnsiState::kText) {
       const void* escape = std::memchr(text + i, 27, n - i);
       const std::size_t end = escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : n;
-      ConsoleWriteBytes(text + i, end - i);
+      r.console().WriteBytes(text + i, end - i);
       if (end == n) break;
       i = end;
     }
-    AnsiFeed(scan, static_cast<unsigned char>(text[i++]));
+    AnsiFeed(r, scan, static_cast<unsigned char>(text[i++]));
   }
-  AnsiFlush(scan);
+  AnsiFlush(r, scan);
 }
 
 // ---------------------------------------------------------------------------
 // AVATAR: commands after byte 22
 
-void AvatarAttr(const std::string& code) { ConsoleSetAttr(static_cast<std::uint8_t>(code[2])); }
+void AvatarAttr(LocalRenderer& r, const std::string& code) { r.console().SetAttr(static_cast<std::uint8_t>(code[2])); }
 
-void AvatarBlink(const std::string&) {
-  DoorInfo.BlinkOn = true;
-  if (ConsoleAttr() < 128) ConsoleSetAttr(static_cast<std::uint8_t>(ConsoleAttr() + 128));
+void AvatarBlink(LocalRenderer& r, const std::string&) {
+  r.screen().BlinkOn = true;
+  if (r.console().Attr() < 128) r.console().SetAttr(static_cast<std::uint8_t>(r.console().Attr() + 128));
 }
 
-void AvatarUp(const std::string&) { MoveCursor(1, 'U'); }
-void AvatarDown(const std::string&) { MoveCursor(1, 'D'); }
-void AvatarLeft(const std::string&) { MoveCursor(1, 'L'); }
-void AvatarRight(const std::string&) { MoveCursor(1, 'R'); }
-void AvatarClearEol(const std::string&) { ConsoleClearEol(); }
+void AvatarUp(LocalRenderer& r, const std::string&) { r.Move(1, 'U'); }
+void AvatarDown(LocalRenderer& r, const std::string&) { r.Move(1, 'D'); }
+void AvatarLeft(LocalRenderer& r, const std::string&) { r.Move(1, 'L'); }
+void AvatarRight(LocalRenderer& r, const std::string&) { r.Move(1, 'R'); }
+void AvatarClearEol(LocalRenderer& r, const std::string&) { r.console().ClearEol(); }
 
-void AvatarGoto(const std::string& code) {
-  ConsoleGotoXY(static_cast<std::uint8_t>(code[3]), static_cast<std::uint8_t>(code[2]));
+void AvatarGoto(LocalRenderer& r, const std::string& code) {
+  r.console().GotoXY(static_cast<std::uint8_t>(code[3]), static_cast<std::uint8_t>(code[2]));
 }
 
 // 22 with a command byte it does not know: both bytes are shown.
-void AvatarUnknown(const std::string& code) { PutText(code); }
+void AvatarUnknown(LocalRenderer& r, const std::string& code) { PutText(r, code); }
 
 struct AvatarCommand {
   std::size_t args;
-  void (*act)(const std::string& code);
+  void (*act)(LocalRenderer& r, const std::string& code);
 };
 
 // Indexed by the command byte; 0 and everything above 8 are unknown.
@@ -267,50 +267,50 @@ std::size_t CodeLength(const std::string& code) {
 }
 
 // 25, ch, k writes ch k times; 22 codes go by their command byte.
-void AvatarRun(const std::string& code) {
+void AvatarRun(LocalRenderer& r, const std::string& code) {
   if (static_cast<unsigned char>(code[0]) == kAvatarRepeat) {
-    PutText(Replicate(std::string(1, code[1]), static_cast<unsigned char>(code[2])));
+    PutText(r, Replicate(std::string(1, code[1]), static_cast<unsigned char>(code[2])));
     return;
   }
-  CommandOf(static_cast<unsigned char>(code[1])).act(code);
+  CommandOf(static_cast<unsigned char>(code[1])).act(r, code);
 }
 
-void AvatarStart(AvatarScan& scan, unsigned char c) {
+void AvatarStart(LocalRenderer& r, AvatarScan& scan, unsigned char c) {
   if (c == kAvatarCommand || c == kAvatarRepeat) {
     scan.code.assign(1, static_cast<char>(c));
   } else if (c == kAvatarClear) {
-    ConsoleSetAttr(3);
-    ConsoleClearWindow();
+    r.console().SetAttr(3);
+    r.console().ClearWindow();
   } else {
-    ConsolePutChar(c);
+    r.console().PutChar(c);
   }
 }
 
-void AvatarFeed(AvatarScan& scan, unsigned char c) {
+void AvatarFeed(LocalRenderer& r, AvatarScan& scan, unsigned char c) {
   if (scan.code.empty()) {
-    AvatarStart(scan, c);
+    AvatarStart(r, scan, c);
     return;
   }
   scan.code.push_back(static_cast<char>(c));
   if (scan.code.size() < CodeLength(scan.code)) return;
-  AvatarRun(scan.code);
+  AvatarRun(r, scan.code);
   scan.code.clear();
 }
 
 bool AvatarPlain(unsigned char c) { return c != kAvatarClear && c != kAvatarCommand && c != kAvatarRepeat; }
 
 // Text between codes goes to the console in one piece.
-void AvatarDraw(const char* text, std::size_t n) {
+void AvatarDraw(LocalRenderer& r, const char* text, std::size_t n) {
   AvatarScan scan;
   for (std::size_t i = 0; i < n;) {
     if (scan.code.empty()) {
       std::size_t end = i;
       while (end < n && AvatarPlain(static_cast<unsigned char>(text[end]))) ++end;
-      ConsoleWriteBytes(text + i, end - i);
+      r.console().WriteBytes(text + i, end - i);
       if (end == n) break;
       i = end;
     }
-    AvatarFeed(scan, static_cast<unsigned char>(text[i++]));
+    AvatarFeed(r, scan, static_cast<unsigned char>(text[i++]));
   }
 }
 
@@ -331,47 +331,57 @@ void AnsiWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text,
 
 void AvatarWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text, line_ends, kModeAvatar); }
 
+void LocalRenderer::DrawAnsi(const char* text, std::size_t size) { AnsiDraw(*this, text, size); }
+void LocalRenderer::DrawAvatar(const char* text, std::size_t size) { AvatarDraw(*this, text, size); }
+
 void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
+  LocalRenderer renderer(SysopConsole(), DoorInfo.Screen);
   switch (mode) {
     case kModePlain: LocalWrite(text, size); break;
-    case kModeAnsi: AnsiDraw(text, size); break;
-    case kModeAvatar: AvatarDraw(text, size); break;
+    case kModeAnsi: renderer.DrawAnsi(text, size); break;
+    case kModeAvatar: renderer.DrawAvatar(text, size); break;
     default: return;
   }
   LocalLineEnds(line_ends);
 }
 
-void ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back) {
+void LocalRenderer::ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back) {
   // ANSI colour order (black red green yellow blue magenta cyan white) as PC colours.
   static const std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   auto plain = [&](std::uint8_t f, std::uint8_t b) {
     fore = f;
     back = b;
-    DoorInfo.BoldOn = DoorInfo.BlinkOn = false;
+    screen_.BoldOn = screen_.BlinkOn = false;
   };
   if (code >= 30 && code <= 37) fore = kPcColour[code - 30];
   else if (code >= 40 && code <= 47) back = kPcColour[code - 40];
   else if (code == 0) plain(7, 0);
-  else if (code == 1) DoorInfo.BoldOn = true;
+  else if (code == 1) screen_.BoldOn = true;
   else if (code == 4) fore = 4;
-  else if (code == 5) DoorInfo.BlinkOn = true;
+  else if (code == 5) screen_.BlinkOn = true;
   else if (code == 7) plain(0, 7);
   else if (code == 8) plain(0, 0);
 }
 
-void MoveCursor(std::uint8_t count, char direction) {
-  int x = ConsoleWhereX(), y = ConsoleWhereY();
+bool LocalRenderer::Move(std::uint8_t count, char direction) {
+  int x = console_.WhereX(), y = console_.WhereY();
   switch (direction) {
     case 'U': case 'u': y -= count; break;
     case 'D': case 'd': y += count; break;
     case 'L': case 'l': x -= count; break;
     case 'R': case 'r': x += count; break;
-    default: DoorInfo.DoorResult = kResultBadDirection; return;
+    default: return false;
   }
   // Clamped to the text window (the whole screen unless a status bar
   // takes a row), so that a long move stops at the edge instead of being
   // refused by the console.
   int left, top, right, bottom;
-  ConsoleGetWindow(&left, &top, &right, &bottom);
-  ConsoleGotoXY(Clamp(x, 1, right - left + 1), Clamp(y, 1, bottom - top + 1));
+  console_.GetWindow(&left, &top, &right, &bottom);
+  console_.GotoXY(Clamp(x, 1, right - left + 1), Clamp(y, 1, bottom - top + 1));
+  return true;
+}
+
+void MoveCursor(std::uint8_t count, char direction) {
+  LocalRenderer renderer(SysopConsole(), DoorInfo.Screen);
+  if (!renderer.Move(count, direction)) DoorInfo.DoorResult = kResultBadDirection;
 }

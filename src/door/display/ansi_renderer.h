@@ -2,8 +2,39 @@
 // the way the caller's terminal draws it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "door/info/screen_state.h"
+#include "platform/console.h"
+
+// The local side of ANSI and AVATAR text: drawn on a console model as the
+// caller's terminal draws it, the terminal's state kept in a ScreenState.
+// It needs nothing else of the door, so another program of the project can
+// draw into a console of its own.
+class LocalRenderer {
+ public:
+  LocalRenderer(Console& console, ScreenState& screen) : console_(console), screen_(screen) {}
+
+  void DrawAnsi(const char* text, std::size_t size);
+  void DrawAvatar(const char* text, std::size_t size);
+  // The cursor moved count cells up, down, left or right ('U', 'D', 'L',
+  // 'R', either case) and kept in the window; false for another direction.
+  bool Move(std::uint8_t count, char direction);
+  // One SGR number applied to a colour taken apart; bold and blink are kept
+  // in the state.
+  void ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back);
+
+  Console& console() { return console_; }
+  ScreenState& screen() { return screen_; }
+
+ private:
+  Console& console_;
+  ScreenState& screen_;
+};
+
+// --- The door's writers, on the sysop's console and the door's screen state ---
 
 void AnsiWriteLn(const std::string& text, int line_ends);
 void AvatarWriteLn(const std::string& text, int line_ends);
@@ -11,5 +42,5 @@ void AvatarWriteLn(const std::string& text, int line_ends);
 // (0 plain, 1 ANSI, 2 AVATAR): drawn as the writers draw it, then the line
 // ends.
 void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends);
-void ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back);
+// A bad direction sets DoorResult to kResultBadDirection.
 void MoveCursor(std::uint8_t count, char direction);

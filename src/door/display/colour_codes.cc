@@ -16,9 +16,9 @@ const char* const kAnsiBackground[8] = {"40", "44", "42", "46", "41", "45", "43"
 
 // Takes the blink bit off a, noting it in BlinkOn.
 std::uint8_t SplitBlink(std::uint8_t a) {
-  DoorInfo.BlinkOn = false;
+  DoorInfo.Screen.BlinkOn = false;
   if (a > 128) {
-    DoorInfo.BlinkOn = true;
+    DoorInfo.Screen.BlinkOn = true;
     a = static_cast<std::uint8_t>(a - 128);
   }
   return a;
@@ -26,21 +26,21 @@ std::uint8_t SplitBlink(std::uint8_t a) {
 
 void RememberColour(std::uint8_t a) {
   const std::uint8_t f = a % 16;
-  DoorInfo.CurrentFore = static_cast<std::uint8_t>(f + (DoorInfo.BlinkOn ? 128 : 0));
-  DoorInfo.CurrentBack = static_cast<std::uint8_t>(a / 16);
-  ConsoleSetAttr(static_cast<std::uint8_t>(a + (DoorInfo.BlinkOn ? 128 : 0)));
+  DoorInfo.Screen.CurrentFore = static_cast<std::uint8_t>(f + (DoorInfo.Screen.BlinkOn ? 128 : 0));
+  DoorInfo.Screen.CurrentBack = static_cast<std::uint8_t>(a / 16);
+  ConsoleSetAttr(static_cast<std::uint8_t>(a + (DoorInfo.Screen.BlinkOn ? 128 : 0)));
 }
 
 void SendAnsiColour(std::uint8_t a) {
   std::string code = "\x1b[";
-  if (DoorInfo.BlinkOn) code += "0;";
+  if (DoorInfo.Screen.BlinkOn) code += "0;";
   a = SplitBlink(a);
   const std::uint8_t f = a % 16, b = a / 16;
-  if (DoorInfo.CurrentFore != f) code += kAnsiForeground[f];
+  if (DoorInfo.Screen.CurrentFore != f) code += kAnsiForeground[f];
   // 128 alone (black on black, blinking) has no background of its own:
   // it is sent as black.
   code += b <= 7 ? kAnsiBackground[b] : kAnsiBackground[0];
-  if (DoorInfo.BlinkOn) code += ";5";
+  if (DoorInfo.Screen.BlinkOn) code += ";5";
   code += "m";
   RemoteWriteLn(code, 0);
   RememberColour(a);
@@ -49,7 +49,7 @@ void SendAnsiColour(std::uint8_t a) {
 void SendAvatarColour(std::uint8_t a) {
   a = SplitBlink(a);
   RemoteWriteLn(std::string{'\x16', '\x01', static_cast<char>(a)}, 0);
-  if (DoorInfo.BlinkOn) RemoteWriteLn(std::string{'\x16', '\x02'}, 0);
+  if (DoorInfo.Screen.BlinkOn) RemoteWriteLn(std::string{'\x16', '\x02'}, 0);
   RememberColour(a);
 }
 
@@ -72,7 +72,7 @@ void SetColor(std::uint8_t attr) {
 void SetForeground(std::uint8_t colour) { SetColor(colour); }
 
 void SetBackground(std::uint8_t colour) {
-  SetColor(static_cast<std::uint8_t>((16 * colour + DoorInfo.CurrentFore) % 256));
+  SetColor(static_cast<std::uint8_t>((16 * colour + DoorInfo.Screen.CurrentFore) % 256));
 }
 
 void ClearScreen() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/info/screen_state.h"
 #include "util/bounded_text.h"
 
 // Result codes of the door unit's operations, kept in DoorInfo.DoorResult.
@@ -55,9 +56,7 @@ struct DoorInfoRecord {
   std::uint8_t MultitaskerKind;
 
   // Screen and output state.
-  std::uint8_t SavedCursorX, SavedCursorY;
-  std::uint8_t CurrentFore;
-  std::uint8_t CurrentBack;
+  ScreenState Screen;
   bool PlainKeepsLocalColour;
   std::int16_t LineCount;
   char EchoChar;
@@ -71,8 +70,6 @@ struct DoorInfoRecord {
   bool RemoteInput;
   bool LocalOutput;
   bool RemoteOutput;
-  bool BoldOn;
-  bool BlinkOn;
   bool WaitForKey;
   bool CountTime;
   std::uint16_t InactivityLimit;

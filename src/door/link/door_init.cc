@@ -41,9 +41,7 @@ void ResetSwitches() {
   for (int c = 32; c <= 126; ++c) printable.push_back(static_cast<char>(c));
   d.AllowedChars = printable;
   d.LowTimeWarned = d.IdleWarned = false;
-  d.SavedCursorX = d.SavedCursorY = 1;
-  d.CurrentFore = d.CurrentBack = 0;
-  d.BoldOn = d.BlinkOn = false;
+  d.Screen = ScreenState{};
   d.DoorResult = kResultDone;
   d.IdleSeconds = 0;
 }
