@@ -51,6 +51,11 @@ struct DoorInfoRecord {
 
   // Clocks.
   std::int32_t IdleSeconds;
+  // The monotonic reading of the watchdogs' last pass, in whole seconds:
+  // the step between passes comes from it, so a jump of the wall clock
+  // (daylight saving, a time correction, the missing leap day) never gains
+  // or costs the caller time.
+  std::int64_t LastTick;
 
   // Environment.
   std::uint8_t MultitaskerKind;

@@ -44,6 +44,7 @@ void ResetSwitches() {
   d.Screen = ScreenState{};
   d.DoorResult = kResultDone;
   d.IdleSeconds = 0;
+  d.LastTick = 0;
 }
 
 void ChooseStatusColours() {

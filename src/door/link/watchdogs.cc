@@ -19,12 +19,6 @@
 
 namespace {
 
-// The monotonic reading of the last pass, in whole seconds: the step
-// between passes comes from it, so a jump of the wall clock (daylight
-// saving, a time correction, the missing leap day) never gains or costs the
-// caller time.
-std::int64_t g_last_tick = 0;
-
 std::int64_t MonotonicSeconds() { return ClockMonotonicMs() / 1000; }
 
 // m:ss, as in 2:05.
@@ -125,7 +119,7 @@ Text TimeLeftString() {
          NumberText2(static_cast<std::int32_t>(t % 60));
 }
 
-void WatchdogRestartClock() { g_last_tick = MonotonicSeconds(); }
+void WatchdogRestartClock() { DoorInfo.LastTick = MonotonicSeconds(); }
 
 int WatchdogMsToNextTick() {
   return static_cast<int>(1000 - ClockMonotonicMs() % 1000);
@@ -133,8 +127,8 @@ int WatchdogMsToNextTick() {
 
 void WatchdogClockStep() {
   const std::int64_t now = MonotonicSeconds();
-  const auto step = static_cast<std::int32_t>(now - g_last_tick);
-  g_last_tick = now;
+  const auto step = static_cast<std::int32_t>(now - DoorInfo.LastTick);
+  DoorInfo.LastTick = now;
   if (!DoorInfo.CountTime) return;
   // Saturating: no reading of the clock turns the time left round.
   DoorInfo.SecondsLeft = static_cast<std::int32_t>(
