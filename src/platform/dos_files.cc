@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::int64_t kSmallestBuffer = 4096;
+
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -106,7 +108,12 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
   }
   reader.fd = OpenRegular(DosResolve(name), reader.size, reader.error);
   if (reader.fd < 0) return false;
-  reader.buffer.resize(std::max<std::size_t>(buffer_size, 1));
+  // A file shorter than the asked-for buffer gets a buffer of its own size
+  // (a page at least, for a file that grows or tells no size): the room is
+  // zeroed, so a large buffer for a short file would be memory touched for
+  // nothing.
+  const auto fits = static_cast<std::size_t>(std::max<std::int64_t>(reader.size, kSmallestBuffer));
+  reader.buffer.resize(std::max<std::size_t>(std::min(buffer_size, fits), 1));
   reader.filled = reader.pos = 0;
   return true;
 }

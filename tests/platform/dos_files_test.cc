@@ -99,6 +99,20 @@ TEST(DosReader, HandsOutEveryByteUnchangedAcrossRefills) {
   EXPECT_EQ(reader.fd, -1);
 }
 
+// A short file asked for with a large buffer gets a page of room, not the
+// whole buffer zeroed; bytes added after the open are read all the same.
+TEST(DosReader, ShortFileGetsAPageOfRoomAndStillReadsWhatGrows) {
+  TempDir dir;
+  const std::string path = dir.Write("SHORT.ANS", "short");
+  DosReader reader;
+  ASSERT_TRUE(DosOpenRead(reader, path, 128 * 1024));
+  EXPECT_LE(reader.buffer.size(), 4096u);
+  const std::string more(10000, 'm');
+  dir.Write("SHORT.ANS", "short" + more);
+  EXPECT_EQ(ReadAll(reader), "short" + more);
+  DosClose(reader);
+}
+
 TEST(DosReader, ReopeningStartsAfresh) {
   TempDir dir;
   dir.Write("A", "first");
