@@ -202,14 +202,16 @@ DoorProcess StartFloor(Form form, int* pty_slave) {
 }
 
 // The real door with the caller on the given form: stdio on a socket pair,
-// tcp: connect-back (telnet underneath), or the pty's slave as its device.
+// tcp: connect-back with telnet turned on, or the pty's slave as its device.
 DoorProcess StartDoor(const std::string& dir, Form form, int* pty_slave) {
   DoorProcess door;
   if (form == kSocketPair) return StartDoorOnSocket(dir);
   if (form == kTcp) {
     int port = 0;
     const int listener = ListenOnLoopback(&port);
-    door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port)});
+    // A connect-back line carries bare bytes unless telnet is asked for:
+    // the figures are those of a caller's telnet over TCP.
+    door = StartDoorWithLine(dir, {"OYEZ_LINE=tcp:127.0.0.1:" + std::to_string(port), "OYEZ_TELNET=1"});
     door.caller_fd = AcceptWithin(listener);
     close(listener);
     return door;

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/dos_files.h"
+#include "platform/sync_directory.h"
 
 namespace {
 
@@ -103,19 +104,6 @@ std::map<long, HistorySet> AllStems(const std::string& directory, const MessageS
       stems[number] = SetOf(directory, set, number, stem, time);
   }
   return stems;
-}
-
-int SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int result = fsync(fd);
-  const int error = errno;
-  close(fd);
-  if (result != 0 && error != EINVAL && error != ENOTSUP) {
-    errno = error;
-    return -1;
-  }
-  return 0;
 }
 
 bool Fail(std::string& reason, const std::string& path, int error) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/call_end.h"
+#include "platform/sync_directory.h"
 
 namespace {
 
@@ -163,23 +164,6 @@ void RemoveRecordInOtherCapitals(const MessageSet& set) {
   RemoveEntries(DirectoryOf(set), [&](const std::string& name) {
     return name != base && strcasecmp(name.c_str(), base.c_str()) == 0;
   });
-}
-
-// Renames and removals reach the disk in order: a later step is never on
-// the disk without the earlier ones. Some file systems cannot sync a
-// directory; their renames are ordered.
-int SyncDirectory(const std::string& directory) {
-  const std::string dir = directory.empty() ? "." : directory;
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int result = fsync(fd);
-  const int error = errno;
-  close(fd);
-  if (result != 0 && error != EINVAL && error != ENOTSUP) {
-    errno = error;
-    return -1;
-  }
-  return 0;
 }
 
 // --- The commit record ----------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/sync_directory.h"
+
 namespace {
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -23,15 +25,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-void SyncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 }  // namespace
@@ -58,6 +51,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable
     unlink(temp.c_str());
     return false;
   }
-  if (durable) SyncDirectoryOf(path);
+  if (durable) {
+    const std::size_t slash = path.rfind('/');
+    SyncDirectory(slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash));
+  }
   return true;
 }

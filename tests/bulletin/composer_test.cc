@@ -529,7 +529,7 @@ TEST_P(KeptHistory, EachSaveKeepsTheReplacedMessageAndPrunesToTheLimit) {
   // "Message 1" and on. Each is whole, the three files of one message.
   int n = kSaves - limit + 1;
   for (const auto& [stem, files] : sets) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%06d-", n);
     EXPECT_EQ(stem.rfind(number, 0), 0u) << stem;
     EXPECT_EQ(stem.size(), 6u + 1 + 15) << stem;  // 000001-20261224T071502
