@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/dos_files.h"
+#include "platform/read_whole.h"
 #include "platform/sync_directory.h"
 
 namespace {
@@ -271,19 +272,8 @@ bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& r
     close(fd);
     return Fail(reason, path, error);
   }
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      return Fail(reason, path, error);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  const int error = ReadWholeAndClose(fd, bytes);
+  if (error != 0) return Fail(reason, path, error);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/call_end.h"
+#include "platform/read_whole.h"
 #include "platform/sync_directory.h"
 
 namespace {
@@ -219,19 +220,8 @@ bool ReadCommit(const MessageSet& set, std::string& text) {
     if (errno == ENOENT) return false;
     throw FileFailure(set.commit, Reason(errno));
   }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw FileFailure(set.commit, Reason(error));
-    }
-    if (n == 0 || text.size() > kCommitLimit) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  const int error = ReadWholeAndClose(fd, text, kCommitLimit);
+  if (error != 0) throw FileFailure(set.commit, Reason(error));
   return true;
 }
 
