@@ -61,12 +61,8 @@ TEST(LaunchCall, ASocketHandleCallerWritesAMessageSignedWithTheHandle) {
   Step(door, "Your Command", "w");
   Step(door, "Choose a Color, ", "12\r");
   Step(door, "Border Type [", "1");
-  ASSERT_TRUE(ReadUntil(door, "\x1b[7;1H"));
-  usleep(200 * 1000);
-  Send(door, "Launched from DOOR32.SYS\r");
-  ASSERT_TRUE(ReadUntil(door, "\x1b[8;1H"));
-  usleep(200 * 1000);
-  Send(door, "\r");
+  ASSERT_TRUE(TypeLineWhen(door, "\x1b[7;1H", "Launched from DOOR32.SYS\r"));
+  ASSERT_TRUE(TypeLineWhen(door, "\x1b[8;1H", "\r"));
   Step(door, "Save This Message? (", "y");
   Step(door, "Sign With Your BBS Alias? (", "y");
   Step(door, "Wish to Center Your Message? (", "n");
