@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
 #include "support/temp_dir.h"
 
@@ -23,12 +24,6 @@ std::string ReadWhole(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void Step(DoorProcess& door, const std::string& text, const std::string& answer) {
-  ASSERT_TRUE(ReadUntil(door, text)) << "waiting for " << text << " got " << door.received;
-  door.received.clear();
-  Send(door, answer);
 }
 
 // A BBS's node directory (passed without its trailing slash) and the door's
@@ -58,18 +53,8 @@ TEST(LaunchCall, ASocketHandleCallerWritesAMessageSignedWithTheHandle) {
 
   Step(door, "\x1b[6n", "\x1b[12;40R");
   Step(door, "cOnTinUe", " ");
-  Step(door, "Your Command", "w");
-  Step(door, "Choose a Color, ", "12\r");
-  Step(door, "Border Type [", "1");
-  ASSERT_TRUE(TypeLineWhen(door, "\x1b[7;1H", "Launched from DOOR32.SYS\r"));
-  ASSERT_TRUE(TypeLineWhen(door, "\x1b[8;1H", "\r"));
-  Step(door, "Save This Message? (", "y");
-  Step(door, "Sign With Your BBS Alias? (", "y");
-  Step(door, "Wish to Center Your Message? (", "n");
-  Step(door, "Personalize Emotions? (", "y");
-  Step(door, "Enter Emotion #1", "Quietly\r");
-  Step(door, "Enter Emotion #2", "Murmurs\r");
-  Step(door, "[Press Any Key]: ", "x");
+  ASSERT_TRUE(ReadUntil(door, "Your Command") && ReadUntil(door, "]: "));
+  ASSERT_EQ(WriteSignedWithTheAlias(door, "Launched from DOOR32.SYS"), "") << door.received;
   Step(door, "Your Command", "q");
   Step(door, "Press *ANY* Key to Quit: ", "x");
   const int status = WaitForExit(door);

@@ -10,13 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
 
 namespace {
-
-void Step(DoorProcess& door, const std::string& text, const std::string& answer) {
-  ASSERT_TRUE(AnswerWhen(door, text, answer)) << "waiting for " << text << " got " << door.received;
-}
 
 void LineStep(DoorProcess& door, const std::string& position, const std::string& line) {
   ASSERT_TRUE(TypeLineWhen(door, position, line));
@@ -27,18 +24,8 @@ TEST(MessageCall, WrittenMessageIsOnDiskAndReadBack) {
   DoorProcess door = StartDoorOnSocket(dir);
   Step(door, "\x1b[6n", "\x1b[12;40R");
   Step(door, "cOnTinUe", " ");
-  Step(door, "Your Command", "w");
-  Step(door, "Choose a Color, ", "12\r");
-  Step(door, "Border Type [", "1");
-  LineStep(door, "\x1b[7;1H", "Hello from a real caller\r");
-  LineStep(door, "\x1b[8;1H", "\r");
-  Step(door, "Save This Message? (", "y");
-  Step(door, "Sign With Your BBS Alias? (", "y");
-  Step(door, "Wish to Center Your Message? (", "n");
-  Step(door, "Personalize Emotions? (", "y");
-  Step(door, "Enter Emotion #1", "Quietly\r");
-  Step(door, "Enter Emotion #2", "Murmurs\r");
-  Step(door, "[Press Any Key]: ", "x");
+  ASSERT_TRUE(ReadUntil(door, "Your Command") && ReadUntil(door, "]: "));
+  ASSERT_EQ(WriteSignedWithTheAlias(door, "Hello from a real caller"), "") << door.received;
   Step(door, "Your Command", "r");
   ASSERT_TRUE(ReadUntil(door, "[Press Any Key]: "));
   const std::string shown = door.received;
