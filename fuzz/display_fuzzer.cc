@@ -25,7 +25,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
@@ -84,9 +84,9 @@ std::string Snapshot() {
       s.push_back(static_cast<char>(ConsoleCell(col, row).ch));
       s.push_back(static_cast<char>(ConsoleCell(col, row).attr));
     }
-  const int values[] = {ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.LineCount,
-                        DoorInfo.Screen.CurrentFore, DoorInfo.Screen.CurrentBack, DoorInfo.Screen.BoldOn, DoorInfo.Screen.BlinkOn,
-                        DoorInfo.Screen.SavedCursorX, DoorInfo.Screen.SavedCursorY, DoorInfo.DoorResult};
+  const int values[] = {ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Output.LineCount,
+                        DoorInfo.Output.Screen.CurrentFore, DoorInfo.Output.Screen.CurrentBack, DoorInfo.Output.Screen.BoldOn, DoorInfo.Output.Screen.BlinkOn,
+                        DoorInfo.Output.Screen.SavedCursorX, DoorInfo.Output.Screen.SavedCursorY, DoorInfo.DoorResult};
   for (int v : values) s += std::to_string(v) + ",";
   return s;
 }
@@ -94,10 +94,10 @@ std::string Snapshot() {
 void Fresh(std::uint8_t selector) {
   ConsoleReset();
   if (selector & 0x40) ConsoleSetWindow(1, 1, 80, 24);
-  DoorInfo.Screen.BoldOn = DoorInfo.Screen.BlinkOn = false;
-  DoorInfo.Screen.SavedCursorX = DoorInfo.Screen.SavedCursorY = 0;
-  DoorInfo.LineCount = 1;
-  DoorInfo.LinkUp = true;
+  DoorInfo.Output.Screen.BoldOn = DoorInfo.Output.Screen.BlinkOn = false;
+  DoorInfo.Output.Screen.SavedCursorX = DoorInfo.Output.Screen.SavedCursorY = 0;
+  DoorInfo.Output.LineCount = 1;
+  DoorInfo.Call.LinkUp = true;
 }
 
 std::string SameLine(const std::string& line) { return line; }
@@ -109,9 +109,9 @@ void ShowBothWays(std::uint8_t selector, std::uint8_t mode) {
   ShowFileAs("FUZZ.TXT", mode);
   const std::string direct = Snapshot();
   Fresh(selector);
-  DoorInfo.LineFilter = SameLine;
+  DoorInfo.Switches.LineFilter = SameLine;
   ShowFileAs("FUZZ.TXT", mode);
-  DoorInfo.LineFilter = KeepLine;
+  DoorInfo.Switches.LineFilter = KeepLine;
   if (Snapshot() != direct) {
     std::fprintf(stderr, "sent first and drawn after differs from line by line\n");
     std::abort();
@@ -123,21 +123,21 @@ void Run(std::uint8_t selector, const std::string& text) {
   const std::uint8_t mode = (selector / 4) % 4;
   switch (selector % 4) {
     case 0:
-      DoorInfo.GraphicsMode = kModeAnsi;
+      DoorInfo.Caller.GraphicsMode = kModeAnsi;
       InPieces(text, AnsiWriteLn);
       break;
     case 1:
-      DoorInfo.GraphicsMode = kModeAvatar;
+      DoorInfo.Caller.GraphicsMode = kModeAvatar;
       InPieces(text, AvatarWriteLn);
       break;
     case 2:
       WriteFile("FUZZ.TXT", text);
-      DoorInfo.GraphicsMode = mode;
+      DoorInfo.Caller.GraphicsMode = mode;
       ShowBothWays(selector, mode);
       break;
     default:
       WriteFile(std::string("FUZZ.") + kExtensions[(selector / 16) % 4], text);
-      DoorInfo.GraphicsMode = mode;
+      DoorInfo.Caller.GraphicsMode = mode;
       ShowDisplayFile("FUZZ");
       std::remove((std::string("FUZZ.") + kExtensions[(selector / 16) % 4]).c_str());
       break;

@@ -5,7 +5,7 @@
 #include "bulletin/composer_stages.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -71,7 +71,7 @@ void ColourScreen() {
   WriteInColour(7, "["), WriteInColour(15, "ENTER"), WriteInColour(7, "]"), WriteInColour(11, " = "), WriteInColour(15, "BRIGHT WHITE");
   SetColor(7);
   DoorWriteLn("...", 1);
-  WriteInColour(15, "Choose a Color, "), WriteInColour(10, DoorInfo.UserName), WriteInColour(8, ": ");
+  WriteInColour(15, "Choose a Color, "), WriteInColour(10, DoorInfo.Caller.UserName), WriteInColour(8, ": ");
   SetColor(15);
 }
 
@@ -84,7 +84,7 @@ void BorderSample(const char* glyph) {
 void BorderScreen() {
   ClearScreen();
   SetColor(15);
-  DoorWriteLn(CenterText("What Type of Border Would You Like, " + DoorInfo.UserName + "?", 80), 1);
+  DoorWriteLn(CenterText("What Type of Border Would You Like, " + DoorInfo.Caller.UserName + "?", 80), 1);
   WriteInColour(9, Replicate(std::string(kMiddleDot) + ".", 40));
   SetColor(15);
   DoorWriteLn("Press (1) for Double Border", 1);
@@ -126,7 +126,7 @@ bool ChooseColour(MessageDraft& draft) {
 
 bool ChooseBorder(MessageDraft& draft) {
   draft.Border = 2;
-  if (DoorInfo.GraphicsMode != kModeAnsi) return true;
+  if (DoorInfo.Caller.GraphicsMode != kModeAnsi) return true;
   BorderScreen();
   for (;;) {
     const char key = AnswerKey();

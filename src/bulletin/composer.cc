@@ -1,10 +1,10 @@
 #include "bulletin/composer.h"
 
 #include "bulletin/composer_stages.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 
 Composed ComposeMessage(const std::string& bbs_alias, const EmotionWords& drawn) {
-  Composed end{'\0', DoorInfo.UserName.str()};
+  Composed end{'\0', DoorInfo.Caller.UserName.str()};
   if (!MessageBaseReady()) return end;
   MessageDraft draft;
   draft.Writer = end.writer;

@@ -2,7 +2,7 @@
 
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "util/text_layout.h"
 
@@ -16,7 +16,7 @@ void Runs(const char* glyph, std::initializer_list<Run> runs) {
 
 char AnswerKey() { return UpperKey(GetKey()); }
 
-bool CallerGone() { return !DoorInfo.DoorActive || !DoorInfo.LinkUp; }
+bool CallerGone() { return !DoorInfo.Call.DoorActive || !DoorInfo.Call.LinkUp; }
 
 void DrawQuestion(const Question& q) {
   Back(q.back_before);

@@ -5,7 +5,7 @@
 #include "bulletin/composer_stages.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 #include "util/credits.h"
@@ -17,7 +17,7 @@ constexpr int kAnsiLineLimit = 78;
 constexpr int kPlainLineLimit = 65;  // 13 columns of label + 65 fill 78
 constexpr std::uint8_t kFirstEntryRow = 6;
 
-bool AnsiCaller() { return DoorInfo.GraphicsMode == kModeAnsi; }
+bool AnsiCaller() { return DoorInfo.Caller.GraphicsMode == kModeAnsi; }
 
 void TitleBox() {
   WriteInColour(1, "\xD5");  // ╒

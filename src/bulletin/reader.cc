@@ -6,7 +6,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "util/clock_strings.h"
@@ -77,7 +77,7 @@ char ReadMessage() {
   DoorWrite(CenterText("[Press Any Key]: ", 75));
   SpinnerWait();
   const char key = GetKey();
-  if (shown) LogLine(TimeString() + " - " + DoorInfo.UserName + " has Read the Current Message..");
-  else LogLine(TimeString() + " - " + DoorInfo.UserName + " Could NOT Read the Message: OYEZ.LCK Was Busy!");
+  if (shown) LogLine(TimeString() + " - " + DoorInfo.Caller.UserName + " has Read the Current Message..");
+  else LogLine(TimeString() + " - " + DoorInfo.Caller.UserName + " Could NOT Read the Message: OYEZ.LCK Was Busy!");
   return key;
 }

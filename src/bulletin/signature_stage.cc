@@ -10,7 +10,7 @@
 #include "bulletin/emotions.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 #include "util/clock_strings.h"
@@ -29,7 +29,7 @@ const Question kPickAliasQuestion{50, "Wish to Pick an Alias? (", {{15, "):" + s
 const Question kAnonymityQuestion{
     50, "Would You Like to Remain \"Anonymous\"? (", {{15, ")"}, {8, ": "}}, 0, false};
 
-void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo.UserName + text); }
+void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo.Caller.UserName + text); }
 
 // "Yes!" or "No!" for a moment, then back to the start of the prompt.
 void ShowAnswer(const char* answer, int back) {
@@ -105,7 +105,7 @@ bool AskAnonymity(MessageDraft& draft) {
     LogEvent(" Has Chosen to Remain \"Anonymous\".");
     ShowAnswer("Yes!", 49);
   } else if (answer == 'N') {
-    draft.Writer = DoorInfo.UserName.str();
+    draft.Writer = DoorInfo.Caller.UserName.str();
     ShowAnswer("No!", 49);
     SetColor(15);
   }

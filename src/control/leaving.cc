@@ -3,7 +3,7 @@
 #include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "door/link/spinner_wait.h"
@@ -50,9 +50,9 @@ void QuitToBbs() {
   SpinnerWait();
   DoorWriteLn("", 2);
   SetColor(5);
-  Print(CenterText("Now Returning to " + DoorInfo.BbsName + "...", 80));
+  Print(CenterText("Now Returning to " + DoorInfo.Caller.BbsName + "...", 80));
   HostPause(1500);
-  LogAndClose(TimeString() + " - " + DoorInfo.UserName + " has Quit OYEZ & Returned to the BBS");
+  LogAndClose(TimeString() + " - " + DoorInfo.Caller.UserName + " has Quit OYEZ & Returned to the BBS");
   for (int i = 0; i < 3; ++i) ConsoleWriteLine();
   throw DoorCallEnded(CallEnd::kQuit);
 }
@@ -70,7 +70,7 @@ char LogOff(const std::string& writer) {
   PrintLn("");
   PrintLn("");
   SetColor(5);
-  Print(CenterText("Goodbye and Thanks for Calling " + DoorInfo.BbsName + "!", 80));
+  Print(CenterText("Goodbye and Thanks for Calling " + DoorInfo.Caller.BbsName + "!", 80));
   HostPause(2000);
   DrainOutput();
   LogAndClose(TimeString() + " - " + writer + " has properly logged off via OYEZ..");

@@ -11,7 +11,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
@@ -42,8 +42,8 @@ void LocalWord(const std::string& word) {
 }
 
 void LogStartup(const std::string& who) {
-  if (DoorInfo.BaudRate != 0) {
-    LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(DoorInfo.BaudRate) +
+  if (DoorInfo.Call.BaudRate != 0) {
+    LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(DoorInfo.Call.BaudRate) +
             " BPS at " + TimeString() + " on " + DateString() + "..");
   } else {
     LogLine("OYEZ * Fired Up by " + who + " in LOCAL MODE at " + TimeString() + " on " + DateString());
@@ -57,13 +57,13 @@ void ShowDetection() {
     WritePieces({{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
     SetColor(11);
     PrintLn("!");
-    DoorInfo.GraphicsMode = kModeAnsi;
+    DoorInfo.Caller.GraphicsMode = kModeAnsi;
     HostPause(1500);
     PrintLn("");
   } else {
     ClearScreen();
     PrintLn("ANSi NOT Detected!");
-    DoorInfo.GraphicsMode = kModePlain;
+    DoorInfo.Caller.GraphicsMode = kModePlain;
     HostPause(1500);
   }
 }
@@ -104,7 +104,7 @@ void AnsiMenu() {
           {13, kSquare}, {5, kBoxRule}, {10, kDot}});
   PrintLn("");
   PrintLn("");
-  const std::string bbs = DoorInfo.BbsName;
+  const std::string bbs = DoorInfo.Caller.BbsName;
   AnsiCommandLine(10, {{11, kDot}, {7, "R"}, {11, kDot}, {15, "ead the "}, {7, "C"},
                        {15, "urrent "}, {7, "M"}, {15, "essage"}});
   AnsiCommandLine(11, {{11, kDot}, {7, "W"}, {11, kDot}, {15, "rite a "}, {7, "N"},
@@ -134,8 +134,8 @@ void PlainMenu() {
   const std::string key_r = indent + kDot + "R" + kDot, key_w = indent + kDot + "W" + kDot;
   PrintLn(key_r + "ead the Current Message");
   PrintLn(key_w + "rite a New Message");
-  PrintLn(indent + kDot + "Q" + kDot + "uit to " + DoorInfo.BbsName.str());
-  PrintLn(indent + kDot + "L" + kDot + "ogOff " + DoorInfo.BbsName.str());
+  PrintLn(indent + kDot + "Q" + kDot + "uit to " + DoorInfo.Caller.BbsName.str());
+  PrintLn(indent + kDot + "L" + kDot + "ogOff " + DoorInfo.Caller.BbsName.str());
   DoorWriteLn("", 2);
   PlainBanner();
   PrintLn("");
@@ -216,7 +216,7 @@ void OpeningScreen() {
 
 void BuiltInMenu() {
   ClearScreen();
-  if (DoorInfo.GraphicsMode == kModeAnsi) AnsiMenu();
+  if (DoorInfo.Caller.GraphicsMode == kModeAnsi) AnsiMenu();
   else PlainMenu();
 }
 
@@ -231,11 +231,11 @@ void DoorMain() {
   CheckEnvironment();
   MenuState state;
   state.bbs_alias = ExitInfoAlias(CheckExitInfo());
-  state.writer = DoorInfo.UserName.str();
+  state.writer = DoorInfo.Caller.UserName.str();
   LogStartup(state.writer);
   StartLinkFromInfo(0);
   OpeningScreen();
-  if (DoorInfo.BaudRate > 0) ShowDetection();
+  if (DoorInfo.Call.BaudRate > 0) ShowDetection();
   TitleScreen();
   MenuLoop(state);
   QuitToBbs();

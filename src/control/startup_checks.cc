@@ -3,7 +3,7 @@
 #include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/drop_file.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"
@@ -98,7 +98,7 @@ CallEnded RefuseWithoutExitInfo(const std::string& name, const std::string& reas
   SetColor(11);
   PrintLn("EXITINFO.BBS Was Not Found!");
   PrintLn("");
-  LogAborted(DoorInfo.UserName, kExitInfoName, Replicate("-", 78));
+  LogAborted(DoorInfo.Caller.UserName, kExitInfoName, Replicate("-", 78));
   return Refused(name, reason);
 }
 

@@ -8,7 +8,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "platform/console.h"
@@ -77,7 +77,7 @@ char TitleScreen() {
   // From here on the door's screens keep clear of the bar's row.
   ConsoleSetWindow(1, 1, kScreenCols, kScreenRows - 1);
   ClearScreen();
-  if (DoorInfo.GraphicsMode == kModeAnsi) AnsiTitle();
+  if (DoorInfo.Caller.GraphicsMode == kModeAnsi) AnsiTitle();
   else PlainTitle();
   PrintLn("");
   // Keys typed ahead are dropped before the prompt goes out, so that a key
@@ -94,16 +94,16 @@ void LocalStatusBar() {
   BarPiece(15, std::string(kScreenCols, ' '));
   ConsoleGotoXY(1, kBarRow);
   BarPiece(0, "\xB3 ");
-  BarPiece(15, DoorInfo.UserName + " ");
+  BarPiece(15, DoorInfo.Caller.UserName + " ");
   BarPiece(3, "of ");
-  BarPiece(11, DoorInfo.Location);
+  BarPiece(11, DoorInfo.Caller.Location);
   BarPiece(0, " \xB3 ");
-  BarPiece(13, DoorInfo.GraphicsMode == kModeAnsi ? "ANSi " : "ASCii");
+  BarPiece(13, DoorInfo.Caller.GraphicsMode == kModeAnsi ? "ANSi " : "ASCii");
   BarPiece(0, "\xB3 ");
   BarPiece(15, "Sec: ");
-  BarPiece(11, NumberText(DoorInfo.SecurityLevel));
+  BarPiece(11, NumberText(DoorInfo.Caller.SecurityLevel));
   BarPiece(0, " \xB3 ");
-  BarPiece(14, NumberText(DoorInfo.BaudRate) + " Bps");
+  BarPiece(14, NumberText(DoorInfo.Call.BaudRate) + " Bps");
   BarPiece(0, " \xB3 ");
   // Two lines inserted at the top push the bar down to the last row; what
   // wrapped past column 80 goes off the bottom with the old last rows.
@@ -125,7 +125,7 @@ void ShowHelp() {
     PrintLn(CenterText("Please Inform Your SysOp!", 80));
     LogLine(TimeString() + " - OYEZHELP.ANS/.ASC are Missing!!");
   } else {
-    LogLine(TimeString() + " - " + DoorInfo.UserName + " Viewed the HelpFile..");
+    LogLine(TimeString() + " - " + DoorInfo.Caller.UserName + " Viewed the HelpFile..");
   }
   DoorWriteLn("", 1);
   SetColor(15);

@@ -88,3 +88,6 @@ void HostPause(int ms) {
     if (ClockPoll(&signal, signal.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0) HostDrainSignalFd();
   }
 }
+
+void HostWaitForInput(Link&, int timeout_ms) { HostWaitForInput(timeout_ms); }
+void HostPause(Link&, int ms) { HostPause(ms); }

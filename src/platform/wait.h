@@ -9,3 +9,8 @@ void HostWaitForInput(int timeout_ms);
 // A pause of ms milliseconds: pending output is sent and the view refreshed
 // first.
 void HostPause(int ms);
+
+// The same on the line the door was handed.
+class Link;
+void HostWaitForInput(Link& line, int timeout_ms);
+void HostPause(Link& line, int ms);

@@ -21,7 +21,7 @@
 #include "bulletin/message_files.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"
@@ -299,7 +299,7 @@ TEST_F(Composer, BorderKeys) {
   } cases[] = {{kModeAnsi, "x\r", 2}, {kModeAnsi, "x1", 1}, {kModeAnsi, "2", 2}, {kModeAvatar, "", 2}, {kModePlain, "", 2}};
   Start();
   for (const Case& c : cases) {
-    DoorInfo.GraphicsMode = c.mode;
+    DoorInfo.Caller.GraphicsMode = c.mode;
     caller.Answers({c.keys});
     MessageDraft d;
     d.Border = 0;
@@ -317,7 +317,7 @@ TEST_F(Composer, LineLimitsOfAnsiAndOtherCallers) {
   const std::string long_line(90, 'w');
   Start();
   for (std::uint8_t mode : {kModeAnsi, kModePlain, kModeAvatar}) {
-    DoorInfo.GraphicsMode = mode;
+    DoorInfo.Caller.GraphicsMode = mode;
     caller.Answers({long_line + "\r", "\r"});
     MessageDraft d;
     ASSERT_TRUE(EnterLines(d));
@@ -444,7 +444,7 @@ TEST_P(HangUp, AtAnyPromptLeavesTheOldMessage) {
   Start();
   const int answered = GetParam();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
-  EXPECT_FALSE(DoorInfo.LinkUp) << "the call must end by the hang-up, not by a time-out";
+  EXPECT_FALSE(DoorInfo.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());
 }
@@ -456,7 +456,7 @@ TEST_F(Composer, HangUpAtTheClosingKeyKeepsTheSavedMessage) {
   SaveOldMessage();
   Start();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
-  EXPECT_FALSE(DoorInfo.LinkUp) << "the call must end by the hang-up, not by a time-out";
+  EXPECT_FALSE(DoorInfo.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
 }
 

@@ -17,7 +17,7 @@
 #include "bulletin/message_files.h"
 #include "bulletin/reader.h"
 #include "control/program_flow.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"
@@ -134,7 +134,7 @@ TEST_F(Reader, EachCallerGetsTheFormForTheirTerminal) {
   for (const Case& c : cases) {
     std::filesystem::remove("OYEZ.ANS");
     if (c.ansi_file) Write("OYEZ.ANS", kAnsi);
-    DoorInfo.GraphicsMode = c.mode;
+    DoorInfo.Caller.GraphicsMode = c.mode;
     const std::string seen = Read();
     EXPECT_NE(seen.find(*c.shown), std::string::npos) << int(c.mode);
     EXPECT_EQ(seen.find("John Smith Quietly"), std::string::npos);
@@ -168,7 +168,7 @@ TEST_F(Reader, TheKeyIsKeptAsTyped) {
 
 TEST_F(Reader, ASaveMustWaitWhileTheMessageIsShown) {
   Start(kModeAnsi);
-  DoorInfo.LineFilter = LockProbe;
+  DoorInfo.Switches.LineFilter = LockProbe;
   Write("OYEZ.DAT", kRecord);
   for (bool ansi_file : {true, false}) {
     if (ansi_file) Write("OYEZ.ANS", kAnsi);

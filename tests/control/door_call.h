@@ -12,7 +12,7 @@
 #include <string>
 
 #include "control/program_flow.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/keyboard.h"
 #include "support/door_harness.h"
 #include "support/scripted_caller.h"
@@ -33,7 +33,7 @@ class DoorCall : public ::testing::Test {
     call_ = std::make_unique<Parts>();
     DropLeftoverKeys();
     caller().StartRemote(graphics);
-    DoorInfo.BbsName = bbs;
+    DoorInfo.Caller.BbsName = bbs;
     exit_code = -1;
     NewMenu();
     Mark();
@@ -45,7 +45,7 @@ class DoorCall : public ::testing::Test {
     call_ = std::make_unique<Parts>();
     DropLeftoverKeys();
     door().StartLocal(graphics);
-    DoorInfo.BbsName = bbs;
+    DoorInfo.Caller.BbsName = bbs;
     exit_code = -1;
     NewMenu();
   }
@@ -105,7 +105,7 @@ class DoorCall : public ::testing::Test {
  private:
   void NewMenu() {
     menu = MenuState{};
-    menu.writer = DoorInfo.UserName.str();
+    menu.writer = DoorInfo.Caller.UserName.str();
   }
 
   struct Parts {

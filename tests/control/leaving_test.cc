@@ -11,7 +11,7 @@
 #include "control/leaving.h"
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "platform/clock.h"
@@ -50,7 +50,7 @@ std::string SpinnerCycle(std::uint8_t mode) {
 }
 
 // The logoff question for a caller who goes by their own name.
-void LogOffAsCaller() { LogOff(DoorInfo.UserName.str()); }
+void LogOffAsCaller() { LogOff(DoorInfo.Caller.UserName.str()); }
 
 class Leaving : public DoorCall {
  protected:
@@ -61,7 +61,7 @@ class Leaving : public DoorCall {
     Start(mode, bbs);
     CloseLog();  // an earlier call may have left it open
     OpenLog();
-    writer = DoorInfo.UserName.str();
+    writer = DoorInfo.Caller.UserName.str();
     SetColor(7);
     Mark();
   }
@@ -241,10 +241,10 @@ TEST_F(Leaving, HangUpDuringTheSpinnerEndsTheCall) {
 // Nor does a caller whose time runs out while it turns.
 TEST_F(Leaving, TimeRunningOutDuringTheSpinnerEndsTheCall) {
   Start(kModePlain);
-  DoorInfo.SecondsLeft = 1;
+  DoorInfo.Clocks.SecondsLeft = 1;
   Mark();
   const std::int64_t start = ClockMonotonicMs();
-  EXPECT_FALSE(Returns(SpinnerWait));
+  EXPECT_FALSE(Returns([] { SpinnerWait(); }));
   EXPECT_LE(ClockMonotonicMs() - start, 2500);
   EXPECT_NE(SinceMark().find("Daily time limit has been exceeded!"), std::string::npos);
 }

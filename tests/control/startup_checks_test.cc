@@ -10,7 +10,7 @@
 
 #include "bulletin/activity_log.h"
 #include "control/log_test_support.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "support/door_directory.h"
@@ -82,10 +82,10 @@ TEST_F(StartupChecksTest, FilesAtThePrefixAreReadAndTheFirstRecordKept) {
     else StartAt(prefix);
     const std::string record = RunBothChecks();
     const bool in_cwd = prefix.empty();
-    EXPECT_EQ(DoorInfo.UserName, in_cwd ? "In The Current Directory" : "Anne Jones");
+    EXPECT_EQ(DoorInfo.Caller.UserName, in_cwd ? "In The Current Directory" : "Anne Jones");
     EXPECT_EQ(record, in_cwd ? ExitInfoBytes("Quill") : in_node.substr(0, kExitInfoRecordSize));
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader()) << "the checks log nothing when all is there";
-    EXPECT_FALSE(DoorInfo.DoorActive) << "the link is started later";
+    EXPECT_FALSE(DoorInfo.Call.DoorActive) << "the link is started later";
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(StartupChecksTest, WithoutRaOnlyTheLocalConsoleIsTold) {
     const std::int64_t alarm_ms = door.clock.slept_ms() - slept;
     EXPECT_TRUE(alarm_ms >= 500 && alarm_ms <= 2000) << "the alarm lasts about a second: " << alarm_ms;
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader());
-    EXPECT_FALSE(DoorInfo.DoorActive);
+    EXPECT_FALSE(DoorInfo.Call.DoorActive);
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(StartupChecksTest, MissingDropFileIsLoggedAndNamed) {
     EXPECT_EQ(here.Read("OYEZ.LOG"), logged);
     LogLine("written after the refusal");
     EXPECT_EQ(here.Read("OYEZ.LOG"), logged) << "the log was closed";
-    EXPECT_FALSE(DoorInfo.DoorActive);
+    EXPECT_FALSE(DoorInfo.Call.DoorActive);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "control/program_flow.h"
 #include "control/title_help.h"
 #include "door/display/colour_codes.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "util/credits.h"
 
@@ -66,8 +66,8 @@ class Title : public DoorCall {
   // detection: white text on the local side, light cyan the last colour sent.
   std::string Show(std::uint8_t graphics, const std::string& key = "k") {
     Start(graphics);
-    DoorInfo.Location = "Springfield, Il";
-    DoorInfo.SecurityLevel = 100;
+    DoorInfo.Caller.Location = "Springfield, Il";
+    DoorInfo.Caller.SecurityLevel = 100;
     ConsoleSetAttr(15);
     SetColor(11);
     Mark();
@@ -197,11 +197,11 @@ class SysopBar : public ::testing::TestWithParam<BarCase> {};
 TEST_P(SysopBar, TextOnRow25) {
   const BarCase& c = GetParam();
   DoorHarness door;
-  DoorInfo.GraphicsMode = c.graphics;
-  DoorInfo.BaudRate = c.speed;
-  DoorInfo.UserName = c.user;
-  DoorInfo.Location = c.location;
-  DoorInfo.SecurityLevel = 20;
+  DoorInfo.Caller.GraphicsMode = c.graphics;
+  DoorInfo.Call.BaudRate = c.speed;
+  DoorInfo.Caller.UserName = c.user;
+  DoorInfo.Caller.Location = c.location;
+  DoorInfo.Caller.SecurityLevel = 20;
   ConsoleReset();
   LocalStatusBar();
   EXPECT_EQ(DoorHarness::Row(25), c.row25);
@@ -228,11 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LocalStatusBar, ColoursOnBlueAndTheScreenMovedDown) {
   DoorHarness door;
-  DoorInfo.GraphicsMode = kModeAnsi;
-  DoorInfo.BaudRate = 2400;
-  DoorInfo.UserName = "Jo";
-  DoorInfo.Location = "Ely";
-  DoorInfo.SecurityLevel = 5;
+  DoorInfo.Caller.GraphicsMode = kModeAnsi;
+  DoorInfo.Call.BaudRate = 2400;
+  DoorInfo.Caller.UserName = "Jo";
+  DoorInfo.Caller.Location = "Ely";
+  DoorInfo.Caller.SecurityLevel = 5;
   ConsoleReset();
   ConsolePutCell(1, 5, 'M', 7);
   ConsolePutCell(1, 24, 'L', 7);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "platform/console.h"
@@ -76,7 +76,7 @@ class SilentTerminal : public ::testing::TestWithParam<PassCase> {};
 TEST_P(SilentTerminal, GivesUpAfterThePollsPlusOne) {
   DoorHarness door;
   door.StartRemote();
-  DoorInfo.DetectPolls = GetParam().polls;
+  DoorInfo.Switches.DetectPolls = GetParam().polls;
   SlowTerminal terminal(door, "", 0);
   const std::int64_t start = door.clock.MonotonicMs();
   EXPECT_FALSE(DetectAnsi());
@@ -103,14 +103,14 @@ TEST(DetectAnsi, PutsBackTheWaitSwitches) {
   for (bool release : {true, false}) {
     DoorHarness door;
     door.StartRemote();
-    DoorInfo.IdleRelease = release;
+    DoorInfo.Switches.IdleRelease = release;
     door.CallerTypes("\x1b[1;1R");
     EXPECT_TRUE(DetectAnsi());
-    EXPECT_EQ(DoorInfo.IdleRelease, release);
-    EXPECT_TRUE(DoorInfo.WaitForKey);
+    EXPECT_EQ(DoorInfo.Switches.IdleRelease, release);
+    EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
     EXPECT_FALSE(DetectAnsi());
-    EXPECT_EQ(DoorInfo.IdleRelease, release);
-    EXPECT_TRUE(DoorInfo.WaitForKey);
+    EXPECT_EQ(DoorInfo.Switches.IdleRelease, release);
+    EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
   }
 }
 
@@ -126,7 +126,7 @@ TEST(DetectAnsi, BeforeTheLinkStartsSendsNothingAndWaitsNot) {
   char byte;
   EXPECT_EQ(read(fds[1], &byte, 1), -1) << "something was sent";
   EXPECT_EQ(door.clock.slept_ms(), 0);
-  EXPECT_TRUE(DoorInfo.IdleRelease);
+  EXPECT_TRUE(DoorInfo.Switches.IdleRelease);
   close(fds[1]);
 }
 

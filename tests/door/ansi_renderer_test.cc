@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/ansi_renderer.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 
@@ -40,8 +40,8 @@ class Renderer : public ::testing::Test {
   }
   static void Fresh() {
     ConsoleReset();
-    DoorInfo.Screen.BoldOn = DoorInfo.Screen.BlinkOn = false;
-    DoorInfo.Screen.SavedCursorX = DoorInfo.Screen.SavedCursorY = 1;
+    DoorInfo.Output.Screen.BoldOn = DoorInfo.Output.Screen.BlinkOn = false;
+    DoorInfo.Output.Screen.SavedCursorX = DoorInfo.Output.Screen.SavedCursorY = 1;
   }
   DoorHarness door;
 };
@@ -74,7 +74,7 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
 }
 
 TEST_F(Renderer, NothingBeforeTheDoorStarts) {
-  DoorInfo.GraphicsMode = kModeAnsi;
+  DoorInfo.Caller.GraphicsMode = kModeAnsi;
   AnsiWriteLn("Hi", 1);
   EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
@@ -102,9 +102,9 @@ TEST_F(Renderer, CallerGetsTheRawTextAndLineEnds) {
 
 TEST_F(Renderer, LocalOutputOffDrawsNothingButTheCallerStillGetsIt) {
   Start(kModeAnsi);
-  DoorInfo.LocalOutput = false;
+  DoorInfo.Switches.LocalOutput = false;
   AnsiWriteLn(Esc("10;10HX"), 1);
-  DoorInfo.LocalOutput = true;
+  DoorInfo.Switches.LocalOutput = true;
   EXPECT_EQ(door.CallerReceived(), Esc("10;10HX") + "\r\n");
   EXPECT_EQ(ConsoleCell(10, 10).ch, ' ');
   ExpectCursor({1, 1}, "no local line end either");
@@ -120,7 +120,7 @@ TEST_F(Renderer, TextIsCutAt255Bytes) {
 
 TEST_F(Renderer, BellInsideTheTextRingsLocallyDuringARemoteCall) {
   Start(kModeAnsi);
-  ASSERT_FALSE(DoorInfo.LocalBell);
+  ASSERT_FALSE(DoorInfo.Switches.LocalBell);
   const unsigned before = ConsoleBellCount();
   AnsiWriteLn("a\x07", 0);
   door.CallerReceived();
@@ -261,8 +261,8 @@ TEST_F(Renderer, AnsiColourCodes) {
     EXPECT_EQ(ConsoleCell(1, 1).ch, 'X') << why;
     EXPECT_EQ(ConsoleCell(1, 1).attr, c.attr) << why;
     EXPECT_EQ(ConsoleAttr(), c.attr) << why;
-    EXPECT_EQ(DoorInfo.Screen.BoldOn, c.bold) << why;
-    EXPECT_EQ(DoorInfo.Screen.BlinkOn, c.blink) << why;
+    EXPECT_EQ(DoorInfo.Output.Screen.BoldOn, c.bold) << why;
+    EXPECT_EQ(DoorInfo.Output.Screen.BlinkOn, c.blink) << why;
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(Renderer, AvatarClearAndBlink) {
   ConsoleSetAttr(0x8f);
   AvatarWriteLn(Bytes({22, 2}), 0);
   EXPECT_EQ(ConsoleAttr(), 0x8f);  // already blinking
-  EXPECT_TRUE(DoorInfo.Screen.BlinkOn);
+  EXPECT_TRUE(DoorInfo.Output.Screen.BlinkOn);
 }
 
 // --- Any bytes at all ----------------------------------------------------------
@@ -404,7 +404,7 @@ namespace {
 // nothing of the door set up.
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
   ConsoleReset();
-  const ScreenState door_screen = DoorInfo.Screen;
+  const ScreenState door_screen = DoorInfo.Output.Screen;
   Console console;
   ScreenState screen;
   LocalRenderer renderer(console, screen);
@@ -421,8 +421,8 @@ TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
   EXPECT_FALSE(renderer.Move(1, 'X'));
   EXPECT_EQ(ConsoleRowBytes(1), std::string(kScreenCols, ' ')) << "the sysop's console is left alone";
   EXPECT_EQ(ConsoleRowBytes(5), std::string(kScreenCols, ' '));
-  EXPECT_EQ(DoorInfo.Screen.BoldOn, door_screen.BoldOn);
-  EXPECT_EQ(DoorInfo.Screen.SavedCursorX, door_screen.SavedCursorX);
+  EXPECT_EQ(DoorInfo.Output.Screen.BoldOn, door_screen.BoldOn);
+  EXPECT_EQ(DoorInfo.Output.Screen.SavedCursorX, door_screen.SavedCursorX);
 }
 
 }  // namespace

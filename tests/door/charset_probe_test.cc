@@ -7,7 +7,7 @@
 
 #include "door/link/charset_probe.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
@@ -49,8 +49,8 @@ TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
   EXPECT_FALSE(LineCharsetUndecided());
   DoorWrite(kCorner);
   EXPECT_EQ(door.CallerReceived(), c.utf8 ? kCornerUtf8 : kCorner);
-  EXPECT_EQ(DoorInfo.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
-  EXPECT_TRUE(DoorInfo.IdleRelease);
+  EXPECT_EQ(DoorInfo.Call.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
+  EXPECT_TRUE(DoorInfo.Switches.IdleRelease);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), row == 1 ? kCorner : "") << row;
 }
 
@@ -83,7 +83,7 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
     door.charset_auto = true;
     door.StartRemote();
     ProbeCharset();
-    ASSERT_EQ(DoorInfo.AnswersOwed, 1);
+    ASSERT_EQ(DoorInfo.Call.AnswersOwed, 1);
     door.CallerTypes(c.first);
     {
       SlowTerminal terminal(door, c.later, 30);
@@ -94,7 +94,7 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
         EXPECT_EQ(GetKey(), 'x') << c.first.size();
       }
     }
-    EXPECT_EQ(DoorInfo.AnswersOwed, 0);
+    EXPECT_EQ(DoorInfo.Call.AnswersOwed, 0);
     door.CallerTypes("\x1b[1;3R");
     LinePump();  // the wait's wake-up, which tells the line that more has come
     EXPECT_TRUE(KeyReady());
@@ -112,7 +112,7 @@ TEST(ProbeCharset, KeysStillKeysWhileAnAnswerIsOwed) {
   EXPECT_EQ(GetKey(), 27);
   EXPECT_EQ(GetKey(), 'a');
   EXPECT_EQ(GetKey(), 27);
-  EXPECT_EQ(DoorInfo.AnswersOwed, 1);
+  EXPECT_EQ(DoorInfo.Call.AnswersOwed, 1);
 }
 
 TEST(ProbeCharset, NothingSentWhereThereIsNoChoice) {

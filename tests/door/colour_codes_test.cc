@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/colour_codes.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 

@@ -15,7 +15,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/door_init.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -41,7 +41,7 @@ std::string RecordLine(const std::string& line) {
 std::string Bracket(const std::string& line) { return "<" + line + ">"; }
 
 std::string StopAfterLine(const std::string& line) {
-  DoorInfo.LinkUp = false;
+  DoorInfo.Call.LinkUp = false;
   return line;
 }
 
@@ -58,7 +58,7 @@ class DisplayFiles : public ::testing::Test {
     door.StartRemote(mode);
     door.CallerReceived();
     ConsoleReset();
-    DoorInfo.LineFilter = RecordLine;
+    DoorInfo.Switches.LineFilter = RecordLine;
   }
   void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
 
@@ -196,7 +196,7 @@ TEST_F(DisplayFiles, LongLinesComeInPiecesOf255) {
     DoorHarness h;
     h.StartRemote(mode);
     h.CallerReceived();
-    DoorInfo.LineFilter = RecordLine;
+    DoorInfo.Switches.LineFilter = RecordLine;
     g_lines.clear();
     Write("LONG", file);
     ShowFileAs("LONG", mode);
@@ -242,7 +242,7 @@ TEST_F(DisplayFiles, CodeAcrossTheCutBeginsTheNextLine) {
     h.StartRemote(c.mode);
     h.CallerReceived();
     ConsoleReset();
-    DoorInfo.LineFilter = RecordLine;
+    DoorInfo.Switches.LineFilter = RecordLine;
     g_lines.clear();
     Write("CUT", c.file);
     ShowFileAs("CUT", c.mode);
@@ -309,7 +309,7 @@ TEST_F(DisplayFiles, TheSameBytesEndTheLineInAnsiText) {
 
 TEST_F(DisplayFiles, LinesPassTheFilter) {
   Start(kModePlain);
-  DoorInfo.LineFilter = Bracket;
+  DoorInfo.Switches.LineFilter = Bracket;
   Write("F.ASC", "one\r\ntwo");
   ShowFileAs("F.ASC", kModePlain);
   EXPECT_EQ(door.CallerReceived(), "<one>\r\n<two>");
@@ -318,7 +318,7 @@ TEST_F(DisplayFiles, LinesPassTheFilter) {
 
 TEST_F(DisplayFiles, StopsAfterTheLineDuringWhichTheLinkWentDown) {
   Start(kModePlain);
-  DoorInfo.LineFilter = StopAfterLine;
+  DoorInfo.Switches.LineFilter = StopAfterLine;
   Write("F.ASC", "one\r\ntwo\r\nthree");
   ShowFileAs("F.ASC", kModePlain);
   EXPECT_EQ(door.CallerReceived(), "one\r\n");
@@ -405,12 +405,12 @@ Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mo
   else h.StartRemote(caller_mode);
   h.CallerReceived();
   ConsoleReset();
-  DoorInfo.LineFilter = filter;
-  DoorInfo.LocalBell = local_bell;
+  DoorInfo.Switches.LineFilter = filter;
+  DoorInfo.Switches.LocalBell = local_bell;
   const unsigned bells = ConsoleBellCount();
   ShowFileAs(name, mode);
-  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Screen.CurrentFore,
-            DoorInfo.Screen.CurrentBack, DoorInfo.DoorResult, DoorInfo.LineCount, ConsoleBellCount() - bells};
+  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Output.Screen.CurrentFore,
+            DoorInfo.Output.Screen.CurrentBack, DoorInfo.DoorResult, DoorInfo.Output.LineCount, ConsoleBellCount() - bells};
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       o.cells.push_back(static_cast<char>(ConsoleCell(col, row).ch));
@@ -491,7 +491,7 @@ TEST_F(DisplayFiles, LinkDownStopsBothPassesAfterOneLine) {
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   ConsoleReset();
-  DoorInfo.LinkUp = false;
+  DoorInfo.Call.LinkUp = false;
   ShowFileAs("F.ANS", kModeAnsi);
   EXPECT_EQ(h.CallerReceived(), "first\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "first");

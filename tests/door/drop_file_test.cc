@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/door_init.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
@@ -47,16 +47,16 @@ class DropFileTest : public ::testing::Test {
 };
 
 void ExpectExampleRead() {
-  EXPECT_EQ(DoorInfo.BbsName, "The Night Owl");
-  EXPECT_EQ(DoorInfo.SysopName, "Anne Marie-Smith");
-  EXPECT_EQ(DoorInfo.ComPort, 2);
-  EXPECT_EQ(DoorInfo.BaudRate, 14400);
-  EXPECT_EQ(DoorInfo.UserName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.SecondName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.Location, "Springfield, Il");
-  EXPECT_EQ(DoorInfo.GraphicsMode, 1);
-  EXPECT_EQ(DoorInfo.SecurityLevel, 100);
-  EXPECT_EQ(DoorInfo.SecondsLeft, 2700);
+  EXPECT_EQ(DoorInfo.Caller.BbsName, "The Night Owl");
+  EXPECT_EQ(DoorInfo.Caller.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
+  EXPECT_EQ(DoorInfo.Call.BaudRate, 14400);
+  EXPECT_EQ(DoorInfo.Caller.UserName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.Caller.SecondName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.Caller.Location, "Springfield, Il");
+  EXPECT_EQ(DoorInfo.Caller.GraphicsMode, 1);
+  EXPECT_EQ(DoorInfo.Caller.SecurityLevel, 100);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 2700);
 }
 
 TEST_F(DropFileTest, WorkedExampleInEveryLineEndStyle) {
@@ -81,19 +81,19 @@ TEST_F(DropFileTest, LastLineWithoutLineEndAndCtrlZAtTheEnd) {
 }
 
 TEST_F(DropFileTest, NoFileGivesResult9AndChangesNothing) {
-  DoorInfo.UserName = "Kept";
+  DoorInfo.Caller.UserName = "Kept";
   ReadDropFile(dir.path());
   EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  EXPECT_EQ(DoorInfo.UserName, "Kept");
-  EXPECT_EQ(DoorInfo.SysopName, "SysOp");
-  EXPECT_EQ(DoorInfo.BaudRate, 0);
-  EXPECT_EQ(DoorInfo.SecondsLeft, 0);
+  EXPECT_EQ(DoorInfo.Caller.UserName, "Kept");
+  EXPECT_EQ(DoorInfo.Caller.SysopName, "SysOp");
+  EXPECT_EQ(DoorInfo.Call.BaudRate, 0);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);
 
   std::filesystem::create_directory(dir.path() + "DORINFO1.DEF");
   DoorInfo.DoorResult = 0;
   ReadDropFile(dir.path());
   EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  EXPECT_EQ(DoorInfo.UserName, "Kept");
+  EXPECT_EQ(DoorInfo.Caller.UserName, "Kept");
 }
 
 TEST_F(DropFileTest, NameIsFoundWhateverItsCase) {
@@ -108,42 +108,42 @@ TEST_F(DropFileTest, NodeDropFileNamesTheNode) {
   std::vector<std::string> node = kExample;
   node[0] = "NODE TWELVE";
   dir.Write("DORINFO12.DEF", Join(node));
-  DoorInfo.NodeDropFile = true;
-  DoorInfo.NodeNumber = 12;
+  DoorInfo.Switches.NodeDropFile = true;
+  DoorInfo.Caller.NodeNumber = 12;
   ReadDropFile(dir.path());
-  EXPECT_EQ(DoorInfo.BbsName, "Node Twelve");
+  EXPECT_EQ(DoorInfo.Caller.BbsName, "Node Twelve");
 
-  DoorInfo.NodeNumber = 3;
+  DoorInfo.Caller.NodeNumber = 3;
   ReadDropFile(dir.path());
   EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
 }
 
 TEST_F(DropFileTest, NumberLines) {
-  struct Case { int line; std::string text; std::int32_t DoorInfoRecord::*field; std::int32_t expected; } cases[] = {
-      {4, "COM1", &DoorInfoRecord::ComPort, 1},
-      {4, "COM0", &DoorInfoRecord::ComPort, 0},
-      {4, "COM10", &DoorInfoRecord::ComPort, 1},
-      {4, "COM", &DoorInfoRecord::ComPort, 0},
-      {4, "", &DoorInfoRecord::ComPort, 0},
-      {5, "0", &DoorInfoRecord::BaudRate, 0},
-      {5, "0 BAUD,N,8,1", &DoorInfoRecord::BaudRate, 0},
-      {5, " 2400 BAUD", &DoorInfoRecord::BaudRate, 0},
-      {5, "38400", &DoorInfoRecord::BaudRate, 38400},
-      {5, "2400BAUD", &DoorInfoRecord::BaudRate, 0},
-      {11, "x", &DoorInfoRecord::SecurityLevel, 0},
-      {11, "  250", &DoorInfoRecord::SecurityLevel, 250},
-      {12, "", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "lots", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "-5", &DoorInfoRecord::SecondsLeft, 0},  // a negative time is no time left
-      {12, "0", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "35791394", &DoorInfoRecord::SecondsLeft, 2147483640},
-      {12, "35791395", &DoorInfoRecord::SecondsLeft, INT32_MAX},  // no wrap to a negative time
-      {12, "-2147483648", &DoorInfoRecord::SecondsLeft, 0},
-      {12, "2147483647", &DoorInfoRecord::SecondsLeft, INT32_MAX},
+  struct Case { int line; std::string text; std::int32_t& (*field)(); std::int32_t expected; } cases[] = {
+      {4, "COM1", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 1},
+      {4, "COM0", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
+      {4, "COM10", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 1},
+      {4, "COM", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
+      {4, "", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
+      {5, "0", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
+      {5, "0 BAUD,N,8,1", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
+      {5, " 2400 BAUD", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
+      {5, "38400", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 38400},
+      {5, "2400BAUD", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
+      {11, "x", []() -> std::int32_t& { return DoorInfo.Caller.SecurityLevel; }, 0},
+      {11, "  250", []() -> std::int32_t& { return DoorInfo.Caller.SecurityLevel; }, 250},
+      {12, "", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
+      {12, "lots", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
+      {12, "-5", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},  // a negative time is no time left
+      {12, "0", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
+      {12, "35791394", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 2147483640},
+      {12, "35791395", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, INT32_MAX},  // no wrap to a negative time
+      {12, "-2147483648", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
+      {12, "2147483647", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, INT32_MAX},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
-    EXPECT_EQ(DoorInfo.*c.field, c.expected) << "line " << c.line << ": " << c.text;
+    EXPECT_EQ(c.field(), c.expected) << "line " << c.line << ": " << c.text;
   }
 }
 
@@ -156,15 +156,15 @@ TEST_F(DropFileTest, MinutesLeftAreClampedWhenRead) {
   } cases[] = {{"-2147483648", 0}, {"-35791395", 0}, {"-5", 0}, {"0", 0}, {"1000", 60000}, {"1001", 59999}, {"2147483647", 59999}};
   for (const auto& c : cases) {
     ReadWithLine(12, c.minutes);
-    DoorInfo.BaudRate = 0;  // a local call
+    DoorInfo.Call.BaudRate = 0;  // a local call
     StartLinkFromInfo(0);
-    EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start) << c.minutes;
+    EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds_at_start) << c.minutes;
     door.clock.Advance(3000);
     if (c.seconds_at_start == 0) {
       EXPECT_DOOR_EXITS(WatchWithoutKey(), 0);
     } else {
       WatchWithoutKey();
-      EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
+      EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
     }
   }
 }
@@ -175,7 +175,7 @@ TEST_F(DropFileTest, GraphicsModeKeepsTheLow8Bits) {
   };
   for (const Case& c : cases) {
     ReadWithLine(10, c.text);
-    EXPECT_EQ(DoorInfo.GraphicsMode, c.expected) << c.text;
+    EXPECT_EQ(DoorInfo.Caller.GraphicsMode, c.expected) << c.text;
   }
 }
 
@@ -193,9 +193,9 @@ TEST_F(DropFileTest, NamesAreJoinedAndCutToTheirFields) {
     lines[1] = lines[6] = c.first;
     lines[2] = lines[7] = c.last;
     Read(Join(lines));
-    EXPECT_EQ(DoorInfo.SysopName, c.expected) << c.first << "|" << c.last;
-    EXPECT_EQ(DoorInfo.UserName, c.expected) << c.first << "|" << c.last;
-    EXPECT_EQ(DoorInfo.SecondName, c.expected);
+    EXPECT_EQ(DoorInfo.Caller.SysopName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(DoorInfo.Caller.UserName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(DoorInfo.Caller.SecondName, c.expected);
   }
 }
 
@@ -207,14 +207,14 @@ TEST_F(DropFileTest, LongLinesAreCutAndTheNextFieldStartsOnTheNextLine) {
   lines[8] = "SPRINGFIELD, ILLINOIS, UNITED STATES";
   lines[11] = "45" + std::string(10000, ' ');
   Read(Join(lines));
-  EXPECT_EQ(DoorInfo.BbsName, "Q" + std::string(34, 'q'));
-  EXPECT_EQ(DoorInfo.SysopName, "R" + std::string(34, 'r'));
-  EXPECT_EQ(DoorInfo.ComPort, 2);
-  EXPECT_EQ(DoorInfo.UserName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.Location, "Springfield, Illinois, United ");
-  EXPECT_EQ(DoorInfo.Location.size(), 30u);
-  EXPECT_EQ(DoorInfo.SecurityLevel, 100);
-  EXPECT_EQ(DoorInfo.SecondsLeft, 0);  // trailing blanks make it no number
+  EXPECT_EQ(DoorInfo.Caller.BbsName, "Q" + std::string(34, 'q'));
+  EXPECT_EQ(DoorInfo.Caller.SysopName, "R" + std::string(34, 'r'));
+  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
+  EXPECT_EQ(DoorInfo.Caller.UserName, "John O'Brien");
+  EXPECT_EQ(DoorInfo.Caller.Location, "Springfield, Illinois, United ");
+  EXPECT_EQ(DoorInfo.Caller.Location.size(), 30u);
+  EXPECT_EQ(DoorInfo.Caller.SecurityLevel, 100);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);  // trailing blanks make it no number
 }
 
 // Control bytes from the BBS (escape sequences, bells, NUL, form feeds,
@@ -224,44 +224,44 @@ TEST_F(DropFileTest, ControlBytesAreDroppedWhereTheyEnter) {
   struct Case {
     int line;
     std::string text;
-    BoundedText<35> DoorInfoRecord::*field;
+    BoundedText<35> CallerData::*field;
     std::string stored;
   } cases[] = {
-      {1, std::string("OWL\0\xff", 5) + "NEST", &DoorInfoRecord::BbsName, "Owl\xffnest"},
-      {1, "\x1b[2J\x1b[31mEVIL BBS", &DoorInfoRecord::BbsName, "[2j[31mevil Bbs"},
-      {7, std::string("JO\0HN", 5), &DoorInfoRecord::UserName, "John O'Brien"},
-      {7, "\x1b]0;owned\aJOHN", &DoorInfoRecord::UserName, "]0;Ownedjohn O'Brien"},
-      {7, "J\x0cO\x7fH\tN\x1a", &DoorInfoRecord::UserName, "John"},  // Ctrl-Z ends the text
-      {2, "\x07\x07" + std::string(35, 'A'), &DoorInfoRecord::SysopName, "A" + std::string(34, 'a')},
-      {7, "\x82" "MILE", &DoorInfoRecord::UserName, "\x82mile O'Brien"},
+      {1, std::string("OWL\0\xff", 5) + "NEST", &CallerData::BbsName, "Owl\xffnest"},
+      {1, "\x1b[2J\x1b[31mEVIL BBS", &CallerData::BbsName, "[2j[31mevil Bbs"},
+      {7, std::string("JO\0HN", 5), &CallerData::UserName, "John O'Brien"},
+      {7, "\x1b]0;owned\aJOHN", &CallerData::UserName, "]0;Ownedjohn O'Brien"},
+      {7, "J\x0cO\x7fH\tN\x1a", &CallerData::UserName, "John"},  // Ctrl-Z ends the text
+      {2, "\x07\x07" + std::string(35, 'A'), &CallerData::SysopName, "A" + std::string(34, 'a')},
+      {7, "\x82" "MILE", &CallerData::UserName, "\x82mile O'Brien"},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
-    EXPECT_EQ((DoorInfo.*c.field).str(), c.stored) << "line " << c.line;
+    EXPECT_EQ((DoorInfo.Caller.*c.field).str(), c.stored) << "line " << c.line;
   }
   std::vector<std::string> lines = kExample;
   lines[8] = "\x1b[5mSPRINGFIELD";
   lines[9] = std::string("1\0", 2);
   lines[11] = "4\r5";  // a lone CR ends the line: 4 minutes
   Read(Join(lines));
-  EXPECT_EQ(DoorInfo.Location, "[5mspringfield");
-  EXPECT_EQ(DoorInfo.GraphicsMode, 1);
-  EXPECT_EQ(DoorInfo.SecondsLeft, 240);
+  EXPECT_EQ(DoorInfo.Caller.Location, "[5mspringfield");
+  EXPECT_EQ(DoorInfo.Caller.GraphicsMode, 1);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 240);
 }
 
 TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
   Read("THE NIGHT OWL\r\nANNE\r\nMARIE-SMITH\r\nCOM2\r\n");
-  EXPECT_EQ(DoorInfo.BbsName, "The Night Owl");
-  EXPECT_EQ(DoorInfo.SysopName, "Anne Marie-Smith");
-  EXPECT_EQ(DoorInfo.ComPort, 2);
-  EXPECT_EQ(DoorInfo.BaudRate, 0);
-  EXPECT_EQ(DoorInfo.UserName, "");
-  EXPECT_EQ(DoorInfo.Location, "");
-  EXPECT_EQ(DoorInfo.SecondsLeft, 0);
+  EXPECT_EQ(DoorInfo.Caller.BbsName, "The Night Owl");
+  EXPECT_EQ(DoorInfo.Caller.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
+  EXPECT_EQ(DoorInfo.Call.BaudRate, 0);
+  EXPECT_EQ(DoorInfo.Caller.UserName, "");
+  EXPECT_EQ(DoorInfo.Caller.Location, "");
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);
 
   Read("");
-  EXPECT_EQ(DoorInfo.BbsName, "");
-  EXPECT_EQ(DoorInfo.SysopName, "");
+  EXPECT_EQ(DoorInfo.Caller.BbsName, "");
+  EXPECT_EQ(DoorInfo.Caller.SysopName, "");
   EXPECT_EQ(DoorInfo.DoorResult, 0);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/environment.h"
 #include "door/link/key_input.h"
 #include "support/door_harness.h"
@@ -45,7 +45,7 @@ TEST_P(Environments, Kind) {
   const EnvironmentCase& c = GetParam();
   DoorHarness door;
   DetectEnvironmentFrom(c.answers);
-  EXPECT_EQ(DoorInfo.MultitaskerKind, c.kind);
+  EXPECT_EQ(DoorInfo.Machine.MultitaskerKind, c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Environment, DoorInitTakesTheHostForPlainDos) {
   DoorHarness door;  // runs DoorInit
-  EXPECT_EQ(DoorInfo.MultitaskerKind, kPlainDos);
+  EXPECT_EQ(DoorInfo.Machine.MultitaskerKind, kPlainDos);
 }
 
 // One pass of the key wait with nobody typing: the virtual milliseconds it
@@ -81,11 +81,11 @@ TEST(Environment, IdlePassSleepsUntilTheNextTickOnlyWithTheReleaseOn) {
     PollKey();
     return door.clock.MonotonicMs() - before;
   };
-  DoorInfo.IdleRelease = true;
+  DoorInfo.Switches.IdleRelease = true;
   const auto released = pass();
   EXPECT_GT(released, 1);
   EXPECT_LE(released, 1000);
-  DoorInfo.IdleRelease = false;
+  DoorInfo.Switches.IdleRelease = false;
   EXPECT_EQ(pass(), 1);
 }
 

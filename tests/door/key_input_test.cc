@@ -1,7 +1,7 @@
 // Keys from both sides and the edited input line.
 #include <gtest/gtest.h>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
@@ -36,12 +36,12 @@ TEST(PollKey, OnePassWithoutWaiting) {
   DoorHarness door;
   door.StartRemote();
   door.LocalTypes(std::string("\0;", 2));
-  DoorInfo.IdleSeconds = 50;
+  DoorInfo.Clocks.IdleSeconds = 50;
   EXPECT_EQ(PollKey(), '\0');
   EXPECT_EQ(PollKey(), ';');
   EXPECT_EQ(PollKey(), '\0');
-  EXPECT_EQ(DoorInfo.IdleSeconds, 0);
-  EXPECT_TRUE(DoorInfo.WaitForKey);
+  EXPECT_EQ(DoorInfo.Clocks.IdleSeconds, 0);
+  EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
 }
 
 TEST(FlushInput, DropsTypeAheadOnBothSides) {
@@ -111,18 +111,18 @@ TEST(InputLine, StartsFromThePresetWithoutEchoingIt) {
   DoorHarness door;
   door.StartRemote();
   door.CallerReceived();
-  DoorInfo.InputPreset = "pre";
+  DoorInfo.Switches.InputPreset = "pre";
   door.CallerTypes("x\r");
   EXPECT_EQ(InputLine(10, false).str(), "prex");
   EXPECT_EQ(door.CallerReceived(), "x");
-  EXPECT_TRUE(DoorInfo.InputPreset.empty());
+  EXPECT_TRUE(DoorInfo.Switches.InputPreset.empty());
 }
 
 TEST(InputLine, EchoCharHidesWhatIsTyped) {
   DoorHarness door;
   door.StartRemote();
   door.CallerReceived();
-  DoorInfo.EchoChar = '*';
+  DoorInfo.Switches.EchoChar = '*';
   door.CallerTypes("pw\r");
   EXPECT_EQ(InputLine(10, false).str(), "pw");
   EXPECT_EQ(door.CallerReceived(), "**");

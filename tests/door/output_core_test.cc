@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "support/door_harness.h"
@@ -16,7 +16,7 @@ TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
   EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
   EXPECT_EQ(ConsoleWhereY(), 3);
-  EXPECT_EQ(DoorInfo.LineCount, 3);
+  EXPECT_EQ(DoorInfo.Output.LineCount, 3);
 }
 
 TEST(OutputCore, RemoteCallWritesBothSidesAndBellOnlyToTheCaller) {
@@ -45,11 +45,11 @@ TEST(OutputCore, LineEndCountsAndEmptyText) {
   DoorHarness door;
   door.StartRemote(kModeAnsi);
   door.CallerReceived();
-  DoorInfo.LineCount = 1;
+  DoorInfo.Output.LineCount = 1;
   DoorWriteLn("x", 0);
   DoorWriteLn("", -3);
   EXPECT_EQ(door.CallerReceived(), "x");
-  EXPECT_EQ(DoorInfo.LineCount, -2);
+  EXPECT_EQ(DoorInfo.Output.LineCount, -2);
   DoorInfo.DoorResult = 7;
   DoorWrite("");
   EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
@@ -62,17 +62,17 @@ TEST(OutputCore, RemoteWriteLnKeepsTheLocalSwitch) {
   RemoteWriteLn("code", 1);
   EXPECT_EQ(door.CallerReceived(), "code\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "");
-  EXPECT_TRUE(DoorInfo.LocalOutput);
-  DoorInfo.LocalOutput = false;
+  EXPECT_TRUE(DoorInfo.Switches.LocalOutput);
+  DoorInfo.Switches.LocalOutput = false;
   RemoteWriteLn("x", 0);
-  EXPECT_FALSE(DoorInfo.LocalOutput);
+  EXPECT_FALSE(DoorInfo.Switches.LocalOutput);
 }
 
 TEST(OutputCore, RemoteOutputOffKeepsTheLocalScreen) {
   DoorHarness door;
   door.StartRemote(kModeAnsi);
   door.CallerReceived();
-  DoorInfo.RemoteOutput = false;
+  DoorInfo.Switches.RemoteOutput = false;
   DoorWriteLn("local", 1);
   EXPECT_EQ(door.CallerReceived(), "");
   EXPECT_EQ(DoorHarness::Row(1), "local");

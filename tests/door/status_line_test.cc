@@ -7,7 +7,7 @@
 
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "util/credits.h"
@@ -45,10 +45,10 @@ class StatusLine : public ::testing::Test {
   StatusLine() {
     door.StartLocal(kModeAnsi);
     ConsoleReset();
-    DoorInfo.StatusLineDrawn = 0;
+    DoorInfo.Output.StatusLineDrawn = 0;
   }
   void DrawAt(int row) {
-    DoorInfo.StatusLineRow = static_cast<std::uint8_t>(row);
+    DoorInfo.Output.StatusLineRow = static_cast<std::uint8_t>(row);
     DrawStatusLine();
   }
   DoorHarness door;
@@ -69,7 +69,7 @@ class Windows : public StatusLine, public ::testing::WithParamInterface<WindowCa
 
 TEST_P(Windows, LeaveRoomForTheBar) {
   const WindowCase& c = GetParam();
-  DoorInfo.StatusGap = static_cast<std::uint8_t>(c.gap);
+  DoorInfo.Output.StatusGap = static_cast<std::uint8_t>(c.gap);
   ConsolePutCell(1, 5, 'M', 7);  // a marker in the text
   ConsoleGotoXY(c.x, c.y);
   DrawAt(c.row);
@@ -78,7 +78,7 @@ TEST_P(Windows, LeaveRoomForTheBar) {
   EXPECT_EQ(ConsoleCursorCol(), c.x);
   EXPECT_EQ(ConsoleCursorRow(), c.cursor_row);
   EXPECT_EQ(ConsoleCell(1, 5 - c.scrolled).ch, 'M');
-  EXPECT_EQ(DoorInfo.StatusLineDrawn, c.row);
+  EXPECT_EQ(DoorInfo.Output.StatusLineDrawn, c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,16 +129,16 @@ class Bars : public StatusLine, public ::testing::WithParamInterface<BarCase> {}
 
 TEST_P(Bars, PiecesStandInTheirColumnsAndColours) {
   const BarCase& c = GetParam();
-  DoorInfo.UserName = c.user;
-  DoorInfo.SecondName = c.second;
-  DoorInfo.BaudRate = c.speed;
-  DoorInfo.GraphicsMode = c.graphics;
-  DoorInfo.MultitaskerKind = c.multitasker;
-  DoorInfo.ShowNode = c.show_node;
-  DoorInfo.NodeNumber = c.node;
+  DoorInfo.Caller.UserName = c.user;
+  DoorInfo.Caller.SecondName = c.second;
+  DoorInfo.Call.BaudRate = c.speed;
+  DoorInfo.Caller.GraphicsMode = c.graphics;
+  DoorInfo.Machine.MultitaskerKind = c.multitasker;
+  DoorInfo.Switches.ShowNode = c.show_node;
+  DoorInfo.Caller.NodeNumber = c.node;
   for (int row : {25, 1}) {
     ConsoleReset();
-    DoorInfo.StatusLineDrawn = 0;
+    DoorInfo.Output.StatusLineDrawn = 0;
     DrawAt(row);
     for (const Piece& p : c.pieces) {
       const int n = static_cast<int>(p.text.size());
@@ -177,20 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLine, InfoLineOnlyAboveABottomBar) {
-  DoorInfo.ShowInfoLine = true;
+  DoorInfo.Switches.ShowInfoLine = true;
   DrawAt(25);
   EXPECT_EQ(Cells(1, 24, 80), PadRight(kCreditLine, 80).str());
   EXPECT_EQ(AttrOf(1, 24, 80), 0x1B);
   ConsoleReset();
-  DoorInfo.StatusLineDrawn = 0;
+  DoorInfo.Output.StatusLineDrawn = 0;
   DrawAt(1);
   EXPECT_EQ(DoorHarness::Row(24), "");
 }
 
 TEST_F(StatusLine, MonochromeColoursEveryPiece) {
-  DoorInfo.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
-  DoorInfo.ShowNode = true;
-  DoorInfo.SecondName = "Jane Doe";
+  DoorInfo.Output.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
+  DoorInfo.Switches.ShowNode = true;
+  DoorInfo.Caller.SecondName = "Jane Doe";
   DrawAt(25);
   EXPECT_EQ(AttrOf(1, 25, 80), 0x70);
   EXPECT_NE(DoorHarness::Row(25), "");
@@ -199,12 +199,12 @@ TEST_F(StatusLine, MonochromeColoursEveryPiece) {
 TEST_F(StatusLine, ChangingTheRowMovesTheBarAtTheNextGatedOperation) {
   DrawAt(25);
   ASSERT_NE(DoorHarness::Row(25), "");
-  DoorInfo.StatusLineRow = 1;
+  DoorInfo.Output.StatusLineRow = 1;
   Print("");
   EXPECT_EQ(Cells(1, 25, 80), std::string(80, ' '));
   EXPECT_EQ(AttrOf(1, 25, 80), 7);
   EXPECT_EQ(Cells(2, 1, 10), "John Smith");
-  EXPECT_EQ(DoorInfo.StatusLineDrawn, 1);
+  EXPECT_EQ(DoorInfo.Output.StatusLineDrawn, 1);
   EXPECT_EQ(CurrentWindow().top, 3);
   EXPECT_EQ(CurrentWindow().bottom, 25);
 }

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
 #include "platform/console.h"
@@ -44,13 +44,13 @@ TEST(Watchdogs, AKeyRestartsTheInactivityCount) {
   door.clock.Advance(170000);
   door.CallerTypes("k");
   EXPECT_EQ(GetKey(), 'k');
-  EXPECT_EQ(DoorInfo.IdleSeconds, 0);
+  EXPECT_EQ(DoorInfo.Clocks.IdleSeconds, 0);
 }
 
 TEST(Watchdogs, NoInactivityWatchWhenTheLimitIsZero) {
   DoorHarness door;
   door.StartRemote(kModeAnsi, 400);
-  DoorInfo.InactivityLimit = 0;
+  DoorInfo.Switches.InactivityLimit = 0;
   door.CallerReceived();
   EXPECT_DOOR_EXITS(GetKey(), 0);
   const std::string got = door.CallerReceived();
@@ -85,12 +85,12 @@ TEST(Watchdogs, NoTimeLeftAtTheStartEndsAtTheFirstPass) {
 TEST(Watchdogs, TheMostNegativeTimeLeftEndsAtTheFirstPassWithoutWrapping) {
   DoorHarness door;
   door.StartRemote(kModeAnsi);
-  DoorInfo.SecondsLeft = INT32_MIN;
+  DoorInfo.Clocks.SecondsLeft = INT32_MIN;
   door.clock.Advance(5000);
   door.CallerReceived();
   EXPECT_DOOR_EXITS(GetKey(), 0);
   EXPECT_TRUE(Contains(door.CallerReceived(), "* Daily time limit has been exceeded!"));
-  EXPECT_EQ(DoorInfo.SecondsLeft, INT32_MIN);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, INT32_MIN);
 }
 
 TEST(Watchdogs, LostCarrierShowsOnlyLocally) {
@@ -98,7 +98,7 @@ TEST(Watchdogs, LostCarrierShowsOnlyLocally) {
   door.StartRemote(kModeAnsi);
   door.CallerHangsUp();
   EXPECT_DOOR_EXITS(GetKey(), 0);
-  EXPECT_FALSE(DoorInfo.LinkUp);
+  EXPECT_FALSE(DoorInfo.Call.LinkUp);
   EXPECT_TRUE(Contains(ScreenText(), "* Lost Carrier!"));
 }
 
@@ -120,18 +120,18 @@ TEST(Watchdogs, WallClockJumpsCostTheCallerNothing) {
   door.clock.Advance(5000);
   door.CallerTypes("b");
   EXPECT_EQ(GetKey(), 'b');
-  EXPECT_GE(DoorInfo.SecondsLeft, 3584);
-  EXPECT_LE(DoorInfo.SecondsLeft, 3586);
+  EXPECT_GE(DoorInfo.Clocks.SecondsLeft, 3584);
+  EXPECT_LE(DoorInfo.Clocks.SecondsLeft, 3586);
 }
 
 TEST(Watchdogs, CountTimeOffFreezesTheClocks) {
   DoorHarness door;
   door.StartRemote(kModeAnsi, 100);
-  DoorInfo.CountTime = false;
+  DoorInfo.Switches.CountTime = false;
   door.clock.Advance(50000);
   door.CallerTypes("a");
   EXPECT_EQ(GetKey(), 'a');
-  EXPECT_EQ(DoorInfo.SecondsLeft, 100);
+  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 100);
 }
 
 TEST(TimeLeftString, Forms) {
@@ -139,7 +139,7 @@ TEST(TimeLeftString, Forms) {
   const std::pair<int, const char*> cases[] = {
       {0, "00:00:00"}, {-5, "-00:00:05"}, {3725, "01:02:05"}, {59999, "16:39:59"}};
   for (const auto& c : cases) {
-    DoorInfo.SecondsLeft = c.first;
+    DoorInfo.Clocks.SecondsLeft = c.first;
     EXPECT_EQ(TimeLeftString().str(), c.second);
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/drop_file.h"
 #include "launch/launch_plan.h"
 #include "launch/node_files.h"
@@ -143,10 +143,10 @@ TEST(LaunchDropFiles, RealWorldFilesMakeTheNodeFilesTheDoorReads) {
     TempDir dir;
     dir.Write("DORINFO1.DEF", DorinfoBytes(record));
     ReadDropFile(dir.path());
-    EXPECT_EQ(DoorInfo.UserName, c.user_name);
-    EXPECT_EQ(DoorInfo.BaudRate, c.baud);
-    EXPECT_EQ(DoorInfo.GraphicsMode, c.graphics);
-    EXPECT_EQ(DoorInfo.SecondsLeft, c.seconds);
+    EXPECT_EQ(DoorInfo.Caller.UserName, c.user_name);
+    EXPECT_EQ(DoorInfo.Call.BaudRate, c.baud);
+    EXPECT_EQ(DoorInfo.Caller.GraphicsMode, c.graphics);
+    EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"
@@ -38,8 +38,8 @@ void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   LineCoding coding;
   coding.utf8_auto = charset_auto;
   LineAttachOpened({fds[0], fds[0], LineKind::kStream, true, false}, coding);
-  DoorInfo.UserName = "John Smith";
-  DoorInfo.SecondName = "John Smith";
+  DoorInfo.Caller.UserName = "John Smith";
+  DoorInfo.Caller.SecondName = "John Smith";
   StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
 }
 

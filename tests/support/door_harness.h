@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/info/door.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "support/fake_clock.h"
@@ -40,6 +41,8 @@ class DoorHarness {
   static std::string Row(int row);
 
   FakeClock clock;
+  // The door under test.
+  Door& door = DoorInfo;
   // Set before StartRemote: the line leaves its character set to the door
   // (OYEZ_CHARSET=auto).
   bool charset_auto = false;

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/serial_link.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -27,8 +27,8 @@ void ScriptedCaller::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   caller_fd_ = fds[1];
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
   LineAttach(door_fd_, door_fd_, LineKind::kSocket, false);
-  DoorInfo.UserName = "John Smith";
-  DoorInfo.SecondName = "John Smith";
+  DoorInfo.Caller.UserName = "John Smith";
+  DoorInfo.Caller.SecondName = "John Smith";
   StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "util/bounded_text.h"
 #include "util/text_layout.h"
@@ -16,7 +16,7 @@ namespace {
 // Both interpreters run only for their own kind of caller: the other known
 // kind is told "wrong mode", an unknown kind gets nothing and no error.
 bool ModeAllows(std::uint8_t wanted) {
-  const std::uint8_t mode = DoorInfo.GraphicsMode;
+  const std::uint8_t mode = DoorInfo.Caller.GraphicsMode;
   if (mode == wanted) return true;
   if (mode <= kModeAvatar) DoorInfo.DoorResult = kResultWrongMode;
   return false;
@@ -29,7 +29,7 @@ void LocalLineEnds(int line_ends) {
 // The raw text goes to the caller; the local side has been drawn already.
 void FinishLine(const std::string& text, int line_ends) {
   RemoteWriteLn(text, line_ends);
-  if (DoorInfo.LocalOutput) LocalLineEnds(line_ends);
+  if (DoorInfo.Switches.LocalOutput) LocalLineEnds(line_ends);
 }
 
 void PutText(LocalRenderer& r, const std::string& bytes) {
@@ -321,7 +321,7 @@ void RenderedWriteLn(const std::string& text, int line_ends, std::uint8_t mode) 
   if (DoorInfo.DoorResult != kResultDone) return;
   if (!ModeAllows(mode)) return;
   const std::string copy = CutText(text);  // the text may be a field we change
-  if (DoorInfo.LocalOutput) DrawLocally(mode, copy.data(), copy.size(), 0);
+  if (DoorInfo.Switches.LocalOutput) DrawLocally(mode, copy.data(), copy.size(), 0);
   FinishLine(copy, line_ends);
 }
 
@@ -335,7 +335,7 @@ void LocalRenderer::DrawAnsi(const char* text, std::size_t size) { AnsiDraw(*thi
 void LocalRenderer::DrawAvatar(const char* text, std::size_t size) { AvatarDraw(*this, text, size); }
 
 void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
-  LocalRenderer renderer(SysopConsole(), DoorInfo.Screen);
+  LocalRenderer renderer(SysopConsole(), DoorInfo.Output.Screen);
   switch (mode) {
     case kModePlain: LocalWrite(text, size); break;
     case kModeAnsi: renderer.DrawAnsi(text, size); break;
@@ -382,6 +382,6 @@ bool LocalRenderer::Move(std::uint8_t count, char direction) {
 }
 
 void MoveCursor(std::uint8_t count, char direction) {
-  LocalRenderer renderer(SysopConsole(), DoorInfo.Screen);
+  LocalRenderer renderer(SysopConsole(), DoorInfo.Output.Screen);
   if (!renderer.Move(count, direction)) DoorInfo.DoorResult = kResultBadDirection;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/info/door.h"
 #include "door/info/screen_state.h"
 #include "platform/console.h"
 
@@ -37,10 +38,14 @@ class LocalRenderer {
 // --- The door's writers, on the sysop's console and the door's screen state ---
 
 void AnsiWriteLn(const std::string& text, int line_ends);
+void AnsiWriteLn(Door& door, const std::string& text, int line_ends);
 void AvatarWriteLn(const std::string& text, int line_ends);
+void AvatarWriteLn(Door& door, const std::string& text, int line_ends);
 // The local side alone of a line the caller has been sent in that mode
 // (0 plain, 1 ANSI, 2 AVATAR): drawn as the writers draw it, then the line
 // ends.
 void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends);
+void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends);
 // A bad direction sets DoorResult to kResultBadDirection.
 void MoveCursor(std::uint8_t count, char direction);
+void MoveCursor(Door& door, std::uint8_t count, char direction);

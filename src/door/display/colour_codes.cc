@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "util/text_numbers.h"
 
@@ -16,9 +16,9 @@ const char* const kAnsiBackground[8] = {"40", "44", "42", "46", "41", "45", "43"
 
 // Takes the blink bit off a, noting it in BlinkOn.
 std::uint8_t SplitBlink(std::uint8_t a) {
-  DoorInfo.Screen.BlinkOn = false;
+  DoorInfo.Output.Screen.BlinkOn = false;
   if (a > 128) {
-    DoorInfo.Screen.BlinkOn = true;
+    DoorInfo.Output.Screen.BlinkOn = true;
     a = static_cast<std::uint8_t>(a - 128);
   }
   return a;
@@ -26,21 +26,21 @@ std::uint8_t SplitBlink(std::uint8_t a) {
 
 void RememberColour(std::uint8_t a) {
   const std::uint8_t f = a % 16;
-  DoorInfo.Screen.CurrentFore = static_cast<std::uint8_t>(f + (DoorInfo.Screen.BlinkOn ? 128 : 0));
-  DoorInfo.Screen.CurrentBack = static_cast<std::uint8_t>(a / 16);
-  ConsoleSetAttr(static_cast<std::uint8_t>(a + (DoorInfo.Screen.BlinkOn ? 128 : 0)));
+  DoorInfo.Output.Screen.CurrentFore = static_cast<std::uint8_t>(f + (DoorInfo.Output.Screen.BlinkOn ? 128 : 0));
+  DoorInfo.Output.Screen.CurrentBack = static_cast<std::uint8_t>(a / 16);
+  ConsoleSetAttr(static_cast<std::uint8_t>(a + (DoorInfo.Output.Screen.BlinkOn ? 128 : 0)));
 }
 
 void SendAnsiColour(std::uint8_t a) {
   std::string code = "\x1b[";
-  if (DoorInfo.Screen.BlinkOn) code += "0;";
+  if (DoorInfo.Output.Screen.BlinkOn) code += "0;";
   a = SplitBlink(a);
   const std::uint8_t f = a % 16, b = a / 16;
-  if (DoorInfo.Screen.CurrentFore != f) code += kAnsiForeground[f];
+  if (DoorInfo.Output.Screen.CurrentFore != f) code += kAnsiForeground[f];
   // 128 alone (black on black, blinking) has no background of its own:
   // it is sent as black.
   code += b <= 7 ? kAnsiBackground[b] : kAnsiBackground[0];
-  if (DoorInfo.Screen.BlinkOn) code += ";5";
+  if (DoorInfo.Output.Screen.BlinkOn) code += ";5";
   code += "m";
   RemoteWriteLn(code, 0);
   RememberColour(a);
@@ -49,7 +49,7 @@ void SendAnsiColour(std::uint8_t a) {
 void SendAvatarColour(std::uint8_t a) {
   a = SplitBlink(a);
   RemoteWriteLn(std::string{'\x16', '\x01', static_cast<char>(a)}, 0);
-  if (DoorInfo.Screen.BlinkOn) RemoteWriteLn(std::string{'\x16', '\x02'}, 0);
+  if (DoorInfo.Output.Screen.BlinkOn) RemoteWriteLn(std::string{'\x16', '\x02'}, 0);
   RememberColour(a);
 }
 
@@ -58,9 +58,9 @@ void SendAvatarColour(std::uint8_t a) {
 void SetColor(std::uint8_t attr) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
-  switch (DoorInfo.GraphicsMode) {
+  switch (DoorInfo.Caller.GraphicsMode) {
     case kModePlain:
-      if (!DoorInfo.PlainKeepsLocalColour) ConsoleSetAttr(attr);
+      if (!DoorInfo.Switches.PlainKeepsLocalColour) ConsoleSetAttr(attr);
       DoorInfo.DoorResult = kResultWrongMode;
       return;
     case kModeAnsi: SendAnsiColour(attr); return;
@@ -72,14 +72,14 @@ void SetColor(std::uint8_t attr) {
 void SetForeground(std::uint8_t colour) { SetColor(colour); }
 
 void SetBackground(std::uint8_t colour) {
-  SetColor(static_cast<std::uint8_t>((16 * colour + DoorInfo.Screen.CurrentFore) % 256));
+  SetColor(static_cast<std::uint8_t>((16 * colour + DoorInfo.Output.Screen.CurrentFore) % 256));
 }
 
 void ClearScreen() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   ConsoleClearWindow();
-  switch (DoorInfo.GraphicsMode) {
+  switch (DoorInfo.Caller.GraphicsMode) {
     case kModePlain:
     case kModeAvatar: RemoteWriteLn("\x0c", 0); break;
     // Terminals of the ANSI.SYS kind home the cursor on a clear; many
@@ -87,13 +87,13 @@ void ClearScreen() {
     case kModeAnsi: RemoteWriteLn("\x1b[2J\x1b[H", 0); break;
     default: break;
   }
-  DoorInfo.LineCount = 1;
+  DoorInfo.Output.LineCount = 1;
 }
 
 void DoorGotoXY(std::uint8_t x, std::uint8_t y) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
-  switch (DoorInfo.GraphicsMode) {
+  switch (DoorInfo.Caller.GraphicsMode) {
     case kModePlain: DoorInfo.DoorResult = kResultWrongMode; return;
     case kModeAnsi:
       RemoteWriteLn("\x1b[" + NumberText(y) + ";" + NumberText(x) + "H", 0);

@@ -3,7 +3,7 @@
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_lines.h"
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/line.h"
 #include "util/bounded_text.h"
 #include "util/line_end_search.h"
@@ -67,7 +67,7 @@ void ShowLine(FileShow& r) {
     if (r.draw) DrawLocally(r.in.mode, r.in.line.data(), r.in.line.size(), line_ends);
     return;
   }
-  const std::string shown = DoorInfo.LineFilter ? DoorInfo.LineFilter(r.in.line) : r.in.line;
+  const std::string shown = DoorInfo.Switches.LineFilter ? DoorInfo.Switches.LineFilter(r.in.line) : r.in.line;
   switch (r.in.mode) {
     case kModePlain: DoorWriteLn(shown, line_ends); break;
     case kModeAnsi: AnsiWriteLn(shown, line_ends); break;
@@ -80,19 +80,19 @@ void ShowLine(FileShow& r) {
 // plain text, or the caller's own kind of codes. (The writer of codes the
 // caller does not take shows nothing; a mode with no writer neither.)
 bool NothingChangesLines(std::uint8_t mode) {
-  if (DoorInfo.LineFilter != nullptr && DoorInfo.LineFilter != KeepLine) return false;
+  if (DoorInfo.Switches.LineFilter != nullptr && DoorInfo.Switches.LineFilter != KeepLine) return false;
   if (mode > kModeAvatar) return false;
-  return mode == kModePlain || mode == DoorInfo.GraphicsMode;
+  return mode == kModePlain || mode == DoorInfo.Caller.GraphicsMode;
 }
 
 // Shows lines until the file is done; a caller who has gone (the link is
 // down) gets no more than the line being shown.
 void ShowLines(FileShow& r) {
   while (MoreLines(r.in) && MayTakeMore(r, 0)) {
-    if (!r.writers && r.in.carried.empty() && DoorInfo.LinkUp && TakeLinesInPlace(r)) continue;
+    if (!r.writers && r.in.carried.empty() && DoorInfo.Call.LinkUp && TakeLinesInPlace(r)) continue;
     ReadLine(r.in);
     ShowLine(r);
-    if (!DoorInfo.LinkUp) break;
+    if (!DoorInfo.Call.LinkUp) break;
   }
 }
 
@@ -134,7 +134,7 @@ void SendAsItIs(FileShow& r) {
 // in it is sent as it is, and its lines are counted while drawing. Either
 // way the drawing takes as many lines as were sent.
 void ShowDirectly(FileShow& r) {
-  const bool as_it_is = DoorInfo.LinkUp && (!CallerOnline() || !FileHoldsLfCr(r));
+  const bool as_it_is = DoorInfo.Call.LinkUp && (!CallerOnline() || !FileHoldsLfCr(r));
   if (as_it_is) {
     if (CallerOnline()) SendAsItIs(r);
   } else {
@@ -147,7 +147,7 @@ void ShowDirectly(FileShow& r) {
   // after a menu), so that the screen still leaves in one write.
   if (CallerOnline() && r.in.file.size > kShortFile) LineSendPending();
   r.send = false;
-  r.draw = DoorInfo.LocalOutput;
+  r.draw = DoorInfo.Switches.LocalOutput;
   r.count = as_it_is;
   if (!r.draw && !r.count) return;
   Rewind(r);
@@ -170,7 +170,7 @@ bool NotFound() { return DoorInfo.DoorResult == kResultFileNotFound; }
 
 void ShowDisplayFile(const std::string& base_name) {
   const Text base = BaseName(base_name);
-  const std::uint8_t mode = DoorInfo.GraphicsMode;
+  const std::uint8_t mode = DoorInfo.Caller.GraphicsMode;
   switch (mode) {
     case kModeAnsi: ShowFileAs(base + ".ANS", kModeAnsi); break;
     case kModeAvatar: ShowFileAs(base + ".AVT", kModeAvatar); break;
@@ -182,7 +182,7 @@ void ShowDisplayFile(const std::string& base_name) {
   if (NotFound()) ShowFileAs(base + ".MSG", kModePlain);
 }
 
-void ShowFile(const std::string& name) { ShowFileAs(name, DoorInfo.GraphicsMode); }
+void ShowFile(const std::string& name) { ShowFileAs(name, DoorInfo.Caller.GraphicsMode); }
 
 void ShowFileAs(const std::string& name, std::uint8_t mode) {
   DoorGate();

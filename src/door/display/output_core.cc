@@ -4,7 +4,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "util/text_layout.h"
@@ -15,14 +15,14 @@ void SendByte(std::uint8_t c) { LineTransmit(c); }
 
 }  // namespace
 
-bool CallerOnline() { return DoorInfo.RemoteOutput && DoorInfo.BaudRate != 0; }
+bool CallerOnline() { return DoorInfo.Switches.RemoteOutput && DoorInfo.Call.BaudRate != 0; }
 
 void DoorGate() {
-  if (!DoorInfo.DoorActive) {
+  if (!DoorInfo.Call.DoorActive) {
     DoorInfo.DoorResult = kResultNotStarted;
     return;
   }
-  if (DoorInfo.StatusLineRow != DoorInfo.StatusLineDrawn) DrawStatusLine();
+  if (DoorInfo.Output.StatusLineRow != DoorInfo.Output.StatusLineDrawn) DrawStatusLine();
   DoorInfo.DoorResult = kResultDone;
 }
 
@@ -30,7 +30,7 @@ void DoorWrite(const std::string& text) {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   const std::string copy = CutText(text);  // the text may be a field we change
-  if (DoorInfo.LocalOutput) LocalWrite(copy.data(), copy.size());
+  if (DoorInfo.Switches.LocalOutput) LocalWrite(copy.data(), copy.size());
   SendToCaller(copy.data(), copy.size());
 }
 
@@ -39,11 +39,11 @@ void SendToCaller(const char* bytes, std::size_t size) {
 }
 
 void CountLineEnds(std::int64_t line_ends) {
-  DoorInfo.LineCount = static_cast<std::int16_t>(DoorInfo.LineCount + line_ends);
+  DoorInfo.Output.LineCount = static_cast<std::int16_t>(DoorInfo.Output.LineCount + line_ends);
 }
 
 void LocalWrite(const char* text, std::size_t size) {
-  if (DoorInfo.LocalBell) return ConsoleWriteBytes(text, size);
+  if (DoorInfo.Switches.LocalBell) return ConsoleWriteBytes(text, size);
   while (size > 0) {
     const void* bell = std::memchr(text, 7, size);
     const std::size_t run = bell ? static_cast<std::size_t>(static_cast<const char*>(bell) - text) : size;
@@ -58,8 +58,8 @@ void DoorWriteLn(const std::string& text, int line_ends) {
   CountLineEnds(line_ends);
   DoorWrite(text);
   for (int i = 0; i < line_ends; ++i) {
-    if (DoorInfo.LocalOutput) ConsoleWriteLine();
-    if (DoorInfo.DoorActive && CallerOnline()) {
+    if (DoorInfo.Switches.LocalOutput) ConsoleWriteLine();
+    if (DoorInfo.Call.DoorActive && CallerOnline()) {
       SendByte(13);
       SendByte(10);
     }
@@ -67,10 +67,10 @@ void DoorWriteLn(const std::string& text, int line_ends) {
 }
 
 void RemoteWriteLn(const std::string& text, int line_ends) {
-  const bool local = DoorInfo.LocalOutput;
-  DoorInfo.LocalOutput = false;
+  const bool local = DoorInfo.Switches.LocalOutput;
+  DoorInfo.Switches.LocalOutput = false;
   DoorWriteLn(text, line_ends);
-  DoorInfo.LocalOutput = local;
+  DoorInfo.Switches.LocalOutput = local;
 }
 
 void EraseBack(int count) {

@@ -1,6 +1,6 @@
 #include "door/display/status_line.h"
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/console.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -14,18 +14,18 @@ void SetWindowFor(int row, int& y) {
   } else if (row <= 10) {
     ConsoleSetWindow(1, row + 2, kScreenCols, kScreenRows);
   } else if (row <= 25) {
-    const int last = row - DoorInfo.StatusGap - 1;
+    const int last = row - DoorInfo.Output.StatusGap - 1;
     if (y > last) {
-      for (int i = 0; i < DoorInfo.StatusGap; ++i) ConsolePutChar(10);
+      for (int i = 0; i < DoorInfo.Output.StatusGap; ++i) ConsolePutChar(10);
       ConsoleWriteLine();
-      y -= DoorInfo.StatusGap + 1;
+      y -= DoorInfo.Output.StatusGap + 1;
     }
     ConsoleSetWindow(1, 1, kScreenCols, last);
   }
 }
 
 const char* MultitaskerTag() {
-  switch (DoorInfo.MultitaskerKind) {
+  switch (DoorInfo.Machine.MultitaskerKind) {
     case kDesqview: return "  DV";
     case kOs2: return "OS/2";
     case kWindows: return " Win";
@@ -34,7 +34,7 @@ const char* MultitaskerTag() {
 }
 
 const char* GraphicsTag() {
-  switch (DoorInfo.GraphicsMode) {
+  switch (DoorInfo.Caller.GraphicsMode) {
     case kModePlain: return "Mono";
     case kModeAnsi: return "Ansi";
     case kModeAvatar: return "Avt0";
@@ -47,19 +47,19 @@ void RightAligned(int end_col, std::uint8_t row, const std::string& text, std::u
 }
 
 void DrawBar(std::uint8_t r) {
-  const StatusColours& c = DoorInfo.Colours;
-  if (DoorInfo.ShowInfoLine && r == 25) VideoWrite(1, 24, PadRight(kCreditLine, 80), c.InfoLine);
+  const StatusColours& c = DoorInfo.Output.Colours;
+  if (DoorInfo.Switches.ShowInfoLine && r == 25) VideoWrite(1, 24, PadRight(kCreditLine, 80), c.InfoLine);
   VideoWrite(1, r, Replicate(" ", 80), c.Frame);
   std::string second;
-  if (UpperText(DoorInfo.SecondName) != UpperText(DoorInfo.UserName).str())
-    second = BoundedText<21>(DoorInfo.SecondName.str()) + "  ";
+  if (UpperText(DoorInfo.Caller.SecondName) != UpperText(DoorInfo.Caller.UserName).str())
+    second = BoundedText<21>(DoorInfo.Caller.SecondName.str()) + "  ";
   VideoWrite(2, r, second, c.SecondName);
-  VideoWrite(static_cast<std::uint8_t>(2 + second.size()), r, BoundedText<21>(DoorInfo.UserName.str()), c.UserName);
+  VideoWrite(static_cast<std::uint8_t>(2 + second.size()), r, BoundedText<21>(DoorInfo.Caller.UserName.str()), c.UserName);
   VideoWrite(61, r, "KP:      TL: ", c.Labels);
-  if (DoorInfo.ShowNode) RightAligned(42, r, "Node" + NumberText(DoorInfo.NodeNumber), c.Node);
+  if (DoorInfo.Switches.ShowNode) RightAligned(42, r, "Node" + NumberText(DoorInfo.Caller.NodeNumber), c.Node);
   VideoWrite(44, r, MultitaskerTag(), c.Multitasker);
   VideoWrite(55, r, GraphicsTag(), c.Graphics);
-  RightAligned(53, r, DoorInfo.BaudRate == 0 ? Text("Local") : NumberText(DoorInfo.BaudRate), c.Speed);
+  RightAligned(53, r, DoorInfo.Call.BaudRate == 0 ? Text("Local") : NumberText(DoorInfo.Call.BaudRate), c.Speed);
 }
 
 }  // namespace
@@ -84,13 +84,13 @@ Text UpperText(const std::string& text) {
 void DrawStatusLine() {
   const int x = ConsoleWhereX();
   int y = ConsoleWhereY();
-  const int r = DoorInfo.StatusLineRow;
+  const int r = DoorInfo.Output.StatusLineRow;
   SetWindowFor(r, y);
   ConsoleGotoXY(x, y);
-  if (DoorInfo.StatusLineDrawn != r) {
-    if (DoorInfo.StatusLineDrawn >= 1 && DoorInfo.StatusLineDrawn <= 25)
-      VideoWrite(1, DoorInfo.StatusLineDrawn, Replicate(" ", 80), 7);
-    DoorInfo.StatusLineDrawn = static_cast<std::uint8_t>(r);
+  if (DoorInfo.Output.StatusLineDrawn != r) {
+    if (DoorInfo.Output.StatusLineDrawn >= 1 && DoorInfo.Output.StatusLineDrawn <= 25)
+      VideoWrite(1, DoorInfo.Output.StatusLineDrawn, Replicate(" ", 80), 7);
+    DoorInfo.Output.StatusLineDrawn = static_cast<std::uint8_t>(r);
   }
   if (r >= 1 && r <= 25) DrawBar(static_cast<std::uint8_t>(r));
   ConsoleGotoXY(x, y);

@@ -1,23 +1,23 @@
 #include "door/link/ansi_detect.h"
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 
 bool DetectAnsi() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return false;
   bool escape = false, bracket = false, letter_r = false;
-  const bool release = DoorInfo.IdleRelease;
-  DoorInfo.IdleRelease = false;  // each pass waits only about a millisecond
+  const bool release = DoorInfo.Switches.IdleRelease;
+  DoorInfo.Switches.IdleRelease = false;  // each pass waits only about a millisecond
   RemoteWriteLn("\x1b[6n\b\b\b\b", 0);
-  for (unsigned passes = 0; passes <= DoorInfo.DetectPolls; ++passes) {
+  for (unsigned passes = 0; passes <= DoorInfo.Switches.DetectPolls; ++passes) {
     const char k = PollKey();
     escape = escape || k == 27;
     bracket = bracket || k == '[';
     letter_r = letter_r || k == 'R';
     if (escape && bracket && letter_r) break;
   }
-  DoorInfo.IdleRelease = release;
+  DoorInfo.Switches.IdleRelease = release;
   return escape && bracket && letter_r;
 }

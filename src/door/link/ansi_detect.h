@@ -1,4 +1,7 @@
 // Asking the caller's terminal whether it speaks ANSI.
 #pragma once
 
+#include "door/info/door.h"
+
 bool DetectAnsi();
+bool DetectAnsi(Door& door);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -24,7 +24,7 @@ constexpr std::size_t kAnswerMax = 16;
 int AwaitColumn() {
   const std::int64_t deadline = ClockMonotonicMs() + kCharsetProbeMs;
   std::string answer;  // from the latest ESC on
-  while (DoorInfo.LinkUp && ClockMonotonicMs() < deadline) {
+  while (DoorInfo.Call.LinkUp && ClockMonotonicMs() < deadline) {
     const char k = PollKey();
     if (k == 27) answer.clear();
     else if (answer.empty() || k == '\0') continue;
@@ -41,12 +41,12 @@ int AwaitColumn() {
 void ProbeCharset() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone || !CallerOnline() || !LineCharsetUndecided()) return;
-  const bool release = DoorInfo.IdleRelease;
-  DoorInfo.IdleRelease = false;  // each pass waits only about a millisecond
+  const bool release = DoorInfo.Switches.IdleRelease;
+  DoorInfo.Switches.IdleRelease = false;  // each pass waits only about a millisecond
   SendToCaller(kProbe, sizeof kProbe - 1);
   const int column = AwaitColumn();
-  DoorInfo.IdleRelease = release;
-  if (column == 0) ++DoorInfo.AnswersOwed;
+  DoorInfo.Switches.IdleRelease = release;
+  if (column == 0) ++DoorInfo.Call.AnswersOwed;
   LineDecideCharset(column == 2);
   SendToCaller(kUndo, sizeof kUndo - 1);
 }

@@ -2,6 +2,8 @@
 // leaves the character set to the door (OYEZ_CHARSET=auto).
 #pragma once
 
+#include "door/info/door.h"
+
 // How long the door waits for the terminal's answer.
 inline constexpr int kCharsetProbeMs = 1000;
 
@@ -16,3 +18,4 @@ inline constexpr int kCharsetProbeMs = 1000;
 // after the wait is swallowed whenever it comes (DoorInfo.AnswersOwed).
 // Does nothing on any other line, on a local call, or before the link starts.
 void ProbeCharset();
+void ProbeCharset(Door& door);

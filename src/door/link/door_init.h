@@ -2,4 +2,7 @@
 // environment detected, the default hooks installed.
 #pragma once
 
+#include "door/info/door.h"
+
 void DoorInit();
+void DoorInit(Door& door);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "platform/call_end.h"
 #include "platform/dos_files.h"
 #include "util/text_numbers.h"
@@ -65,8 +65,8 @@ BoundedText<N> ReadLine(DropLines& in) {
 Text ReadWholeLine(DropLines& in) { return ReadLine<kMaxText>(in); }
 
 std::string DropFileName() {
-  if (!DoorInfo.NodeDropFile) return "DORINFO1.DEF";
-  return "DORINFO" + NumberText(DoorInfo.NodeNumber) + ".DEF";
+  if (!DoorInfo.Switches.NodeDropFile) return "DORINFO1.DEF";
+  return "DORINFO" + NumberText(DoorInfo.Caller.NodeNumber) + ".DEF";
 }
 
 // First name, then the last name after one blank unless it is empty; the
@@ -101,17 +101,17 @@ std::int32_t MinutesToSeconds(std::int32_t minutes) {
 }
 
 void ReadFields(DropLines& in) {
-  DoorInfo.BbsName = NameCase(ReadLine<35>(in)).str();
-  StoreFullName(DoorInfo.SysopName, in);
-  DoorInfo.ComPort = PortNumber(ReadWholeLine(in));
-  DoorInfo.BaudRate = SpeedNumber(ReadWholeLine(in));
+  DoorInfo.Caller.BbsName = NameCase(ReadLine<35>(in)).str();
+  StoreFullName(DoorInfo.Caller.SysopName, in);
+  DoorInfo.Call.ComPort = PortNumber(ReadWholeLine(in));
+  DoorInfo.Call.BaudRate = SpeedNumber(ReadWholeLine(in));
   ReadLine<1>(in);
-  StoreFullName(DoorInfo.UserName, in);
-  DoorInfo.SecondName = DoorInfo.UserName.str();
-  DoorInfo.Location = NameCase(ReadLine<30>(in)).str();
-  DoorInfo.GraphicsMode = static_cast<std::uint8_t>(TextNumber(ReadWholeLine(in)));
-  DoorInfo.SecurityLevel = TextNumber(ReadWholeLine(in));
-  DoorInfo.SecondsLeft = MinutesToSeconds(TextNumber(ReadWholeLine(in)));
+  StoreFullName(DoorInfo.Caller.UserName, in);
+  DoorInfo.Caller.SecondName = DoorInfo.Caller.UserName.str();
+  DoorInfo.Caller.Location = NameCase(ReadLine<30>(in)).str();
+  DoorInfo.Caller.GraphicsMode = static_cast<std::uint8_t>(TextNumber(ReadWholeLine(in)));
+  DoorInfo.Caller.SecurityLevel = TextNumber(ReadWholeLine(in));
+  DoorInfo.Clocks.SecondsLeft = MinutesToSeconds(TextNumber(ReadWholeLine(in)));
 }
 
 }  // namespace

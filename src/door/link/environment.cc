@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/watchdogs.h"
 #include "platform/process_info.h"
 #include "platform/wait.h"
@@ -22,10 +22,10 @@ EnvironmentAnswers HostEnvironmentAnswers() {
 }
 
 void DetectEnvironmentFrom(const EnvironmentAnswers& a) {
-  DoorInfo.MultitaskerKind = kPlainDos;
-  if (a.dos_major >= 10) DoorInfo.MultitaskerKind = kOs2;
-  else if (a.desqview) DoorInfo.MultitaskerKind = kDesqview;
-  else if (WindowsEnhanced(a.windows_major)) DoorInfo.MultitaskerKind = kWindows;
+  DoorInfo.Machine.MultitaskerKind = kPlainDos;
+  if (a.dos_major >= 10) DoorInfo.Machine.MultitaskerKind = kOs2;
+  else if (a.desqview) DoorInfo.Machine.MultitaskerKind = kDesqview;
+  else if (WindowsEnhanced(a.windows_major)) DoorInfo.Machine.MultitaskerKind = kWindows;
 }
 
 void DetectEnvironment() { DetectEnvironmentFrom(HostEnvironmentAnswers()); }

@@ -1,6 +1,8 @@
 // What the door runs under, and giving the processor away while it waits.
 #pragma once
 
+#include "door/info/door.h"
+
 // The machine's answers to the door's questions about its environment.
 struct EnvironmentAnswers {
   int dos_major = 0, dos_minor = 0;
@@ -19,6 +21,9 @@ EnvironmentAnswers HostEnvironmentAnswers();
 // Fills MultitaskerKind from the answers: OS/2 first, then DESQview, then
 // Windows, else plain DOS.
 void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
+void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& answers);
 void DetectEnvironment();  // from the host's answers
+void DetectEnvironment(Door& door);
 
 void ReleaseTimeSlice();   // one idle pass: sleep until input or the next tick
+void ReleaseTimeSlice(Door& door);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/environment.h"
 #include "door/link/serial_link.h"
 #include "door/link/watchdogs.h"
@@ -36,7 +36,7 @@ bool AwaitSequenceByte(std::int64_t since_ms) {
   if (left <= 0 || !(LineStatus() & kStatusCarrier)) return false;
   HostWaitForInput(static_cast<int>(left));
   WatchWithoutKey();
-  return DoorInfo.LinkUp;
+  return DoorInfo.Call.LinkUp;
 }
 
 // A caller's cursor and function keys arrive as escape sequences. After
@@ -84,7 +84,7 @@ bool TakeRestOfSequence() {
 // An answer the door stopped waiting for, whole at the head of what the
 // caller sent, is taken off the line unseen; true when one was.
 bool DropOwedAnswer() {
-  if (DoorInfo.AnswersOwed == 0) return false;
+  if (DoorInfo.Call.AnswersOwed == 0) return false;
   std::string head;
   std::uint8_t byte = 0;
   while (head.size() < kKeySequenceMax && LinePeek(head.size(), byte)) {
@@ -94,7 +94,7 @@ bool DropOwedAnswer() {
   int row = 0, column = 0;
   if (!KeyPositionReport(head, row, column)) return false;
   DropReceived(head.size());
-  --DoorInfo.AnswersOwed;
+  --DoorInfo.Call.AnswersOwed;
   return true;
 }
 
@@ -102,28 +102,28 @@ bool DropOwedAnswer() {
 // With whole_sequences, a caller's escape sequence is taken as one ESC.
 Side TakeKey(char& key, bool whole_sequences) {
   Side side;
-  if (DoorInfo.LocalInput && KeyboardKeyPressed()) {
+  if (DoorInfo.Switches.LocalInput && KeyboardKeyPressed()) {
     key = static_cast<char>(KeyboardReadKey());
     side = Side::kLocal;
-  } else if (DoorInfo.BaudRate != 0 && DoorInfo.RemoteInput && RemoteKeyReady()) {
+  } else if (DoorInfo.Call.BaudRate != 0 && DoorInfo.Switches.RemoteInput && RemoteKeyReady()) {
     key = static_cast<char>(LineReceive());
     side = Side::kRemote;
-    if (key == kEsc && whole_sequences && TakeRestOfSequence() && DoorInfo.AnswersOwed > 0) {
-      --DoorInfo.AnswersOwed;  // an answer that came in pieces
+    if (key == kEsc && whole_sequences && TakeRestOfSequence() && DoorInfo.Call.AnswersOwed > 0) {
+      --DoorInfo.Call.AnswersOwed;  // an answer that came in pieces
       key = '\0';
       return Side::kNone;
     }
   } else {
     return Side::kNone;
   }
-  DoorInfo.IdleSeconds = 0;
+  DoorInfo.Clocks.IdleSeconds = 0;
   return side;
 }
 
 void EndOnSignals() {
   // SIGTERM or SIGINT, or the sysop's own terminal hanging up on a local
   // call: the run ends at once, through the normal way out.
-  if (HostTerminateRequested() || (DoorInfo.BaudRate == 0 && HostHangupSignalled()))
+  if (HostTerminateRequested() || (DoorInfo.Call.BaudRate == 0 && HostHangupSignalled()))
     throw DoorCallEnded(CallEnd::kSignalled);
 }
 
@@ -135,7 +135,7 @@ char WaitPass(Side& side, bool whole_sequences) {
   if (side == Side::kNone) {
     // Idle: sleep until input or the next tick; during ANSI detection
     // only about a millisecond, so the answer is seen as it arrives.
-    if (DoorInfo.IdleRelease) ReleaseTimeSlice();
+    if (DoorInfo.Switches.IdleRelease) ReleaseTimeSlice();
     else HostWaitForInput(1);
   }
   EndOnSignals();
@@ -149,10 +149,10 @@ char NextKey(bool& extended) {
   extended = false;
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return '\0';
-  DoorInfo.IdleWarned = false;
+  DoorInfo.Clocks.IdleWarned = false;
   // A single look (WaitForKey off, as PollKey makes it) takes the caller's
   // bytes one by one: ANSI detection reads its answer that way.
-  const bool whole_sequences = DoorInfo.WaitForKey;
+  const bool whole_sequences = DoorInfo.Switches.WaitForKey;
   bool after_local_nul = false;
   char key;
   Side side;
@@ -162,7 +162,7 @@ char NextKey(bool& extended) {
       extended = after_local_nul && side == Side::kLocal;
       after_local_nul = key == '\0' && side == Side::kLocal;
     }
-  } while (key == '\0' && DoorInfo.WaitForKey);
+  } while (key == '\0' && DoorInfo.Switches.WaitForKey);
   return key;
 }
 
@@ -173,14 +173,14 @@ char ReadLineKey(std::size_t length, std::size_t maximum, bool capitals) {
   for (;;) {
     bool extended = false;
     char key = NextKey(extended);
-    if (!DoorInfo.LinkUp) return '\0';
+    if (!DoorInfo.Call.LinkUp) return '\0';
     if (extended) continue;  // a local cursor or function key: no letter
     if (length >= maximum) {
       if (IsEditingKey(key)) return key;
       continue;
     }
     if (capitals) key = UpperKey(key);
-    if (IsEditingKey(key) || key == 9 || (key != '\0' && CharInString(key, DoorInfo.AllowedChars)))
+    if (IsEditingKey(key) || key == 9 || (key != '\0' && CharInString(key, DoorInfo.Switches.AllowedChars)))
       return key;
   }
 }
@@ -205,17 +205,17 @@ char GetKey() {
 }
 
 char PollKey() {
-  const bool wait = DoorInfo.WaitForKey;
-  DoorInfo.WaitForKey = false;
+  const bool wait = DoorInfo.Switches.WaitForKey;
+  DoorInfo.Switches.WaitForKey = false;
   const char key = GetKey();
-  DoorInfo.WaitForKey = wait;
-  DoorInfo.IdleSeconds = 0;
+  DoorInfo.Switches.WaitForKey = wait;
+  DoorInfo.Clocks.IdleSeconds = 0;
   return key;
 }
 
 bool RemoteKeyReady() {
   DoorGate();
-  if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return false;
+  if (DoorInfo.DoorResult != kResultDone || DoorInfo.Call.BaudRate == 0) return false;
   const bool ready = (LineStatus() & kStatusDataReady) != 0;
   if (!ready || !DropOwedAnswer()) return ready;
   return (LineStatus() & kStatusDataReady) != 0;
@@ -227,22 +227,22 @@ void FlushInput() {
   DoorGate();
   if (DoorInfo.DoorResult != kResultDone) return;
   KeyboardDiscardWaiting();
-  if (DoorInfo.BaudRate != 0) LinePurgeInput();
+  if (DoorInfo.Call.BaudRate != 0) LinePurgeInput();
 }
 
 void DrainOutput() {
   DoorGate();
-  if (DoorInfo.DoorResult != kResultDone || DoorInfo.BaudRate == 0) return;
+  if (DoorInfo.DoorResult != kResultDone || DoorInfo.Call.BaudRate == 0) return;
   LineFlushOutput();
 }
 
 Text InputLine(int maximum, bool capitals) {
   const std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, 80));
-  BoundedText<80> line = DoorInfo.InputPreset;
-  DoorInfo.InputPreset = "";
-  while (DoorInfo.LinkUp) {
+  BoundedText<80> line = DoorInfo.Switches.InputPreset;
+  DoorInfo.Switches.InputPreset = "";
+  while (DoorInfo.Call.LinkUp) {
     const char key = ReadLineKey(line.size(), limit, capitals);
-    if (key == 13 || !DoorInfo.LinkUp) break;
+    if (key == 13 || !DoorInfo.Call.LinkUp) break;
     if (key == 8 || key == kDel) {
       if (!line.empty()) RubOut(line);
     } else if (key == 9) {
@@ -255,7 +255,7 @@ Text InputLine(int maximum, bool capitals) {
     } else if (key == 25) {
       EraseWord(line);
     } else {
-      DoorWrite(std::string(1, DoorInfo.EchoChar != '\0' ? DoorInfo.EchoChar : key));
+      DoorWrite(std::string(1, DoorInfo.Switches.EchoChar != '\0' ? DoorInfo.Switches.EchoChar : key));
       line += key;
     }
   }

@@ -6,7 +6,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
-#include "door/info/door_info.h"
+#include "door/info/door.h"
 #include "door/link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -26,16 +26,16 @@ Text MinutesFigure(std::int32_t seconds) {
   return NumberText(seconds / 60) + ":" + NumberText2(seconds % 60);
 }
 
-bool OnStatusRow() { return DoorInfo.StatusLineRow != 0; }
+bool OnStatusRow() { return DoorInfo.Output.StatusLineRow != 0; }
 
 void StatusFigure(int col, const std::string& text, std::uint8_t attr) {
-  if (OnStatusRow()) VideoWrite(static_cast<std::uint8_t>(col), DoorInfo.StatusLineRow, text, attr);
+  if (OnStatusRow()) VideoWrite(static_cast<std::uint8_t>(col), DoorInfo.Output.StatusLineRow, text, attr);
 }
 
 // The ends the watchdogs find: each says why, and gives the end to throw.
 
 CallEnded CarrierLost() {
-  DoorInfo.LinkUp = false;
+  DoorInfo.Call.LinkUp = false;
   ConsoleSetAttr(12);
   ConsoleWriteLine();
   ConsoleWrite("* Lost Carrier!");
@@ -59,49 +59,49 @@ CallEnded TimeLimit() {
 void Bells(int count) { DoorWrite(std::string(static_cast<std::size_t>(count), '\a')); }
 
 void WatchInactivity() {
-  if (DoorInfo.InactivityLimit == 0) return;
-  const std::int32_t idle = DoorInfo.IdleSeconds;
-  const auto warn_from = static_cast<std::uint16_t>(DoorInfo.InactivityLimit - 60);
-  if (idle >= DoorInfo.InactivityLimit) throw Inactivity();
+  if (DoorInfo.Switches.InactivityLimit == 0) return;
+  const std::int32_t idle = DoorInfo.Clocks.IdleSeconds;
+  const auto warn_from = static_cast<std::uint16_t>(DoorInfo.Switches.InactivityLimit - 60);
+  if (idle >= DoorInfo.Switches.InactivityLimit) throw Inactivity();
   if (idle >= warn_from) {
-    StatusFigure(65, MinutesFigure(idle), DoorInfo.Colours.IdleWarning);
-    if (!DoorInfo.IdleWarned) {
+    StatusFigure(65, MinutesFigure(idle), DoorInfo.Output.Colours.IdleWarning);
+    if (!DoorInfo.Clocks.IdleWarned) {
       Bells(2);
       HostPause(500);
       Bells(1);
-      DoorInfo.IdleWarned = true;
+      DoorInfo.Clocks.IdleWarned = true;
     }
     return;
   }
-  StatusFigure(65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), DoorInfo.Colours.Idle);
+  StatusFigure(65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), DoorInfo.Output.Colours.Idle);
 }
 
 void WatchTimeLimit() {
-  if (DoorInfo.SecondsLeft > 0) return;
-  const std::int64_t over = -static_cast<std::int64_t>(DoorInfo.SecondsLeft);
+  if (DoorInfo.Clocks.SecondsLeft > 0) return;
+  const std::int64_t over = -static_cast<std::int64_t>(DoorInfo.Clocks.SecondsLeft);
   StatusFigure(74, PadRight("-" + MinutesFigure(static_cast<std::int32_t>(std::min<std::int64_t>(over, INT32_MAX))), 6),
-               DoorInfo.Colours.TimeOut);
+               DoorInfo.Output.Colours.TimeOut);
   throw TimeLimit();
 }
 
 void WarnLowTime() {
-  if (DoorInfo.SecondsLeft > 60) {
-    DoorInfo.LowTimeWarned = false;
+  if (DoorInfo.Clocks.SecondsLeft > 60) {
+    DoorInfo.Clocks.LowTimeWarned = false;
     return;
   }
-  if (DoorInfo.LowTimeWarned) return;
+  if (DoorInfo.Clocks.LowTimeWarned) return;
   Bells(2);
   const std::uint8_t attr = ConsoleAttr();
   SetColor(12);
   DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
   SetColor(attr);
-  DoorInfo.LowTimeWarned = true;
+  DoorInfo.Clocks.LowTimeWarned = true;
 }
 
 // A local call has no carrier, but a script of keys that has run dry ends
 // the call the same way: nobody is left to type.
 void WatchCarrier() {
-  if (DoorInfo.BaudRate == 0) {
+  if (DoorInfo.Call.BaudRate == 0) {
     if (KeyboardScriptEnded()) throw CarrierLost();
     return;
   }
@@ -112,14 +112,14 @@ void WatchCarrier() {
 }  // namespace
 
 Text TimeLeftString() {
-  const std::int64_t s = DoorInfo.SecondsLeft;
+  const std::int64_t s = DoorInfo.Clocks.SecondsLeft;
   const std::int64_t t = s < 0 ? -s : s;
   return (s < 0 ? "-" : "") + NumberText2(static_cast<std::int32_t>(t / 3600)) + ":" +
          NumberText2(static_cast<std::int32_t>((t % 3600) / 60)) + ":" +
          NumberText2(static_cast<std::int32_t>(t % 60));
 }
 
-void WatchdogRestartClock() { DoorInfo.LastTick = MonotonicSeconds(); }
+void WatchdogRestartClock() { DoorInfo.Clocks.LastTick = MonotonicSeconds(); }
 
 int WatchdogMsToNextTick() {
   return static_cast<int>(1000 - ClockMonotonicMs() % 1000);
@@ -127,20 +127,20 @@ int WatchdogMsToNextTick() {
 
 void WatchdogClockStep() {
   const std::int64_t now = MonotonicSeconds();
-  const auto step = static_cast<std::int32_t>(now - DoorInfo.LastTick);
-  DoorInfo.LastTick = now;
-  if (!DoorInfo.CountTime) return;
+  const auto step = static_cast<std::int32_t>(now - DoorInfo.Clocks.LastTick);
+  DoorInfo.Clocks.LastTick = now;
+  if (!DoorInfo.Switches.CountTime) return;
   // Saturating: no reading of the clock turns the time left round.
-  DoorInfo.SecondsLeft = static_cast<std::int32_t>(
-      std::max<std::int64_t>(static_cast<std::int64_t>(DoorInfo.SecondsLeft) - step, INT32_MIN));
-  DoorInfo.IdleSeconds = static_cast<std::int32_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(DoorInfo.IdleSeconds) + step, INT32_MAX));
+  DoorInfo.Clocks.SecondsLeft = static_cast<std::int32_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(DoorInfo.Clocks.SecondsLeft) - step, INT32_MIN));
+  DoorInfo.Clocks.IdleSeconds = static_cast<std::int32_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(DoorInfo.Clocks.IdleSeconds) + step, INT32_MAX));
 }
 
 void WatchdogChecks() {
   WatchInactivity();
   WatchTimeLimit();
   WarnLowTime();
-  StatusFigure(74, PadRight(MinutesFigure(DoorInfo.SecondsLeft), 6), DoorInfo.Colours.TimeLeft);
+  StatusFigure(74, PadRight(MinutesFigure(DoorInfo.Clocks.SecondsLeft), 6), DoorInfo.Output.Colours.TimeLeft);
   WatchCarrier();
 }
