@@ -4,20 +4,19 @@
 #include "door/info/door.h"
 #include "door/link/key_input.h"
 
-bool DetectAnsi() {
-  DoorGate();
-  if (DoorInfo.DoorResult != kResultDone) return false;
+bool DetectAnsi(Door& door) {
+  if (DoorGate(door) != kResultDone) return false;
   bool escape = false, bracket = false, letter_r = false;
-  const bool release = DoorInfo.Switches.IdleRelease;
-  DoorInfo.Switches.IdleRelease = false;  // each pass waits only about a millisecond
-  RemoteWriteLn("\x1b[6n\b\b\b\b", 0);
-  for (unsigned passes = 0; passes <= DoorInfo.Switches.DetectPolls; ++passes) {
-    const char k = PollKey();
+  const bool release = door.Switches.IdleRelease;
+  door.Switches.IdleRelease = false;  // each pass waits only about a millisecond
+  RemoteWriteLn(door, "\x1b[6n\b\b\b\b", 0);
+  for (unsigned passes = 0; passes <= door.Switches.DetectPolls; ++passes) {
+    const char k = PollKey(door);
     escape = escape || k == 27;
     bracket = bracket || k == '[';
     letter_r = letter_r || k == 'R';
     if (escape && bracket && letter_r) break;
   }
-  DoorInfo.Switches.IdleRelease = release;
+  door.Switches.IdleRelease = release;
   return escape && bracket && letter_r;
 }

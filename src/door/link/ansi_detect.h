@@ -3,5 +3,7 @@
 
 #include "door/info/door.h"
 
-bool DetectAnsi();
 bool DetectAnsi(Door& door);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+bool DetectAnsi();

@@ -8,7 +8,6 @@
 #include "door/link/key_input.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
-#include "platform/line_forms.h"
 
 namespace {
 
@@ -21,11 +20,11 @@ constexpr std::size_t kAnswerMax = 16;
 
 // The column of the terminal's answer, or 0 when none came in time. The
 // caller's other bytes meanwhile are read and dropped, as detection does.
-int AwaitColumn() {
+int AwaitColumn(Door& door) {
   const std::int64_t deadline = ClockMonotonicMs() + kCharsetProbeMs;
   std::string answer;  // from the latest ESC on
-  while (DoorInfo.Call.LinkUp && ClockMonotonicMs() < deadline) {
-    const char k = PollKey();
+  while (door.Call.LinkUp && ClockMonotonicMs() < deadline) {
+    const char k = PollKey(door);
     if (k == 27) answer.clear();
     else if (answer.empty() || k == '\0') continue;
     answer += k;
@@ -38,15 +37,14 @@ int AwaitColumn() {
 
 }  // namespace
 
-void ProbeCharset() {
-  DoorGate();
-  if (DoorInfo.DoorResult != kResultDone || !CallerOnline() || !LineCharsetUndecided()) return;
-  const bool release = DoorInfo.Switches.IdleRelease;
-  DoorInfo.Switches.IdleRelease = false;  // each pass waits only about a millisecond
-  SendToCaller(kProbe, sizeof kProbe - 1);
-  const int column = AwaitColumn();
-  DoorInfo.Switches.IdleRelease = release;
-  if (column == 0) ++DoorInfo.Call.AnswersOwed;
-  LineDecideCharset(column == 2);
-  SendToCaller(kUndo, sizeof kUndo - 1);
+void ProbeCharset(Door& door) {
+  if (DoorGate(door) != kResultDone || !CallerOnline(door) || !door.line.CharsetUndecided()) return;
+  const bool release = door.Switches.IdleRelease;
+  door.Switches.IdleRelease = false;  // each pass waits only about a millisecond
+  SendToCaller(door, kProbe, sizeof kProbe - 1);
+  const int column = AwaitColumn(door);
+  door.Switches.IdleRelease = release;
+  if (column == 0) ++door.Call.AnswersOwed;
+  door.line.DecideCharset(column == 2);
+  SendToCaller(door, kUndo, sizeof kUndo - 1);
 }

@@ -15,7 +15,9 @@ inline constexpr int kCharsetProbeMs = 1000;
 // have taken and restores the cursor, so nothing of it stays on the
 // caller's screen. One column: the line's output
 // is UTF-8 from then on. Anything else keeps CP437; an answer that comes
-// after the wait is swallowed whenever it comes (DoorInfo.AnswersOwed).
+// after the wait is swallowed whenever it comes (the call's AnswersOwed).
 // Does nothing on any other line, on a local call, or before the link starts.
-void ProbeCharset();
 void ProbeCharset(Door& door);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void ProbeCharset();

@@ -8,19 +8,18 @@
 
 namespace {
 
-void ResetCallerData() {
-  DoorInfo.Caller.UserName = "";
-  DoorInfo.Caller.SecondName = "";
-  DoorInfo.Caller.Location = "";
-  DoorInfo.Caller.GraphicsMode = kModePlain;
-  DoorInfo.Clocks.SecondsLeft = 0;
-  DoorInfo.Caller.SecurityLevel = 0;
-  DoorInfo.Caller.BbsName = "";
-  DoorInfo.Caller.SysopName = "SysOp";
+void ResetCallerData(Door& door) {
+  door.Caller.UserName = "";
+  door.Caller.SecondName = "";
+  door.Caller.Location = "";
+  door.Caller.GraphicsMode = kModePlain;
+  door.Clocks.SecondsLeft = 0;
+  door.Caller.SecurityLevel = 0;
+  door.Caller.BbsName = "";
+  door.Caller.SysopName = "SysOp";
 }
 
-void ResetSwitches() {
-  Door& d = DoorInfo;
+void ResetSwitches(Door& d) {
   d.Switches.LocalOutput = d.Switches.RemoteOutput = d.Switches.LocalBell = true;
   d.Switches.LocalInput = d.Switches.RemoteInput = true;
   d.Switches.IdleRelease = d.Switches.WaitForKey = d.Switches.CountTime = true;
@@ -47,33 +46,32 @@ void ResetSwitches() {
   d.Clocks.LastTick = 0;
 }
 
-void ChooseStatusColours() {
-  Door& d = DoorInfo;
+void ChooseStatusColours(OutputState& output) {
   if (VideoMode() == 7) {
-    d.Output.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
+    output.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
     return;
   }
-  d.Output.Colours = {0x1B, 0x19, 0x1B, 0x1C, 0x1B, 0x9A, 0x19, 0x1E, 0x1F, 0x19, 0x19, 0x19, 0x1B};
+  output.Colours = {0x1B, 0x19, 0x1B, 0x1C, 0x1B, 0x9A, 0x19, 0x1E, 0x1F, 0x19, 0x19, 0x19, 0x1B};
 }
 
-void InstallDefaultHooks() {
-  DoorInfo.Switches.LineFilter = KeepLine;
+void InstallDefaultHooks(DoorSwitches& switches) {
+  switches.LineFilter = KeepLine;
 }
 
 }  // namespace
 
-void DoorInit() {
-  ConsoleSetAttr(7);
-  DoorInfo.Call.DoorActive = false;
-  DoorInfo.Call.ComPort = DoorInfo.Call.BaudRate = 0;
-  DoorInfo.Call.LinkUp = false;
-  DoorInfo.Call.FossilId = "";
-  ResetCallerData();
-  DoorInfo.Machine.MultitaskerKind = kPlainDos;
-  DetectEnvironment();
-  ResetSwitches();
+void DoorInit(Door& door) {
+  door.console.SetAttr(7);
+  door.Call.DoorActive = false;
+  door.Call.ComPort = door.Call.BaudRate = 0;
+  door.Call.LinkUp = false;
+  door.Call.FossilId = "";
+  ResetCallerData(door);
+  door.Machine.MultitaskerKind = kPlainDos;
+  DetectEnvironment(door);
+  ResetSwitches(door);
   // The credit block shown while the right Shift key is held: a terminal
   // reports no shift state, so it is never shown.
-  ChooseStatusColours();
-  InstallDefaultHooks();
+  ChooseStatusColours(door.Output);
+  InstallDefaultHooks(door.Switches);
 }

@@ -1,8 +1,10 @@
-// Start-up of the door unit: every field of DoorInfo to its default, the
+// Start-up of the door unit: every part of the door to its default, the
 // environment detected, the default hooks installed.
 #pragma once
 
 #include "door/info/door.h"
 
-void DoorInit();
 void DoorInit(Door& door);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void DoorInit();

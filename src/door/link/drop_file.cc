@@ -64,9 +64,9 @@ BoundedText<N> ReadLine(DropLines& in) {
 
 Text ReadWholeLine(DropLines& in) { return ReadLine<kMaxText>(in); }
 
-std::string DropFileName() {
-  if (!DoorInfo.Switches.NodeDropFile) return "DORINFO1.DEF";
-  return "DORINFO" + NumberText(DoorInfo.Caller.NodeNumber) + ".DEF";
+std::string DropFileName(const Door& door) {
+  if (!door.Switches.NodeDropFile) return "DORINFO1.DEF";
+  return "DORINFO" + NumberText(door.Caller.NodeNumber) + ".DEF";
 }
 
 // First name, then the last name after one blank unless it is empty; the
@@ -100,29 +100,30 @@ std::int32_t MinutesToSeconds(std::int32_t minutes) {
   return seconds > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(seconds);
 }
 
-void ReadFields(DropLines& in) {
-  DoorInfo.Caller.BbsName = NameCase(ReadLine<35>(in)).str();
-  StoreFullName(DoorInfo.Caller.SysopName, in);
-  DoorInfo.Call.ComPort = PortNumber(ReadWholeLine(in));
-  DoorInfo.Call.BaudRate = SpeedNumber(ReadWholeLine(in));
+void ReadFields(Door& door, DropLines& in) {
+  door.Caller.BbsName = NameCase(ReadLine<35>(in)).str();
+  StoreFullName(door.Caller.SysopName, in);
+  door.Call.ComPort = PortNumber(ReadWholeLine(in));
+  door.Call.BaudRate = SpeedNumber(ReadWholeLine(in));
   ReadLine<1>(in);
-  StoreFullName(DoorInfo.Caller.UserName, in);
-  DoorInfo.Caller.SecondName = DoorInfo.Caller.UserName.str();
-  DoorInfo.Caller.Location = NameCase(ReadLine<30>(in)).str();
-  DoorInfo.Caller.GraphicsMode = static_cast<std::uint8_t>(TextNumber(ReadWholeLine(in)));
-  DoorInfo.Caller.SecurityLevel = TextNumber(ReadWholeLine(in));
-  DoorInfo.Clocks.SecondsLeft = MinutesToSeconds(TextNumber(ReadWholeLine(in)));
+  StoreFullName(door.Caller.UserName, in);
+  door.Caller.SecondName = door.Caller.UserName.str();
+  door.Caller.Location = NameCase(ReadLine<30>(in)).str();
+  door.Caller.GraphicsMode = static_cast<std::uint8_t>(TextNumber(ReadWholeLine(in)));
+  door.Caller.SecurityLevel = TextNumber(ReadWholeLine(in));
+  door.Clocks.SecondsLeft = MinutesToSeconds(TextNumber(ReadWholeLine(in)));
 }
 
 }  // namespace
 
-void ReadDropFile(const std::string& directory) {
+std::uint8_t ReadDropFile(Door& door, const std::string& directory) {
   DropLines in;
-  in.name = directory + DropFileName();
+  in.name = directory + DropFileName(door);
   if (!DosOpenRead(in.reader, in.name)) {
-    DoorInfo.DoorResult = kResultFileNotFound;
-    return;
+    door.DoorResult = kResultFileNotFound;
+    return kResultFileNotFound;
   }
-  ReadFields(in);
+  ReadFields(door, in);
   DosClose(in.reader);
+  return kResultDone;
 }

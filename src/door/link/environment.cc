@@ -21,16 +21,17 @@ EnvironmentAnswers HostEnvironmentAnswers() {
   return answers;
 }
 
-void DetectEnvironmentFrom(const EnvironmentAnswers& a) {
-  DoorInfo.Machine.MultitaskerKind = kPlainDos;
-  if (a.dos_major >= 10) DoorInfo.Machine.MultitaskerKind = kOs2;
-  else if (a.desqview) DoorInfo.Machine.MultitaskerKind = kDesqview;
-  else if (WindowsEnhanced(a.windows_major)) DoorInfo.Machine.MultitaskerKind = kWindows;
+void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& a) {
+  MachineInfo& machine = door.Machine;
+  machine.MultitaskerKind = kPlainDos;
+  if (a.dos_major >= 10) machine.MultitaskerKind = kOs2;
+  else if (a.desqview) machine.MultitaskerKind = kDesqview;
+  else if (WindowsEnhanced(a.windows_major)) machine.MultitaskerKind = kWindows;
 }
 
-void DetectEnvironment() { DetectEnvironmentFrom(HostEnvironmentAnswers()); }
+void DetectEnvironment(Door& door) { DetectEnvironmentFrom(door, HostEnvironmentAnswers()); }
 
 // Every kind gives the processor away the same way on the host: sleep until
 // a key or a byte from the caller arrives, or until the watchdogs' seconds
 // clock next moves.
-void ReleaseTimeSlice() { HostWaitForInput(WatchdogMsToNextTick()); }
+void ReleaseTimeSlice(Door& door) { HostWaitForInput(door.line, WatchdogMsToNextTick(door)); }

@@ -20,10 +20,13 @@ EnvironmentAnswers HostEnvironmentAnswers();
 
 // Fills MultitaskerKind from the answers: OS/2 first, then DESQview, then
 // Windows, else plain DOS.
-void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
 void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& answers);
-void DetectEnvironment();  // from the host's answers
-void DetectEnvironment(Door& door);
+void DetectEnvironment(Door& door);  // from the host's answers
 
-void ReleaseTimeSlice();   // one idle pass: sleep until input or the next tick
+// One idle pass: sleep until input or the next tick.
 void ReleaseTimeSlice(Door& door);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
+void DetectEnvironment();
+void ReleaseTimeSlice();

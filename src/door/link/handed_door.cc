@@ -1,5 +1,4 @@
-// The door unit's operations on the door they are handed, while their
-// bodies still work on the process's door.
+// The door unit's operations in their old form, on the process's door.
 #include "door/link/ansi_detect.h"
 #include "door/link/charset_probe.h"
 #include "door/link/door_init.h"
@@ -12,109 +11,57 @@
 
 #include "door/info/door.h"
 
-bool DetectAnsi(Door&) {
-  return DetectAnsi();
+bool DetectAnsi() { return DetectAnsi(DoorInfo); }
+
+void ProbeCharset() { ProbeCharset(DoorInfo); }
+
+void DoorInit() { DoorInit(DoorInfo); }
+
+void ReadDropFile(const std::string& directory) { ReadDropFile(DoorInfo, directory); }
+
+void DetectEnvironmentFrom(const EnvironmentAnswers& answers) { DetectEnvironmentFrom(DoorInfo, answers); }
+
+void DetectEnvironment() { DetectEnvironment(DoorInfo); }
+
+void ReleaseTimeSlice() { ReleaseTimeSlice(DoorInfo); }
+
+char GetKey() { return GetKey(DoorInfo); }
+
+char PollKey() { return PollKey(DoorInfo); }
+
+bool KeyReady() { return KeyReady(DoorInfo); }
+
+bool RemoteKeyReady() { return RemoteKeyReady(DoorInfo); }
+
+void FlushInput() { FlushInput(DoorInfo); }
+
+void DrainOutput() { DrainOutput(DoorInfo); }
+
+Text InputLine(int maximum, bool capitals) { return InputLine(DoorInfo, maximum, capitals); }
+
+void WatchWithoutKey() { WatchWithoutKey(DoorInfo); }
+
+void StartLink(std::int32_t port, std::int32_t speed, const std::string& name, const std::string& second_name,
+               std::int32_t seconds, std::uint8_t graphics, std::uint8_t status_row) {
+  StartLink(DoorInfo, port, speed, name, second_name, seconds, graphics, status_row);
 }
 
-void ProbeCharset(Door&) {
-  ProbeCharset();
-}
+void StartLinkFromInfo(std::uint8_t status_row) { StartLinkFromInfo(DoorInfo, status_row); }
 
-void DoorInit(Door&) {
-  DoorInit();
-}
+void SetDtr(bool raise) { SetDtr(DoorInfo, raise); }
 
-std::uint8_t ReadDropFile(Door&, const std::string& directory) {
-  ReadDropFile(directory);
-  return DoorInfo.DoorResult;
-}
+CallEnded DoorCallEnded(CallEnd reason) { return DoorCallEnded(DoorInfo, reason); }
 
-void DetectEnvironmentFrom(Door&, const EnvironmentAnswers& answers) {
-  DetectEnvironmentFrom(answers);
-}
+int DoorFinish(const CallEnded& end) { return DoorFinish(DoorInfo, end); }
 
-void DetectEnvironment(Door&) {
-  DetectEnvironment();
-}
+void SpinnerWait() { SpinnerWait(DoorInfo); }
 
-void ReleaseTimeSlice(Door&) {
-  ReleaseTimeSlice();
-}
+Text TimeLeftString() { return TimeLeftString(DoorInfo); }
 
-char GetKey(Door&) {
-  return GetKey();
-}
+void WatchdogClockStep() { WatchdogClockStep(DoorInfo); }
 
-char PollKey(Door&) {
-  return PollKey();
-}
+void WatchdogChecks() { WatchdogChecks(DoorInfo); }
 
-bool KeyReady(Door&) {
-  return KeyReady();
-}
+void WatchdogRestartClock() { WatchdogRestartClock(DoorInfo); }
 
-bool RemoteKeyReady(Door&) {
-  return RemoteKeyReady();
-}
-
-void FlushInput(Door&) {
-  FlushInput();
-}
-
-void DrainOutput(Door&) {
-  DrainOutput();
-}
-
-Text InputLine(Door&, int maximum, bool capitals) {
-  return InputLine(maximum, capitals);
-}
-
-void WatchWithoutKey(Door&) {
-  WatchWithoutKey();
-}
-
-std::uint8_t StartLink(Door&, std::int32_t port, std::int32_t speed, const std::string& name, const std::string& second_name, std::int32_t seconds, std::uint8_t graphics, std::uint8_t status_row) {
-  StartLink(port, speed, name, second_name, seconds, graphics, status_row);
-  return DoorInfo.DoorResult;
-}
-
-std::uint8_t StartLinkFromInfo(Door&, std::uint8_t status_row) {
-  StartLinkFromInfo(status_row);
-  return DoorInfo.DoorResult;
-}
-
-void SetDtr(Door&, bool raise) {
-  SetDtr(raise);
-}
-
-CallEnded DoorCallEnded(Door&, CallEnd reason) {
-  return DoorCallEnded(reason);
-}
-
-int DoorFinish(Door&, const CallEnded& end) {
-  return DoorFinish(end);
-}
-
-void SpinnerWait(Door&) {
-  SpinnerWait();
-}
-
-Text TimeLeftString(Door&) {
-  return TimeLeftString();
-}
-
-void WatchdogClockStep(Door&) {
-  WatchdogClockStep();
-}
-
-void WatchdogChecks(Door&) {
-  WatchdogChecks();
-}
-
-void WatchdogRestartClock(Door&) {
-  WatchdogRestartClock();
-}
-
-int WatchdogMsToNextTick(Door&) {
-  return WatchdogMsToNextTick();
-}
+int WatchdogMsToNextTick() { return WatchdogMsToNextTick(DoorInfo); }

@@ -12,29 +12,31 @@
 // like) whose bytes follow each other within kEscapeTimeoutMs is the one key
 // ESC; an ESC alone is ESC too. A local extended key arrives as its scan
 // code (the NUL before it is no key).
-char GetKey();
 char GetKey(Door& door);
 // One pass without waiting: the caller's bytes come one by one, as they
 // are (ANSI detection reads the terminal's answer so).
-char PollKey();
 char PollKey(Door& door);
-bool KeyReady();
 bool KeyReady(Door& door);
-bool RemoteKeyReady();
 bool RemoteKeyReady(Door& door);
-void FlushInput();
 void FlushInput(Door& door);
-void DrainOutput();
 void DrainOutput(Door& door);
 // An edited line: 8 and DEL rub out, 9 tabs, 13 ends it, 24 clears it, 25
 // erases a word; other keys count only when in AllowedChars. A local
 // extended key is dropped whole.
-Text InputLine(int maximum, bool capitals);
 Text InputLine(Door& door, int maximum, bool capitals);
 bool CharInString(char c, const std::string& text);
 
 // The watchdogs' part of a wait pass, without taking a key: for waits that
 // leave the key waiting (the spinner), so that a caller who has gone or whose
 // time is up never holds the door.
-void WatchWithoutKey();
 void WatchWithoutKey(Door& door);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+char GetKey();
+char PollKey();
+bool KeyReady();
+bool RemoteKeyReady();
+void FlushInput();
+void DrainOutput();
+Text InputLine(int maximum, bool capitals);
+void WatchWithoutKey();

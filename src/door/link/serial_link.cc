@@ -3,83 +3,88 @@
 #include "door/display/status_line.h"
 #include "door/info/door.h"
 #include "door/link/watchdogs.h"
-#include "platform/console.h"
 #include "platform/host.h"
-#include "platform/line.h"
 #include "platform/wait.h"
 #include "util/text_layout.h"
 
 namespace {
 
-void StatusMessage(const std::string& text) {
-  if (DoorInfo.Output.StatusLineRow != 0)
-    VideoWrite(1, DoorInfo.Output.StatusLineRow, PadRight(text, 80), DoorInfo.Output.Colours.Frame);
+void StatusMessage(Door& door, const std::string& text) {
+  if (door.Output.StatusLineRow != 0)
+    VideoWrite(door, 1, door.Output.StatusLineRow, PadRight(text, 80), door.Output.Colours.Frame);
 }
 
-void OpenDriver() {
-  StatusMessage(" Initializing Fossil Communications Driver... ");
-  DoorInfo.Switches.LocalBell = false;
-  if (LineInitialize() == kDriverSignature) {
-    const LineDriverInfo info = LineInformation();
-    DoorInfo.Call.FossilId = info.id;
-    StatusMessage(" Driver: " + DoorInfo.Call.FossilId);
+// kResultNoDriver when the line cannot be opened, else kResultDone.
+std::uint8_t OpenDriver(Door& door) {
+  StatusMessage(door, " Initializing Fossil Communications Driver... ");
+  door.Switches.LocalBell = false;
+  std::string id;
+  std::uint8_t result = kResultDone;
+  if (door.line.Open(id)) {
+    door.Call.FossilId = id;
+    StatusMessage(door, " Driver: " + door.Call.FossilId);
   } else {
-    DoorInfo.DoorResult = kResultNoDriver;
+    door.DoorResult = result = kResultNoDriver;
   }
-  HostPause(1000);
+  HostPause(door.line, 1000);
+  return result;
 }
 
-void BlankRow(int row) { VideoWrite(1, static_cast<std::uint8_t>(row), Replicate(" ", 80), 7); }
+void BlankRow(Door& door, int row) { VideoWrite(door, 1, static_cast<std::uint8_t>(row), Replicate(" ", 80), 7); }
 
-void CloseLink() {
-  if (DoorInfo.Call.BaudRate != 0 && DoorInfo.Call.LinkUp) {
-    LineFlushOutput();
-    HostPause(500);
-    LineDeinitialize();
+void CloseLink(Door& door) {
+  if (door.Call.BaudRate != 0 && door.Call.LinkUp) {
+    door.line.Drain();
+    HostPause(door.line, 500);
+    door.line.Close();
   }
-  if (DoorInfo.Output.StatusLineRow != 0) BlankRow(DoorInfo.Output.StatusLineRow);
-  if (DoorInfo.Switches.ShowInfoLine && DoorInfo.Output.StatusLineRow == 25) BlankRow(24);
-  ConsoleSetAttr(static_cast<std::uint8_t>((ConsoleAttr() & 0x70) | 7));
+  if (door.Output.StatusLineRow != 0) BlankRow(door, door.Output.StatusLineRow);
+  if (door.Switches.ShowInfoLine && door.Output.StatusLineRow == 25) BlankRow(door, 24);
+  door.console.SetAttr(static_cast<std::uint8_t>((door.console.Attr() & 0x70) | 7));
 }
 
 }  // namespace
 
-void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
-               const std::string& second_name, std::int32_t seconds,
-               std::uint8_t graphics, std::uint8_t status_row) {
-  DoorInfo.Output.StatusLineRow = status_row;
-  DoorInfo.Call.ComPort = port < 1 ? 1 : port;
-  DoorInfo.Call.BaudRate = speed;
-  DoorInfo.Call.LinkUp = true;
-  DoorInfo.Call.DoorActive = true;
+std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const std::string& name,
+                       const std::string& second_name, std::int32_t seconds, std::uint8_t graphics,
+                       std::uint8_t status_row) {
+  door.Output.StatusLineRow = status_row;
+  door.Call.ComPort = port < 1 ? 1 : port;
+  door.Call.BaudRate = speed;
+  door.Call.LinkUp = true;
+  door.Call.DoorActive = true;
   // A line that cannot be opened is a driver that does not answer.
   HostBeginCall(speed != 0);
+  std::uint8_t result = kResultDone;
   if (speed != 0) {
-    DrawStatusLine();
-    OpenDriver();
+    DrawStatusLine(door);
+    result = OpenDriver(door);
   }
-  DoorInfo.Caller.UserName = name;
-  DoorInfo.Caller.SecondName = second_name;
-  DoorInfo.Caller.GraphicsMode = graphics;
-  DoorInfo.Clocks.SecondsLeft = seconds > 60000 ? 59999 : seconds;
-  DoorInfo.Clocks.IdleSeconds = 0;
-  WatchdogRestartClock();
-  DrawStatusLine();
+  door.Caller.UserName = name;
+  door.Caller.SecondName = second_name;
+  door.Caller.GraphicsMode = graphics;
+  door.Clocks.SecondsLeft = seconds > 60000 ? 59999 : seconds;
+  door.Clocks.IdleSeconds = 0;
+  WatchdogRestartClock(door);
+  DrawStatusLine(door);
+  return result;
 }
 
-void StartLinkFromInfo(std::uint8_t status_row) {
-  StartLink(DoorInfo.Call.ComPort, DoorInfo.Call.BaudRate, DoorInfo.Caller.UserName, DoorInfo.Caller.SecondName,
-            DoorInfo.Clocks.SecondsLeft, DoorInfo.Caller.GraphicsMode, status_row);
+std::uint8_t StartLinkFromInfo(Door& door, std::uint8_t status_row) {
+  return StartLink(door, door.Call.ComPort, door.Call.BaudRate, door.Caller.UserName, door.Caller.SecondName,
+                   door.Clocks.SecondsLeft, door.Caller.GraphicsMode, status_row);
 }
 
-void SetDtr(bool raise) {
-  if (DoorInfo.Call.BaudRate != 0) LineSetDtr(raise);
+void SetDtr(Door& door, bool raise) {
+  if (door.Call.BaudRate == 0) return;
+  if (raise) door.line.RaiseDtr();
+  else door.line.HangUp();
 }
 
-CallEnded DoorCallEnded(CallEnd reason) { return {reason, DoorInfo.Switches.ExitCode}; }
+CallEnded DoorCallEnded(Door& door, CallEnd reason) { return {reason, door.Switches.ExitCode}; }
 
-int DoorFinish(const CallEnded& end) {
-  if (EndClosesLink(end.reason)) CloseLink();
+int DoorFinish(Door& door, const CallEnded& end) {
+  if (EndClosesLink(end.reason)) CloseLink(door);
   HostFinish(end);
   return end.exit_code;
 }

@@ -7,19 +7,28 @@
 
 #include "platform/call_end.h"
 
-void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
-               const std::string& second_name, std::int32_t seconds,
-               std::uint8_t graphics, std::uint8_t status_row);
-std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const std::string& name, const std::string& second_name, std::int32_t seconds, std::uint8_t graphics, std::uint8_t status_row);
-void StartLinkFromInfo(std::uint8_t status_row);
+// Starts the door on its call: a remote one (speed not 0) opens the line.
+// kResultNoDriver (also left in DoorResult) when the line cannot be opened;
+// kResultDone otherwise.
+std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const std::string& name,
+                       const std::string& second_name, std::int32_t seconds, std::uint8_t graphics,
+                       std::uint8_t status_row);
+// The same with what the drop file left in the door.
 std::uint8_t StartLinkFromInfo(Door& door, std::uint8_t status_row);
-void SetDtr(bool raise);
+// Data terminal ready raised, or lowered to hang up; nothing on a local call.
 void SetDtr(Door& door, bool raise);
 // The end of the call for reason, with the door's exit code: to throw.
-CallEnded DoorCallEnded(CallEnd reason);
 CallEnded DoorCallEnded(Door& door, CallEnd reason);
 // The orderly end, once the main program has caught a CallEnded: a call that
 // got as far as its link has the line flushed and let go and the status rows
 // cleared, then the host finishes. The exit code for the process.
-int DoorFinish(const CallEnded& end);
 int DoorFinish(Door& door, const CallEnded& end);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
+               const std::string& second_name, std::int32_t seconds,
+               std::uint8_t graphics, std::uint8_t status_row);
+void StartLinkFromInfo(std::uint8_t status_row);
+void SetDtr(bool raise);
+CallEnded DoorCallEnded(CallEnd reason);
+int DoorFinish(const CallEnded& end);

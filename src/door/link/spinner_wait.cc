@@ -4,9 +4,9 @@
 
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
+#include "door/info/door.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
-#include "util/clock_strings.h"
 
 namespace {
 
@@ -20,20 +20,20 @@ const Frame kSpinner[8] = {{15, "\xB3"}, {11, "/"}, {3, "-"},  {9, "\\"},
 
 }  // namespace
 
-void SpinnerWait() {
+void SpinnerWait(Door& door) {
   for (;;) {
-    HideCursor();
+    door.console.SetCursorVisible(false);
     for (const Frame& f : kSpinner) {
-      SetColor(f.colour);
-      Print(f.glyph);
-      HostPause(120);
-      Print("\b");
+      SetColor(door, f.colour);
+      Print(door, f.glyph);
+      HostPause(door.line, 120);
+      Print(door, "\b");
     }
-    SetColor(15);
-    Print("\xB3");
-    Print("\b");
-    if (KeyReady()) break;
-    WatchWithoutKey();
+    SetColor(door, 15);
+    Print(door, "\xB3");
+    Print(door, "\b");
+    if (KeyReady(door)) break;
+    WatchWithoutKey(door);
   }
-  ShowCursor();
+  door.console.SetCursorVisible(true);
 }

@@ -9,10 +9,8 @@
 #include "door/info/door.h"
 #include "door/link/serial_link.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
-#include "platform/line.h"
 #include "platform/wait.h"
 #include "util/text_layout.h"
 #include "util/text_numbers.h"
@@ -26,121 +24,124 @@ Text MinutesFigure(std::int32_t seconds) {
   return NumberText(seconds / 60) + ":" + NumberText2(seconds % 60);
 }
 
-bool OnStatusRow() { return DoorInfo.Output.StatusLineRow != 0; }
+bool OnStatusRow(const OutputState& output) { return output.StatusLineRow != 0; }
 
-void StatusFigure(int col, const std::string& text, std::uint8_t attr) {
-  if (OnStatusRow()) VideoWrite(static_cast<std::uint8_t>(col), DoorInfo.Output.StatusLineRow, text, attr);
+void StatusFigure(Door& door, int col, const std::string& text, std::uint8_t attr) {
+  if (OnStatusRow(door.Output)) VideoWrite(door, static_cast<std::uint8_t>(col), door.Output.StatusLineRow, text, attr);
 }
 
 // The ends the watchdogs find: each says why, and gives the end to throw.
 
-CallEnded CarrierLost() {
-  DoorInfo.Call.LinkUp = false;
-  ConsoleSetAttr(12);
-  ConsoleWriteLine();
-  ConsoleWrite("* Lost Carrier!");
-  ConsoleWriteLine();
-  return DoorCallEnded(CallEnd::kCarrierLost);
+CallEnded CarrierLost(Door& door) {
+  door.Call.LinkUp = false;
+  door.console.SetAttr(12);
+  door.console.WriteLine();
+  const std::string text = "* Lost Carrier!";
+  door.console.WriteBytes(text.data(), text.size());
+  door.console.WriteLine();
+  return DoorCallEnded(door, CallEnd::kCarrierLost);
 }
 
-CallEnded Inactivity() {
-  SetColor(12);
-  DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
-  return DoorCallEnded(CallEnd::kInactivity);
+CallEnded Inactivity(Door& door) {
+  SetColor(door, 12);
+  DoorWriteLn(door, "\r\n* Keyboard inactivity timeout!", 1);
+  return DoorCallEnded(door, CallEnd::kInactivity);
 }
 
-CallEnded TimeLimit() {
-  SetColor(12);
-  DoorWriteLn(TimeLeftString(), 1);
-  DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
-  return DoorCallEnded(CallEnd::kTimeLimit);
+CallEnded TimeLimit(Door& door) {
+  SetColor(door, 12);
+  DoorWriteLn(door, TimeLeftString(door), 1);
+  DoorWriteLn(door, "\r\n* Daily time limit has been exceeded!", 1);
+  return DoorCallEnded(door, CallEnd::kTimeLimit);
 }
 
-void Bells(int count) { DoorWrite(std::string(static_cast<std::size_t>(count), '\a')); }
+void Bells(Door& door, int count) { DoorWrite(door, std::string(static_cast<std::size_t>(count), '\a')); }
 
-void WatchInactivity() {
-  if (DoorInfo.Switches.InactivityLimit == 0) return;
-  const std::int32_t idle = DoorInfo.Clocks.IdleSeconds;
-  const auto warn_from = static_cast<std::uint16_t>(DoorInfo.Switches.InactivityLimit - 60);
-  if (idle >= DoorInfo.Switches.InactivityLimit) throw Inactivity();
+void WatchInactivity(Door& door) {
+  if (door.Switches.InactivityLimit == 0) return;
+  const std::int32_t idle = door.Clocks.IdleSeconds;
+  const auto warn_from = static_cast<std::uint16_t>(door.Switches.InactivityLimit - 60);
+  if (idle >= door.Switches.InactivityLimit) throw Inactivity(door);
   if (idle >= warn_from) {
-    StatusFigure(65, MinutesFigure(idle), DoorInfo.Output.Colours.IdleWarning);
-    if (!DoorInfo.Clocks.IdleWarned) {
-      Bells(2);
-      HostPause(500);
-      Bells(1);
-      DoorInfo.Clocks.IdleWarned = true;
+    StatusFigure(door, 65, MinutesFigure(idle), door.Output.Colours.IdleWarning);
+    if (!door.Clocks.IdleWarned) {
+      Bells(door, 2);
+      HostPause(door.line, 500);
+      Bells(door, 1);
+      door.Clocks.IdleWarned = true;
     }
     return;
   }
-  StatusFigure(65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), DoorInfo.Output.Colours.Idle);
+  StatusFigure(door, 65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), door.Output.Colours.Idle);
 }
 
-void WatchTimeLimit() {
-  if (DoorInfo.Clocks.SecondsLeft > 0) return;
-  const std::int64_t over = -static_cast<std::int64_t>(DoorInfo.Clocks.SecondsLeft);
-  StatusFigure(74, PadRight("-" + MinutesFigure(static_cast<std::int32_t>(std::min<std::int64_t>(over, INT32_MAX))), 6),
-               DoorInfo.Output.Colours.TimeOut);
-  throw TimeLimit();
+void WatchTimeLimit(Door& door) {
+  if (door.Clocks.SecondsLeft > 0) return;
+  const std::int64_t over = -static_cast<std::int64_t>(door.Clocks.SecondsLeft);
+  StatusFigure(door, 74,
+               PadRight("-" + MinutesFigure(static_cast<std::int32_t>(std::min<std::int64_t>(over, INT32_MAX))), 6),
+               door.Output.Colours.TimeOut);
+  throw TimeLimit(door);
 }
 
-void WarnLowTime() {
-  if (DoorInfo.Clocks.SecondsLeft > 60) {
-    DoorInfo.Clocks.LowTimeWarned = false;
+void WarnLowTime(Door& door) {
+  if (door.Clocks.SecondsLeft > 60) {
+    door.Clocks.LowTimeWarned = false;
     return;
   }
-  if (DoorInfo.Clocks.LowTimeWarned) return;
-  Bells(2);
-  const std::uint8_t attr = ConsoleAttr();
-  SetColor(12);
-  DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
-  SetColor(attr);
-  DoorInfo.Clocks.LowTimeWarned = true;
+  if (door.Clocks.LowTimeWarned) return;
+  Bells(door, 2);
+  const std::uint8_t attr = door.console.Attr();
+  SetColor(door, 12);
+  DoorWriteLn(door, "\r\n* You have less then 1 minute left online!", 1);
+  SetColor(door, attr);
+  door.Clocks.LowTimeWarned = true;
 }
 
 // A local call has no carrier, but a script of keys that has run dry ends
 // the call the same way: nobody is left to type.
-void WatchCarrier() {
-  if (DoorInfo.Call.BaudRate == 0) {
-    if (KeyboardScriptEnded()) throw CarrierLost();
+void WatchCarrier(Door& door) {
+  if (door.Call.BaudRate == 0) {
+    if (KeyboardScriptEnded()) throw CarrierLost(door);
     return;
   }
-  if (HostHangupSignalled()) LineDropCarrier();
-  if ((LineStatus() & kStatusCarrier) == 0) throw CarrierLost();
+  if (HostHangupSignalled()) door.line.DropCarrier();
+  if (!door.line.Carrier()) throw CarrierLost(door);
 }
 
 }  // namespace
 
-Text TimeLeftString() {
-  const std::int64_t s = DoorInfo.Clocks.SecondsLeft;
+Text TimeLeftString(Door& door) {
+  const std::int64_t s = door.Clocks.SecondsLeft;
   const std::int64_t t = s < 0 ? -s : s;
   return (s < 0 ? "-" : "") + NumberText2(static_cast<std::int32_t>(t / 3600)) + ":" +
          NumberText2(static_cast<std::int32_t>((t % 3600) / 60)) + ":" +
          NumberText2(static_cast<std::int32_t>(t % 60));
 }
 
-void WatchdogRestartClock() { DoorInfo.Clocks.LastTick = MonotonicSeconds(); }
+void WatchdogRestartClock(Door& door) { door.Clocks.LastTick = MonotonicSeconds(); }
 
-int WatchdogMsToNextTick() {
+int WatchdogMsToNextTick(Door&) {
   return static_cast<int>(1000 - ClockMonotonicMs() % 1000);
 }
 
-void WatchdogClockStep() {
+void WatchdogClockStep(Door& door) {
+  WatchdogClocks& clocks = door.Clocks;
   const std::int64_t now = MonotonicSeconds();
-  const auto step = static_cast<std::int32_t>(now - DoorInfo.Clocks.LastTick);
-  DoorInfo.Clocks.LastTick = now;
-  if (!DoorInfo.Switches.CountTime) return;
+  const auto step = static_cast<std::int32_t>(now - clocks.LastTick);
+  clocks.LastTick = now;
+  if (!door.Switches.CountTime) return;
   // Saturating: no reading of the clock turns the time left round.
-  DoorInfo.Clocks.SecondsLeft = static_cast<std::int32_t>(
-      std::max<std::int64_t>(static_cast<std::int64_t>(DoorInfo.Clocks.SecondsLeft) - step, INT32_MIN));
-  DoorInfo.Clocks.IdleSeconds = static_cast<std::int32_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(DoorInfo.Clocks.IdleSeconds) + step, INT32_MAX));
+  clocks.SecondsLeft = static_cast<std::int32_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(clocks.SecondsLeft) - step, INT32_MIN));
+  clocks.IdleSeconds = static_cast<std::int32_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(clocks.IdleSeconds) + step, INT32_MAX));
 }
 
-void WatchdogChecks() {
-  WatchInactivity();
-  WatchTimeLimit();
-  WarnLowTime();
-  StatusFigure(74, PadRight(MinutesFigure(DoorInfo.Clocks.SecondsLeft), 6), DoorInfo.Output.Colours.TimeLeft);
-  WatchCarrier();
+void WatchdogChecks(Door& door) {
+  WatchInactivity(door);
+  WatchTimeLimit(door);
+  WarnLowTime(door);
+  StatusFigure(door, 74, PadRight(MinutesFigure(door.Clocks.SecondsLeft), 6), door.Output.Colours.TimeLeft);
+  WatchCarrier(door);
 }
