@@ -22,16 +22,16 @@ namespace {
 const std::string kQuery = "\x1b[6n\b\b\b\b";
 
 TEST(DetectAnsi, SendsTheQueryToTheCallerOnly) {
-  DoorHarness door;
-  door.StartRemote(kModePlain);
-  door.CallerReceived();
-  const int x = ConsoleWhereX(), y = ConsoleWhereY();
-  door.CallerTypes("\x1b[12;40R");
-  EXPECT_TRUE(DetectAnsi());
-  EXPECT_EQ(door.CallerReceived(), kQuery);
+  DoorHarness h;
+  h.StartRemote(kModePlain);
+  h.CallerReceived();
+  const int x = h.door.console.WhereX(), y = h.door.console.WhereY();
+  h.CallerTypes("\x1b[12;40R");
+  EXPECT_TRUE(DetectAnsi(h.door));
+  EXPECT_EQ(h.CallerReceived(), kQuery);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
-  EXPECT_EQ(ConsoleWhereX(), x);
-  EXPECT_EQ(ConsoleWhereY(), y);
+  EXPECT_EQ(h.door.console.WhereX(), x);
+  EXPECT_EQ(h.door.console.WhereY(), y);
 }
 
 struct AnswerCase {
@@ -45,13 +45,13 @@ class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answers, EscBracketAndRInAnyOrderFromEitherSide) {
   const AnswerCase& c = GetParam();
-  DoorHarness door;
-  door.StartRemote();
-  if (!c.caller.empty()) door.CallerTypes(c.caller);
-  door.LocalTypes(c.local);
-  EXPECT_EQ(DetectAnsi(), c.ansi);
+  DoorHarness h;
+  h.StartRemote();
+  if (!c.caller.empty()) h.CallerTypes(c.caller);
+  h.LocalTypes(c.local);
+  EXPECT_EQ(DetectAnsi(h.door), c.ansi);
   std::string left;
-  for (char k; (k = PollKey()) != '\0';) left += k;
+  for (char k; (k = PollKey(h.door)) != '\0';) left += k;
   EXPECT_EQ(left, c.left);
 }
 
@@ -74,15 +74,15 @@ struct PassCase {
 class SilentTerminal : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(SilentTerminal, GivesUpAfterThePollsPlusOne) {
-  DoorHarness door;
-  door.StartRemote();
-  DoorInfo.Switches.DetectPolls = GetParam().polls;
-  SlowTerminal terminal(door, "", 0);
-  const std::int64_t start = door.clock.MonotonicMs();
-  EXPECT_FALSE(DetectAnsi());
+  DoorHarness h;
+  h.StartRemote();
+  h.door.Switches.DetectPolls = GetParam().polls;
+  SlowTerminal terminal(h, "", 0);
+  const std::int64_t start = h.clock.MonotonicMs();
+  EXPECT_FALSE(DetectAnsi(h.door));
   EXPECT_EQ(terminal.waits, GetParam().waits);
   // Each wait lasts a millisecond at most: a few seconds in all.
-  EXPECT_LE(door.clock.MonotonicMs() - start, GetParam().waits);
+  EXPECT_LE(h.clock.MonotonicMs() - start, GetParam().waits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, SilentTerminal,
@@ -90,51 +90,51 @@ INSTANTIATE_TEST_SUITE_P(Passes, SilentTerminal,
 
 TEST(DetectAnsi, LateAnswerIsSeenTheMomentItArrives) {
   for (std::int64_t delay : {0, 500, 2000}) {
-    DoorHarness door;
-    door.StartRemote();
-    SlowTerminal terminal(door, "\x1b[1;1R", delay);
-    EXPECT_TRUE(DetectAnsi()) << delay;
+    DoorHarness h;
+    h.StartRemote();
+    SlowTerminal terminal(h, "\x1b[1;1R", delay);
+    EXPECT_TRUE(DetectAnsi(h.door)) << delay;
     ASSERT_GE(terminal.arrived_at, 0) << delay;
-    EXPECT_LE(door.clock.MonotonicMs() - terminal.arrived_at, 1) << delay;
+    EXPECT_LE(h.clock.MonotonicMs() - terminal.arrived_at, 1) << delay;
   }
 }
 
 TEST(DetectAnsi, PutsBackTheWaitSwitches) {
   for (bool release : {true, false}) {
-    DoorHarness door;
-    door.StartRemote();
-    DoorInfo.Switches.IdleRelease = release;
-    door.CallerTypes("\x1b[1;1R");
-    EXPECT_TRUE(DetectAnsi());
-    EXPECT_EQ(DoorInfo.Switches.IdleRelease, release);
-    EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
-    EXPECT_FALSE(DetectAnsi());
-    EXPECT_EQ(DoorInfo.Switches.IdleRelease, release);
-    EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
+    DoorHarness h;
+    h.StartRemote();
+    h.door.Switches.IdleRelease = release;
+    h.CallerTypes("\x1b[1;1R");
+    EXPECT_TRUE(DetectAnsi(h.door));
+    EXPECT_EQ(h.door.Switches.IdleRelease, release);
+    EXPECT_TRUE(h.door.Switches.WaitForKey);
+    EXPECT_FALSE(DetectAnsi(h.door));
+    EXPECT_EQ(h.door.Switches.IdleRelease, release);
+    EXPECT_TRUE(h.door.Switches.WaitForKey);
   }
 }
 
 TEST(DetectAnsi, BeforeTheLinkStartsSendsNothingAndWaitsNot) {
-  DoorHarness door;
+  DoorHarness h;
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
   LineAttach(fds[0], fds[0], LineKind::kStream, true);
-  EXPECT_FALSE(DetectAnsi());
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
-  LineSendPending();
+  EXPECT_FALSE(DetectAnsi(h.door));
+  EXPECT_EQ(h.door.DoorResult, kResultNotStarted);
+  h.door.line.SendPending();
   char byte;
   EXPECT_EQ(read(fds[1], &byte, 1), -1) << "something was sent";
-  EXPECT_EQ(door.clock.slept_ms(), 0);
-  EXPECT_TRUE(DoorInfo.Switches.IdleRelease);
+  EXPECT_EQ(h.clock.slept_ms(), 0);
+  EXPECT_TRUE(h.door.Switches.IdleRelease);
   close(fds[1]);
 }
 
 TEST(DetectAnsi, CallerWhoHangsUpMeanwhileEndsTheDoor) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerHangsUp();
-  EXPECT_DOOR_EXITS(DetectAnsi(), 0);
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerHangsUp();
+  EXPECT_DOOR_EXITS_ON(h.door, DetectAnsi(h.door), 0);
 }
 
 }  // namespace

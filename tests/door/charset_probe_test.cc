@@ -35,22 +35,22 @@ class Terminals : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
   const TerminalCase& c = GetParam();
-  DoorHarness door;
-  door.charset_auto = true;
-  door.StartRemote();
-  const std::int64_t start = door.clock.MonotonicMs();
+  DoorHarness h;
+  h.charset_auto = true;
+  h.StartRemote();
+  const std::int64_t start = h.clock.MonotonicMs();
   {
-    SlowTerminal terminal(door, c.answer, c.delay_ms);
-    ProbeCharset();
+    SlowTerminal terminal(h, c.answer, c.delay_ms);
+    ProbeCharset(h.door);
   }
-  EXPECT_LE(door.clock.MonotonicMs() - start, c.waited_ms);
-  EXPECT_GE(door.clock.MonotonicMs() - start, c.delay_ms < 1000 ? c.delay_ms : 1000);
-  EXPECT_EQ(door.CallerReceived(), kProbe + kUndo);
-  EXPECT_FALSE(LineCharsetUndecided());
-  DoorWrite(kCorner);
-  EXPECT_EQ(door.CallerReceived(), c.utf8 ? kCornerUtf8 : kCorner);
-  EXPECT_EQ(DoorInfo.Call.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
-  EXPECT_TRUE(DoorInfo.Switches.IdleRelease);
+  EXPECT_LE(h.clock.MonotonicMs() - start, c.waited_ms);
+  EXPECT_GE(h.clock.MonotonicMs() - start, c.delay_ms < 1000 ? c.delay_ms : 1000);
+  EXPECT_EQ(h.CallerReceived(), kProbe + kUndo);
+  EXPECT_FALSE(h.door.line.CharsetUndecided());
+  DoorWrite(h.door, kCorner);
+  EXPECT_EQ(h.CallerReceived(), c.utf8 ? kCornerUtf8 : kCorner);
+  EXPECT_EQ(h.door.Call.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
+  EXPECT_TRUE(h.door.Switches.IdleRelease);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), row == 1 ? kCorner : "") << row;
 }
 
@@ -79,76 +79,76 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
       {"", "\x1b[1;3Rx", true},
   };
   for (const Case& c : cases) {
-    DoorHarness door;
-    door.charset_auto = true;
-    door.StartRemote();
-    ProbeCharset();
-    ASSERT_EQ(DoorInfo.Call.AnswersOwed, 1);
-    door.CallerTypes(c.first);
+    DoorHarness h;
+    h.charset_auto = true;
+    h.StartRemote();
+    ProbeCharset(h.door);
+    ASSERT_EQ(h.door.Call.AnswersOwed, 1);
+    h.CallerTypes(c.first);
     {
-      SlowTerminal terminal(door, c.later, 30);
+      SlowTerminal terminal(h, c.later, 30);
       if (c.poll) {
-        while (!KeyReady()) PollKey();
-        EXPECT_EQ(PollKey(), 'x') << c.first.size();
+        while (!KeyReady(h.door)) PollKey(h.door);
+        EXPECT_EQ(PollKey(h.door), 'x') << c.first.size();
       } else {
-        EXPECT_EQ(GetKey(), 'x') << c.first.size();
+        EXPECT_EQ(GetKey(h.door), 'x') << c.first.size();
       }
     }
-    EXPECT_EQ(DoorInfo.Call.AnswersOwed, 0);
-    door.CallerTypes("\x1b[1;3R");
+    EXPECT_EQ(h.door.Call.AnswersOwed, 0);
+    h.CallerTypes("\x1b[1;3R");
     LinePump();  // the wait's wake-up, which tells the line that more has come
-    EXPECT_TRUE(KeyReady());
-    EXPECT_EQ(GetKey(), 27);
+    EXPECT_TRUE(KeyReady(h.door));
+    EXPECT_EQ(GetKey(h.door), 27);
   }
 }
 
 // The terminal has said nothing yet: its keys are keys, an ESC alone too.
 TEST(ProbeCharset, KeysStillKeysWhileAnAnswerIsOwed) {
-  DoorHarness door;
-  door.charset_auto = true;
-  door.StartRemote();
-  ProbeCharset();
-  door.CallerTypes("\x1b" "a\x1b[A");
-  EXPECT_EQ(GetKey(), 27);
-  EXPECT_EQ(GetKey(), 'a');
-  EXPECT_EQ(GetKey(), 27);
-  EXPECT_EQ(DoorInfo.Call.AnswersOwed, 1);
+  DoorHarness h;
+  h.charset_auto = true;
+  h.StartRemote();
+  ProbeCharset(h.door);
+  h.CallerTypes("\x1b" "a\x1b[A");
+  EXPECT_EQ(GetKey(h.door), 27);
+  EXPECT_EQ(GetKey(h.door), 'a');
+  EXPECT_EQ(GetKey(h.door), 27);
+  EXPECT_EQ(h.door.Call.AnswersOwed, 1);
 }
 
 TEST(ProbeCharset, NothingSentWhereThereIsNoChoice) {
   {
-    DoorHarness door;  // a line whose character set was set
-    door.StartRemote();
-    const std::int64_t slept = door.clock.slept_ms();
-    ProbeCharset();
-    EXPECT_EQ(door.CallerReceived(), "");
-    EXPECT_EQ(door.clock.slept_ms(), slept);
+    DoorHarness h;  // a line whose character set was set
+    h.StartRemote();
+    const std::int64_t slept = h.clock.slept_ms();
+    ProbeCharset(h.door);
+    EXPECT_EQ(h.CallerReceived(), "");
+    EXPECT_EQ(h.clock.slept_ms(), slept);
   }
   {
-    DoorHarness door;  // a probe asked for twice: one is made
-    door.charset_auto = true;
-    door.StartRemote();
-    door.CallerTypes("\x1b[1;2R");
-    ProbeCharset();
-    door.CallerReceived();
-    ProbeCharset();
-    EXPECT_EQ(door.CallerReceived(), "");
+    DoorHarness h;  // a probe asked for twice: one is made
+    h.charset_auto = true;
+    h.StartRemote();
+    h.CallerTypes("\x1b[1;2R");
+    ProbeCharset(h.door);
+    h.CallerReceived();
+    ProbeCharset(h.door);
+    EXPECT_EQ(h.CallerReceived(), "");
   }
   {
-    DoorHarness door;  // a local call
-    door.StartLocal();
-    const std::int64_t slept = door.clock.slept_ms();
-    ProbeCharset();
-    EXPECT_EQ(door.clock.slept_ms(), slept);
+    DoorHarness h;  // a local call
+    h.StartLocal();
+    const std::int64_t slept = h.clock.slept_ms();
+    ProbeCharset(h.door);
+    EXPECT_EQ(h.clock.slept_ms(), slept);
   }
 }
 
 TEST(ProbeCharset, CallerWhoHangsUpMeanwhileEndsTheDoor) {
-  DoorHarness door;
-  door.charset_auto = true;
-  door.StartRemote();
-  door.CallerHangsUp();
-  EXPECT_DOOR_EXITS(ProbeCharset(), 0);
+  DoorHarness h;
+  h.charset_auto = true;
+  h.StartRemote();
+  h.CallerHangsUp();
+  EXPECT_DOOR_EXITS_ON(h.door, ProbeCharset(h.door), 0);
 }
 
 }  // namespace

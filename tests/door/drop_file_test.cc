@@ -31,9 +31,9 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end =
 class DropFileTest : public ::testing::Test {
  protected:
   // Writes the bytes as DORINFO1.DEF and reads them.
-  void Read(const std::string& bytes) {
+  std::uint8_t Read(const std::string& bytes) {
     dir.Write("DORINFO1.DEF", bytes);
-    ReadDropFile(dir.path());
+    return ReadDropFile(h.door, dir.path());
   }
   // The example file with one line replaced.
   void ReadWithLine(int number, const std::string& text) {
@@ -42,31 +42,31 @@ class DropFileTest : public ::testing::Test {
     Read(Join(lines));
   }
 
-  DoorHarness door;
+  DoorHarness h;
   TempDir dir;
 };
 
-void ExpectExampleRead() {
-  EXPECT_EQ(DoorInfo.Caller.BbsName, "The Night Owl");
-  EXPECT_EQ(DoorInfo.Caller.SysopName, "Anne Marie-Smith");
-  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
-  EXPECT_EQ(DoorInfo.Call.BaudRate, 14400);
-  EXPECT_EQ(DoorInfo.Caller.UserName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.Caller.SecondName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.Caller.Location, "Springfield, Il");
-  EXPECT_EQ(DoorInfo.Caller.GraphicsMode, 1);
-  EXPECT_EQ(DoorInfo.Caller.SecurityLevel, 100);
-  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 2700);
+void ExpectExampleRead(const Door& door) {
+  EXPECT_EQ(door.Caller.BbsName, "The Night Owl");
+  EXPECT_EQ(door.Caller.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(door.Call.ComPort, 2);
+  EXPECT_EQ(door.Call.BaudRate, 14400);
+  EXPECT_EQ(door.Caller.UserName, "John O'Brien");
+  EXPECT_EQ(door.Caller.SecondName, "John O'Brien");
+  EXPECT_EQ(door.Caller.Location, "Springfield, Il");
+  EXPECT_EQ(door.Caller.GraphicsMode, 1);
+  EXPECT_EQ(door.Caller.SecurityLevel, 100);
+  EXPECT_EQ(door.Clocks.SecondsLeft, 2700);
 }
 
 TEST_F(DropFileTest, WorkedExampleInEveryLineEndStyle) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
-    DoorInit();
-    DoorInfo.DoorResult = 42;  // success leaves the last result alone
-    Read(Join(kExample, end) + "EXTRA LINE" + end + "MORE" + end);
+    DoorInit(h.door);
+    h.door.DoorResult = 42;  // success leaves the last result alone
+    EXPECT_EQ(Read(Join(kExample, end) + "EXTRA LINE" + end + "MORE" + end), kResultDone);
     SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(end[0]));
-    ExpectExampleRead();
-    EXPECT_EQ(DoorInfo.DoorResult, 42);
+    ExpectExampleRead(h.door);
+    EXPECT_EQ(h.door.DoorResult, 42);
   }
 }
 
@@ -74,33 +74,32 @@ TEST_F(DropFileTest, LastLineWithoutLineEndAndCtrlZAtTheEnd) {
   std::string bytes = Join(kExample);
   bytes.resize(bytes.size() - 2);
   Read(bytes);
-  ExpectExampleRead();
+  ExpectExampleRead(h.door);
 
   Read(Join(kExample).substr(0, bytes.size()) + "\x1a" + "999\r\n");
-  ExpectExampleRead();
+  ExpectExampleRead(h.door);
 }
 
 TEST_F(DropFileTest, NoFileGivesResult9AndChangesNothing) {
-  DoorInfo.Caller.UserName = "Kept";
-  ReadDropFile(dir.path());
-  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  EXPECT_EQ(DoorInfo.Caller.UserName, "Kept");
-  EXPECT_EQ(DoorInfo.Caller.SysopName, "SysOp");
-  EXPECT_EQ(DoorInfo.Call.BaudRate, 0);
-  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);
+  h.door.Caller.UserName = "Kept";
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
+  EXPECT_EQ(h.door.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(h.door.Caller.UserName, "Kept");
+  EXPECT_EQ(h.door.Caller.SysopName, "SysOp");
+  EXPECT_EQ(h.door.Call.BaudRate, 0);
+  EXPECT_EQ(h.door.Clocks.SecondsLeft, 0);
 
   std::filesystem::create_directory(dir.path() + "DORINFO1.DEF");
-  DoorInfo.DoorResult = 0;
-  ReadDropFile(dir.path());
-  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  EXPECT_EQ(DoorInfo.Caller.UserName, "Kept");
+  h.door.DoorResult = 0;
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
+  EXPECT_EQ(h.door.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(h.door.Caller.UserName, "Kept");
 }
 
 TEST_F(DropFileTest, NameIsFoundWhateverItsCase) {
   dir.Write("dorinfo1.def", Join(kExample));
-  ReadDropFile(dir.path());
-  ExpectExampleRead();
-  EXPECT_EQ(DoorInfo.DoorResult, 0);
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultDone);
+  ExpectExampleRead(h.door);
 }
 
 TEST_F(DropFileTest, NodeDropFileNamesTheNode) {
@@ -108,42 +107,41 @@ TEST_F(DropFileTest, NodeDropFileNamesTheNode) {
   std::vector<std::string> node = kExample;
   node[0] = "NODE TWELVE";
   dir.Write("DORINFO12.DEF", Join(node));
-  DoorInfo.Switches.NodeDropFile = true;
-  DoorInfo.Caller.NodeNumber = 12;
-  ReadDropFile(dir.path());
-  EXPECT_EQ(DoorInfo.Caller.BbsName, "Node Twelve");
+  h.door.Switches.NodeDropFile = true;
+  h.door.Caller.NodeNumber = 12;
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultDone);
+  EXPECT_EQ(h.door.Caller.BbsName, "Node Twelve");
 
-  DoorInfo.Caller.NodeNumber = 3;
-  ReadDropFile(dir.path());
-  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
+  h.door.Caller.NodeNumber = 3;
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
 }
 
 TEST_F(DropFileTest, NumberLines) {
-  struct Case { int line; std::string text; std::int32_t& (*field)(); std::int32_t expected; } cases[] = {
-      {4, "COM1", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 1},
-      {4, "COM0", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
-      {4, "COM10", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 1},
-      {4, "COM", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
-      {4, "", []() -> std::int32_t& { return DoorInfo.Call.ComPort; }, 0},
-      {5, "0", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
-      {5, "0 BAUD,N,8,1", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
-      {5, " 2400 BAUD", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
-      {5, "38400", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 38400},
-      {5, "2400BAUD", []() -> std::int32_t& { return DoorInfo.Call.BaudRate; }, 0},
-      {11, "x", []() -> std::int32_t& { return DoorInfo.Caller.SecurityLevel; }, 0},
-      {11, "  250", []() -> std::int32_t& { return DoorInfo.Caller.SecurityLevel; }, 250},
-      {12, "", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
-      {12, "lots", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
-      {12, "-5", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},  // a negative time is no time left
-      {12, "0", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
-      {12, "35791394", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 2147483640},
-      {12, "35791395", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, INT32_MAX},  // no wrap to a negative time
-      {12, "-2147483648", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, 0},
-      {12, "2147483647", []() -> std::int32_t& { return DoorInfo.Clocks.SecondsLeft; }, INT32_MAX},
+  struct Case { int line; std::string text; std::int32_t& (*field)(Door&); std::int32_t expected; } cases[] = {
+      {4, "COM1", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
+      {4, "COM0", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {4, "COM10", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
+      {4, "COM", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {4, "", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {5, "0", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, "0 BAUD,N,8,1", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, " 2400 BAUD", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, "38400", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 38400},
+      {5, "2400BAUD", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {11, "x", [](Door& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 0},
+      {11, "  250", [](Door& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 250},
+      {12, "", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "lots", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "-5", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},  // a negative time is no time left
+      {12, "0", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "35791394", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 2147483640},
+      {12, "35791395", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},  // no wrap to a negative time
+      {12, "-2147483648", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "2147483647", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
-    EXPECT_EQ(c.field(), c.expected) << "line " << c.line << ": " << c.text;
+    EXPECT_EQ(c.field(h.door), c.expected) << "line " << c.line << ": " << c.text;
   }
 }
 
@@ -156,15 +154,15 @@ TEST_F(DropFileTest, MinutesLeftAreClampedWhenRead) {
   } cases[] = {{"-2147483648", 0}, {"-35791395", 0}, {"-5", 0}, {"0", 0}, {"1000", 60000}, {"1001", 59999}, {"2147483647", 59999}};
   for (const auto& c : cases) {
     ReadWithLine(12, c.minutes);
-    DoorInfo.Call.BaudRate = 0;  // a local call
-    StartLinkFromInfo(0);
-    EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds_at_start) << c.minutes;
-    door.clock.Advance(3000);
+    h.door.Call.BaudRate = 0;  // a local call
+    StartLinkFromInfo(h.door, 0);
+    EXPECT_EQ(h.door.Clocks.SecondsLeft, c.seconds_at_start) << c.minutes;
+    h.clock.Advance(3000);
     if (c.seconds_at_start == 0) {
-      EXPECT_DOOR_EXITS(WatchWithoutKey(), 0);
+      EXPECT_DOOR_EXITS_ON(h.door, WatchWithoutKey(h.door), 0);
     } else {
-      WatchWithoutKey();
-      EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
+      WatchWithoutKey(h.door);
+      EXPECT_EQ(h.door.Clocks.SecondsLeft, c.seconds_at_start - 3) << c.minutes;
     }
   }
 }
@@ -175,7 +173,7 @@ TEST_F(DropFileTest, GraphicsModeKeepsTheLow8Bits) {
   };
   for (const Case& c : cases) {
     ReadWithLine(10, c.text);
-    EXPECT_EQ(DoorInfo.Caller.GraphicsMode, c.expected) << c.text;
+    EXPECT_EQ(h.door.Caller.GraphicsMode, c.expected) << c.text;
   }
 }
 
@@ -193,9 +191,9 @@ TEST_F(DropFileTest, NamesAreJoinedAndCutToTheirFields) {
     lines[1] = lines[6] = c.first;
     lines[2] = lines[7] = c.last;
     Read(Join(lines));
-    EXPECT_EQ(DoorInfo.Caller.SysopName, c.expected) << c.first << "|" << c.last;
-    EXPECT_EQ(DoorInfo.Caller.UserName, c.expected) << c.first << "|" << c.last;
-    EXPECT_EQ(DoorInfo.Caller.SecondName, c.expected);
+    EXPECT_EQ(h.door.Caller.SysopName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(h.door.Caller.UserName, c.expected) << c.first << "|" << c.last;
+    EXPECT_EQ(h.door.Caller.SecondName, c.expected);
   }
 }
 
@@ -207,14 +205,14 @@ TEST_F(DropFileTest, LongLinesAreCutAndTheNextFieldStartsOnTheNextLine) {
   lines[8] = "SPRINGFIELD, ILLINOIS, UNITED STATES";
   lines[11] = "45" + std::string(10000, ' ');
   Read(Join(lines));
-  EXPECT_EQ(DoorInfo.Caller.BbsName, "Q" + std::string(34, 'q'));
-  EXPECT_EQ(DoorInfo.Caller.SysopName, "R" + std::string(34, 'r'));
-  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
-  EXPECT_EQ(DoorInfo.Caller.UserName, "John O'Brien");
-  EXPECT_EQ(DoorInfo.Caller.Location, "Springfield, Illinois, United ");
-  EXPECT_EQ(DoorInfo.Caller.Location.size(), 30u);
-  EXPECT_EQ(DoorInfo.Caller.SecurityLevel, 100);
-  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);  // trailing blanks make it no number
+  EXPECT_EQ(h.door.Caller.BbsName, "Q" + std::string(34, 'q'));
+  EXPECT_EQ(h.door.Caller.SysopName, "R" + std::string(34, 'r'));
+  EXPECT_EQ(h.door.Call.ComPort, 2);
+  EXPECT_EQ(h.door.Caller.UserName, "John O'Brien");
+  EXPECT_EQ(h.door.Caller.Location, "Springfield, Illinois, United ");
+  EXPECT_EQ(h.door.Caller.Location.size(), 30u);
+  EXPECT_EQ(h.door.Caller.SecurityLevel, 100);
+  EXPECT_EQ(h.door.Clocks.SecondsLeft, 0);  // trailing blanks make it no number
 }
 
 // Control bytes from the BBS (escape sequences, bells, NUL, form feeds,
@@ -237,41 +235,40 @@ TEST_F(DropFileTest, ControlBytesAreDroppedWhereTheyEnter) {
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);
-    EXPECT_EQ((DoorInfo.Caller.*c.field).str(), c.stored) << "line " << c.line;
+    EXPECT_EQ((h.door.Caller.*c.field).str(), c.stored) << "line " << c.line;
   }
   std::vector<std::string> lines = kExample;
   lines[8] = "\x1b[5mSPRINGFIELD";
   lines[9] = std::string("1\0", 2);
   lines[11] = "4\r5";  // a lone CR ends the line: 4 minutes
   Read(Join(lines));
-  EXPECT_EQ(DoorInfo.Caller.Location, "[5mspringfield");
-  EXPECT_EQ(DoorInfo.Caller.GraphicsMode, 1);
-  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 240);
+  EXPECT_EQ(h.door.Caller.Location, "[5mspringfield");
+  EXPECT_EQ(h.door.Caller.GraphicsMode, 1);
+  EXPECT_EQ(h.door.Clocks.SecondsLeft, 240);
 }
 
 TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
   Read("THE NIGHT OWL\r\nANNE\r\nMARIE-SMITH\r\nCOM2\r\n");
-  EXPECT_EQ(DoorInfo.Caller.BbsName, "The Night Owl");
-  EXPECT_EQ(DoorInfo.Caller.SysopName, "Anne Marie-Smith");
-  EXPECT_EQ(DoorInfo.Call.ComPort, 2);
-  EXPECT_EQ(DoorInfo.Call.BaudRate, 0);
-  EXPECT_EQ(DoorInfo.Caller.UserName, "");
-  EXPECT_EQ(DoorInfo.Caller.Location, "");
-  EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, 0);
+  EXPECT_EQ(h.door.Caller.BbsName, "The Night Owl");
+  EXPECT_EQ(h.door.Caller.SysopName, "Anne Marie-Smith");
+  EXPECT_EQ(h.door.Call.ComPort, 2);
+  EXPECT_EQ(h.door.Call.BaudRate, 0);
+  EXPECT_EQ(h.door.Caller.UserName, "");
+  EXPECT_EQ(h.door.Caller.Location, "");
+  EXPECT_EQ(h.door.Clocks.SecondsLeft, 0);
 
-  Read("");
-  EXPECT_EQ(DoorInfo.Caller.BbsName, "");
-  EXPECT_EQ(DoorInfo.Caller.SysopName, "");
-  EXPECT_EQ(DoorInfo.DoorResult, 0);
+  EXPECT_EQ(Read(""), kResultDone);
+  EXPECT_EQ(h.door.Caller.BbsName, "");
+  EXPECT_EQ(h.door.Caller.SysopName, "");
 }
 
 TEST_F(DropFileTest, AFailingReadEndsTheRun) {
   std::filesystem::create_symlink("/proc/self/mem", dir.path() + "DORINFO1.DEF");
   try {
-    ReadDropFile(dir.path());
+    ReadDropFile(h.door, dir.path());
     ADD_FAILURE() << "a read failure was taken for the end of the file";
   } catch (const CallEnded& e) {
-    EXPECT_NE(DoorFinish(e), 0);
+    EXPECT_NE(DoorFinish(h.door, e), 0);
   }
 }
 

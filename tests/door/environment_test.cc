@@ -43,9 +43,9 @@ class Environments : public ::testing::TestWithParam<EnvironmentCase> {};
 
 TEST_P(Environments, Kind) {
   const EnvironmentCase& c = GetParam();
-  DoorHarness door;
-  DetectEnvironmentFrom(c.answers);
-  EXPECT_EQ(DoorInfo.Machine.MultitaskerKind, c.kind);
+  DoorHarness h;
+  DetectEnvironmentFrom(h.door, c.answers);
+  EXPECT_EQ(h.door.Machine.MultitaskerKind, c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,27 +65,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
 
 TEST(Environment, DoorInitTakesTheHostForPlainDos) {
-  DoorHarness door;  // runs DoorInit
-  EXPECT_EQ(DoorInfo.Machine.MultitaskerKind, kPlainDos);
+  DoorHarness h;  // runs DoorInit
+  EXPECT_EQ(h.door.Machine.MultitaskerKind, kPlainDos);
 }
 
 // One pass of the key wait with nobody typing: the virtual milliseconds it
 // slept. With the release on it sleeps until the seconds clock moves; with
 // it off (the ANSI detection) only about a millisecond.
 TEST(Environment, IdlePassSleepsUntilTheNextTickOnlyWithTheReleaseOn) {
-  DoorHarness door;
-  door.StartRemote();
-  door.clock.Advance(300);
+  DoorHarness h;
+  h.StartRemote();
+  h.clock.Advance(300);
   auto pass = [&] {
-    const auto before = door.clock.MonotonicMs();
-    PollKey();
-    return door.clock.MonotonicMs() - before;
+    const auto before = h.clock.MonotonicMs();
+    PollKey(h.door);
+    return h.clock.MonotonicMs() - before;
   };
-  DoorInfo.Switches.IdleRelease = true;
+  h.door.Switches.IdleRelease = true;
   const auto released = pass();
   EXPECT_GT(released, 1);
   EXPECT_LE(released, 1000);
-  DoorInfo.Switches.IdleRelease = false;
+  h.door.Switches.IdleRelease = false;
   EXPECT_EQ(pass(), 1);
 }
 

@@ -10,48 +10,48 @@
 namespace {
 
 TEST(GetKey, TakesKeysFromEitherSide) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerTypes("r");
-  EXPECT_EQ(GetKey(), 'r');
-  door.LocalTypes("w");
-  EXPECT_EQ(GetKey(), 'w');
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerTypes("r");
+  EXPECT_EQ(GetKey(h.door), 'r');
+  h.LocalTypes("w");
+  EXPECT_EQ(GetKey(h.door), 'w');
 }
 
 TEST(GetKey, NulIsNoKeyAndExtendedKeysArriveAsScanCodes) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerTypes(std::string("\0x", 2));
-  EXPECT_EQ(GetKey(), 'x');
-  door.LocalTypes(std::string("\0;", 2));  // F1
-  EXPECT_EQ(GetKey(), ';');
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerTypes(std::string("\0x", 2));
+  EXPECT_EQ(GetKey(h.door), 'x');
+  h.LocalTypes(std::string("\0;", 2));  // F1
+  EXPECT_EQ(GetKey(h.door), ';');
 }
 
 TEST(GetKey, ReturnsNulBeforeTheLinkStarts) {
-  DoorHarness door;
-  EXPECT_EQ(GetKey(), '\0');
+  DoorHarness h;
+  EXPECT_EQ(GetKey(h.door), '\0');
 }
 
 TEST(PollKey, OnePassWithoutWaiting) {
-  DoorHarness door;
-  door.StartRemote();
-  door.LocalTypes(std::string("\0;", 2));
-  DoorInfo.Clocks.IdleSeconds = 50;
-  EXPECT_EQ(PollKey(), '\0');
-  EXPECT_EQ(PollKey(), ';');
-  EXPECT_EQ(PollKey(), '\0');
-  EXPECT_EQ(DoorInfo.Clocks.IdleSeconds, 0);
-  EXPECT_TRUE(DoorInfo.Switches.WaitForKey);
+  DoorHarness h;
+  h.StartRemote();
+  h.LocalTypes(std::string("\0;", 2));
+  h.door.Clocks.IdleSeconds = 50;
+  EXPECT_EQ(PollKey(h.door), '\0');
+  EXPECT_EQ(PollKey(h.door), ';');
+  EXPECT_EQ(PollKey(h.door), '\0');
+  EXPECT_EQ(h.door.Clocks.IdleSeconds, 0);
+  EXPECT_TRUE(h.door.Switches.WaitForKey);
 }
 
 TEST(FlushInput, DropsTypeAheadOnBothSides) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerTypes("abc");
-  door.LocalTypes("def");
-  EXPECT_TRUE(KeyReady());
-  FlushInput();
-  EXPECT_FALSE(KeyReady());
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerTypes("abc");
+  h.LocalTypes("def");
+  EXPECT_TRUE(KeyReady(h.door));
+  FlushInput(h.door);
+  EXPECT_FALSE(KeyReady(h.door));
 }
 
 struct LineCase {
@@ -67,12 +67,12 @@ class InputLineCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(InputLineCases, EditsAndEchoes) {
   const LineCase& c = GetParam();
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerReceived();
-  door.CallerTypes(c.typed);
-  EXPECT_EQ(InputLine(c.maximum, c.capitals).str(), c.result);
-  EXPECT_EQ(door.CallerReceived(), c.echoed);
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerReceived();
+  h.CallerTypes(c.typed);
+  EXPECT_EQ(InputLine(h.door, c.maximum, c.capitals).str(), c.result);
+  EXPECT_EQ(h.CallerReceived(), c.echoed);
 }
 
 const std::string kAllControl = [] {
@@ -108,24 +108,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(InputLine, StartsFromThePresetWithoutEchoingIt) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerReceived();
-  DoorInfo.Switches.InputPreset = "pre";
-  door.CallerTypes("x\r");
-  EXPECT_EQ(InputLine(10, false).str(), "prex");
-  EXPECT_EQ(door.CallerReceived(), "x");
-  EXPECT_TRUE(DoorInfo.Switches.InputPreset.empty());
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerReceived();
+  h.door.Switches.InputPreset = "pre";
+  h.CallerTypes("x\r");
+  EXPECT_EQ(InputLine(h.door, 10, false).str(), "prex");
+  EXPECT_EQ(h.CallerReceived(), "x");
+  EXPECT_TRUE(h.door.Switches.InputPreset.empty());
 }
 
 TEST(InputLine, EchoCharHidesWhatIsTyped) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerReceived();
-  DoorInfo.Switches.EchoChar = '*';
-  door.CallerTypes("pw\r");
-  EXPECT_EQ(InputLine(10, false).str(), "pw");
-  EXPECT_EQ(door.CallerReceived(), "**");
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerReceived();
+  h.door.Switches.EchoChar = '*';
+  h.CallerTypes("pw\r");
+  EXPECT_EQ(InputLine(h.door, 10, false).str(), "pw");
+  EXPECT_EQ(h.CallerReceived(), "**");
 }
 
 // What real terminals send for keys the door has no use for.
@@ -152,13 +152,13 @@ const char* const kTerminalKeys[] = {
 TEST(GetKey, EveryTerminalKeyIsOneEscWholeOrSplitAtAnyByte) {
   for (const std::string key : kTerminalKeys) {
     for (std::size_t split = 1; split <= key.size(); ++split) {
-      DoorHarness door;
-      door.StartRemote();
-      door.CallerTypes(key.substr(0, split));
+      DoorHarness h;
+      h.StartRemote();
+      h.CallerTypes(key.substr(0, split));
       // The rest comes a moment later, as from a read of its own.
-      SlowTerminal terminal(door, key.substr(split) + "x", 10);
-      EXPECT_EQ(GetKey(), 27) << key.substr(1) << " split at " << split;
-      EXPECT_EQ(GetKey(), 'x') << key.substr(1) << " split at " << split;
+      SlowTerminal terminal(h, key.substr(split) + "x", 10);
+      EXPECT_EQ(GetKey(h.door), 27) << key.substr(1) << " split at " << split;
+      EXPECT_EQ(GetKey(h.door), 'x') << key.substr(1) << " split at " << split;
     }
   }
 }
@@ -178,48 +178,48 @@ TEST(GetKey, EscAloneIsEsc) {
       {"\x1b[" + std::string(100, '1') + "~y", "", "\x1by"},  // overlong: swallowed
   };
   for (const Case& c : cases) {
-    DoorHarness door;
-    door.StartRemote();
-    door.CallerTypes(c.typed);
+    DoorHarness h;
+    h.StartRemote();
+    h.CallerTypes(c.typed);
     std::string keys;
     {
-      SlowTerminal terminal(door, c.later, 60);
-      while (keys.size() < c.keys.size()) keys += GetKey();
+      SlowTerminal terminal(h, c.later, 60);
+      while (keys.size() < c.keys.size()) keys += GetKey(h.door);
     }
     EXPECT_EQ(keys, c.keys) << c.typed.substr(1);
-    EXPECT_FALSE(RemoteKeyReady()) << c.typed.substr(1);
+    EXPECT_FALSE(RemoteKeyReady(h.door)) << c.typed.substr(1);
   }
 }
 
 TEST(GetKey, CallerWhoHangsUpInASequenceEndsTheDoor) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerTypes("\x1b[1");
-  door.CallerHangsUp();
-  EXPECT_DOOR_EXITS(GetKey(), 0);
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerTypes("\x1b[1");
+  h.CallerHangsUp();
+  EXPECT_DOOR_EXITS_ON(h.door, GetKey(h.door), 0);
 }
 
 TEST(PollKey, TakesTheCallersBytesOneByOne) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerTypes("\x1b[A");
-  EXPECT_EQ(PollKey(), 27);
-  EXPECT_EQ(PollKey(), '[');
-  EXPECT_EQ(PollKey(), 'A');
-  EXPECT_EQ(PollKey(), '\0');
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerTypes("\x1b[A");
+  EXPECT_EQ(PollKey(h.door), 27);
+  EXPECT_EQ(PollKey(h.door), '[');
+  EXPECT_EQ(PollKey(h.door), 'A');
+  EXPECT_EQ(PollKey(h.door), '\0');
 }
 
 TEST(InputLine, LocalExtendedKeysTypeNoLetter) {
-  DoorHarness door;
-  door.StartRemote();
-  door.CallerReceived();
+  DoorHarness h;
+  h.StartRemote();
+  h.CallerReceived();
   const std::string nul(1, '\0');
   // Left, F1, Up, PgDn, Del between the letters; a real semicolon stays.
-  door.LocalTypes("a" + nul + "K" + nul + ";" + nul + "H" + "b" + nul + "Q" + nul + "S" + ";\r");
-  EXPECT_EQ(InputLine(20, false).str(), "ab;");
-  EXPECT_EQ(door.CallerReceived(), "ab;");
-  door.LocalTypes(nul + ";");  // outside a line, F1 is still its scan code
-  EXPECT_EQ(GetKey(), ';');
+  h.LocalTypes("a" + nul + "K" + nul + ";" + nul + "H" + "b" + nul + "Q" + nul + "S" + ";\r");
+  EXPECT_EQ(InputLine(h.door, 20, false).str(), "ab;");
+  EXPECT_EQ(h.CallerReceived(), "ab;");
+  h.LocalTypes(nul + ";");  // outside a line, F1 is still its scan code
+  EXPECT_EQ(GetKey(h.door), ';');
 }
 
 }  // namespace

@@ -9,62 +9,71 @@
 namespace {
 
 TEST(StartLink, LocalCallTouchesNoDriverAndDoesNotPause) {
-  DoorHarness door;
-  const auto slept = door.clock.slept_ms();
-  StartLink(0, 0, "A", "A", 100, 1, 0);
-  EXPECT_TRUE(DoorInfo.Call.DoorActive);
-  EXPECT_TRUE(DoorInfo.Call.LinkUp);
-  EXPECT_TRUE(DoorInfo.Switches.LocalBell);
-  EXPECT_EQ(DoorInfo.Call.ComPort, 1);
-  EXPECT_EQ(door.clock.slept_ms(), slept);
+  DoorHarness h;
+  const auto slept = h.clock.slept_ms();
+  EXPECT_EQ(StartLink(h.door, 0, 0, "A", "A", 100, 1, 0), kResultDone);
+  EXPECT_TRUE(h.door.Call.DoorActive);
+  EXPECT_TRUE(h.door.Call.LinkUp);
+  EXPECT_TRUE(h.door.Switches.LocalBell);
+  EXPECT_EQ(h.door.Call.ComPort, 1);
+  EXPECT_EQ(h.clock.slept_ms(), slept);
 }
 
 TEST(StartLink, RemoteCallOpensTheDriverAndPausesASecond) {
-  DoorHarness door;
-  door.StartRemote();
-  EXPECT_FALSE(DoorInfo.Switches.LocalBell);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
-  EXPECT_FALSE(DoorInfo.Call.FossilId.empty());
-  EXPECT_GE(door.clock.slept_ms(), 1000);
+  DoorHarness h;
+  h.StartRemote();
+  EXPECT_FALSE(h.door.Switches.LocalBell);
+  EXPECT_EQ(h.door.DoorResult, kResultDone);
+  EXPECT_FALSE(h.door.Call.FossilId.empty());
+  EXPECT_GE(h.clock.slept_ms(), 1000);
 }
 
 TEST(StartLink, NoLineIsNoDriver) {
-  DoorHarness door;
-  StartLink(1, 2400, "A", "A", 100, 1, 0);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNoDriver);
-  EXPECT_FALSE(DoorInfo.Switches.LocalBell);
+  DoorHarness h;
+  EXPECT_EQ(StartLink(h.door, 1, 2400, "A", "A", 100, 1, 0), kResultNoDriver);
+  EXPECT_EQ(h.door.DoorResult, kResultNoDriver);
+  EXPECT_FALSE(h.door.Switches.LocalBell);
+}
+
+// A gate asked before the start leaves kResultNotStarted in the door: the
+// start answers kResultDone and leaves that code as it was.
+TEST(StartLink, SaysDoneWhateverAnEarlierGateLeft) {
+  DoorHarness h;
+  h.door.DoorResult = kResultNotStarted;
+  EXPECT_EQ(StartLinkFromInfo(h.door, 0), kResultDone);
+  EXPECT_EQ(h.door.DoorResult, kResultNotStarted);
 }
 
 TEST(StartLink, TimeAbove60000IsCut) {
   const std::pair<int, int> cases[] = {{60000, 60000}, {60001, 59999}, {-3, -3}};
   for (const auto& c : cases) {
-    DoorHarness door;
-    StartLink(0, 0, "A", "A", c.first, 1, 0);
-    EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.second);
+    DoorHarness h;
+    StartLink(h.door, 0, 0, "A", "A", c.first, 1, 0);
+    EXPECT_EQ(h.door.Clocks.SecondsLeft, c.second);
   }
 }
 
 TEST(DoorFinish, DrainsPausesAndEndsWithZero) {
-  DoorHarness door;
-  door.StartRemote();
-  const auto slept = door.clock.slept_ms();
-  EXPECT_DOOR_EXITS(throw DoorCallEnded(CallEnd::kQuit), 0);
-  EXPECT_GE(door.clock.slept_ms() - slept, 500);
+  DoorHarness h;
+  h.StartRemote();
+  const auto slept = h.clock.slept_ms();
+  EXPECT_DOOR_EXITS_ON(h.door, throw DoorCallEnded(h.door, CallEnd::kQuit), 0);
+  EXPECT_GE(h.clock.slept_ms() - slept, 500);
 }
 
 TEST(DoorFinish, AfterALostCarrierLeavesTheDriverAlone) {
-  DoorHarness door;
-  door.StartRemote();
-  DoorInfo.Call.LinkUp = false;
-  const auto slept = door.clock.slept_ms();
-  EXPECT_DOOR_EXITS(throw DoorCallEnded(CallEnd::kCarrierLost), 0);
-  EXPECT_EQ(door.clock.slept_ms(), slept);
+  DoorHarness h;
+  h.StartRemote();
+  h.door.Call.LinkUp = false;
+  const auto slept = h.clock.slept_ms();
+  EXPECT_DOOR_EXITS_ON(h.door, throw DoorCallEnded(h.door, CallEnd::kCarrierLost), 0);
+  EXPECT_EQ(h.clock.slept_ms(), slept);
 }
 
 TEST(SetDtr, LoweringHangsUpTheCaller) {
-  DoorHarness door;
-  door.StartRemote();
-  SetDtr(false);
+  DoorHarness h;
+  h.StartRemote();
+  SetDtr(h.door, false);
   EXPECT_FALSE(LineCarrier());
 }
 

@@ -20,8 +20,8 @@ DoorHarness::DoorHarness() {
   KeyboardDetach();
   KeyboardDiscardWaiting();  // keys an earlier test left unread
   LineDetach();
-  ConsoleReset();
-  DoorInit();
+  door.console.Reset();
+  DoorInit(door);
 }
 
 DoorHarness::~DoorHarness() {
@@ -38,13 +38,13 @@ void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   LineCoding coding;
   coding.utf8_auto = charset_auto;
   LineAttachOpened({fds[0], fds[0], LineKind::kStream, true, false}, coding);
-  DoorInfo.Caller.UserName = "John Smith";
-  DoorInfo.Caller.SecondName = "John Smith";
-  StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
+  door.Caller.UserName = "John Smith";
+  door.Caller.SecondName = "John Smith";
+  StartLink(door, 1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
 }
 
 void DoorHarness::StartLocal(std::uint8_t graphics, std::int32_t seconds) {
-  StartLink(0, 0, "John Smith", "John Smith", seconds, graphics, 0);
+  StartLink(door, 0, 0, "John Smith", "John Smith", seconds, graphics, 0);
 }
 
 void DoorHarness::CallerTypes(const std::string& bytes) {
@@ -54,7 +54,7 @@ void DoorHarness::CallerTypes(const std::string& bytes) {
 void DoorHarness::LocalTypes(const std::string& keys) { KeyboardInject(keys); }
 
 std::string DoorHarness::CallerReceived() {
-  LineSendPending();
+  door.line.SendPending();
   std::string out;
   char buf[4096];
   for (;;) {

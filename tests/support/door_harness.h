@@ -51,16 +51,19 @@ class DoorHarness {
   int caller_fd_ = -1;
 };
 
-// Runs a statement that must end the call, then the orderly end; checks the
-// exit code.
-#define EXPECT_DOOR_EXITS(statement, expected_code)                        \
+// Runs a statement that must end the call, then the orderly end on the door
+// (door_in); checks the exit code.
+#define EXPECT_DOOR_EXITS_ON(door_in, statement, expected_code)            \
   do {                                                                     \
     bool exited_ = false;                                                  \
     try {                                                                  \
       statement;                                                           \
     } catch (const CallEnded& e) {                                         \
       exited_ = true;                                                      \
-      EXPECT_EQ(DoorFinish(e), (expected_code));                           \
+      EXPECT_EQ(DoorFinish((door_in), e), (expected_code));                \
     }                                                                      \
     EXPECT_TRUE(exited_) << "the door did not end";                        \
   } while (0)
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+#define EXPECT_DOOR_EXITS(statement, expected_code) EXPECT_DOOR_EXITS_ON(DoorInfo, statement, expected_code)

@@ -27,9 +27,9 @@ void ScriptedCaller::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   caller_fd_ = fds[1];
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
   LineAttach(door_fd_, door_fd_, LineKind::kSocket, false);
-  DoorInfo.Caller.UserName = "John Smith";
-  DoorInfo.Caller.SecondName = "John Smith";
-  StartLink(1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
+  door_.Caller.UserName = "John Smith";
+  door_.Caller.SecondName = "John Smith";
+  StartLink(door_, 1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
 }
 
 ScriptedCaller& ScriptedCaller::When(const std::string& seen, const std::string& keys) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "door/info/door.h"
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 
@@ -86,6 +87,8 @@ class ScriptedCaller : public VirtualClockSource {
   void HangUp();
 
   FakeClock& clock_;
+  // The door it calls: the process's door for now, as the harness's.
+  Door& door_ = DoorInfo;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::size_t searched_from_ = 0;  // where the next step's text is looked for
