@@ -49,17 +49,17 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 
 // A remote call whose output goes nowhere, so the caller's side of every
 // writer runs too.
-void StartDoor() {
+void StartDoor(Door& door) {
   ClockSetSource(&g_clock);
   HostSetManualAttach(true);
-  DoorInit();
+  DoorInit(door);
   int keys[2];
   if (pipe(keys) != 0) std::abort();
   g_caller_keys = keys[1];
   const int sink = open("/dev/null", O_WRONLY);
   if (sink < 0) std::abort();
   LineAttach(keys[0], sink, LineKind::kStream, false);
-  StartLink(1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
+  StartLink(door, 1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
@@ -69,35 +69,37 @@ void WriteFile(const std::string& name, const std::string& bytes) {
   std::fclose(f);
 }
 
-void InPieces(const std::string& text, void (*writer)(const std::string&, int)) {
+void InPieces(Door& door, const std::string& text, std::uint8_t (*writer)(Door&, const std::string&, int)) {
   for (std::size_t at = 0; at < text.size(); at += 255) {
     const std::string piece = text.substr(at, 255);
-    writer(piece, piece.size() % 3);  // some pieces end their line, some two
+    writer(door, piece, piece.size() % 3);  // some pieces end their line, some two
   }
 }
 
 // Everything a display file can leave behind on the local side.
-std::string Snapshot() {
+std::string Snapshot(Door& door, std::uint8_t result) {
+  const Console& console = door.console;
+  const ScreenState& screen = door.Output.Screen;
   std::string s;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
-      s.push_back(static_cast<char>(ConsoleCell(col, row).ch));
-      s.push_back(static_cast<char>(ConsoleCell(col, row).attr));
+      s.push_back(static_cast<char>(console.Cell(col, row).ch));
+      s.push_back(static_cast<char>(console.Cell(col, row).attr));
     }
-  const int values[] = {ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Output.LineCount,
-                        DoorInfo.Output.Screen.CurrentFore, DoorInfo.Output.Screen.CurrentBack, DoorInfo.Output.Screen.BoldOn, DoorInfo.Output.Screen.BlinkOn,
-                        DoorInfo.Output.Screen.SavedCursorX, DoorInfo.Output.Screen.SavedCursorY, DoorInfo.DoorResult};
+  const int values[] = {console.WhereX(),    console.WhereY(),    console.Attr(),       door.Output.LineCount,
+                        screen.CurrentFore,  screen.CurrentBack,  screen.BoldOn,        screen.BlinkOn,
+                        screen.SavedCursorX, screen.SavedCursorY, result};
   for (int v : values) s += std::to_string(v) + ",";
   return s;
 }
 
-void Fresh(std::uint8_t selector) {
-  ConsoleReset();
-  if (selector & 0x40) ConsoleSetWindow(1, 1, 80, 24);
-  DoorInfo.Output.Screen.BoldOn = DoorInfo.Output.Screen.BlinkOn = false;
-  DoorInfo.Output.Screen.SavedCursorX = DoorInfo.Output.Screen.SavedCursorY = 0;
-  DoorInfo.Output.LineCount = 1;
-  DoorInfo.Call.LinkUp = true;
+void Fresh(Door& door, std::uint8_t selector) {
+  door.console.Reset();
+  if (selector & 0x40) door.console.SetWindow(1, 1, 80, 24);
+  door.Output.Screen.BoldOn = door.Output.Screen.BlinkOn = false;
+  door.Output.Screen.SavedCursorX = door.Output.Screen.SavedCursorY = 0;
+  door.Output.LineCount = 1;
+  door.Call.LinkUp = true;
 }
 
 std::string SameLine(const std::string& line) { return line; }
@@ -105,49 +107,48 @@ std::string SameLine(const std::string& line) { return line; }
 // A file shown with the door's own filter is sent first and drawn after;
 // with any other filter it goes line by line through the writers. Both
 // must leave the same screen and counts.
-void ShowBothWays(std::uint8_t selector, std::uint8_t mode) {
-  ShowFileAs("FUZZ.TXT", mode);
-  const std::string direct = Snapshot();
-  Fresh(selector);
-  DoorInfo.Switches.LineFilter = SameLine;
-  ShowFileAs("FUZZ.TXT", mode);
-  DoorInfo.Switches.LineFilter = KeepLine;
-  if (Snapshot() != direct) {
+void ShowBothWays(Door& door, std::uint8_t selector, std::uint8_t mode) {
+  const std::string direct = Snapshot(door, ShowFileAs(door, "FUZZ.TXT", mode));
+  Fresh(door, selector);
+  door.Switches.LineFilter = SameLine;
+  const std::uint8_t result = ShowFileAs(door, "FUZZ.TXT", mode);
+  door.Switches.LineFilter = KeepLine;
+  if (Snapshot(door, result) != direct) {
     std::fprintf(stderr, "sent first and drawn after differs from line by line\n");
     std::abort();
   }
 }
 
-void Run(std::uint8_t selector, const std::string& text) {
+void Run(Door& door, std::uint8_t selector, const std::string& text) {
   static const char* const kExtensions[4] = {"ANS", "AVT", "ASC", "MSG"};
   const std::uint8_t mode = (selector / 4) % 4;
   switch (selector % 4) {
     case 0:
-      DoorInfo.Caller.GraphicsMode = kModeAnsi;
-      InPieces(text, AnsiWriteLn);
+      door.Caller.GraphicsMode = kModeAnsi;
+      InPieces(door, text, AnsiWriteLn);
       break;
     case 1:
-      DoorInfo.Caller.GraphicsMode = kModeAvatar;
-      InPieces(text, AvatarWriteLn);
+      door.Caller.GraphicsMode = kModeAvatar;
+      InPieces(door, text, AvatarWriteLn);
       break;
     case 2:
       WriteFile("FUZZ.TXT", text);
-      DoorInfo.Caller.GraphicsMode = mode;
-      ShowBothWays(selector, mode);
+      door.Caller.GraphicsMode = mode;
+      ShowBothWays(door, selector, mode);
       break;
     default:
       WriteFile(std::string("FUZZ.") + kExtensions[(selector / 16) % 4], text);
-      DoorInfo.Caller.GraphicsMode = mode;
-      ShowDisplayFile("FUZZ");
+      door.Caller.GraphicsMode = mode;
+      ShowDisplayFile(door, "FUZZ");
       std::remove((std::string("FUZZ.") + kExtensions[(selector / 16) % 4]).c_str());
       break;
   }
 }
 
-void CheckCursor() {
+void CheckCursor(const Console& console) {
   int left, top, right, bottom;
-  ConsoleGetWindow(&left, &top, &right, &bottom);
-  const int x = ConsoleWhereX(), y = ConsoleWhereY();
+  console.GetWindow(&left, &top, &right, &bottom);
+  const int x = console.WhereX(), y = console.WhereY();
   if (x < 1 || y < 1 || x > right - left + 1 || y > bottom - top + 1) {
     std::fprintf(stderr, "cursor off the window: %d,%d\n", x, y);
     std::abort();
@@ -159,19 +160,20 @@ void CheckCursor() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/oyez-fuzz-XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-  StartDoor();
+  StartDoor(DoorInfo);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  Fresh(data[0]);
+  Door& door = DoorInfo;
+  Fresh(door, data[0]);
   try {
-    Run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    Run(door, data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   } catch (const CallEnded&) {
     std::fprintf(stderr, "the door ended while drawing\n");
     std::abort();
   }
-  CheckCursor();
+  CheckCursor(door.console);
   return 0;
 }

@@ -24,9 +24,9 @@ struct At {
   int x, y;
 };
 
-void ExpectCursor(At want, const std::string& why) {
-  EXPECT_EQ(ConsoleWhereX(), want.x) << why;
-  EXPECT_EQ(ConsoleWhereY(), want.y) << why;
+void ExpectCursor(const Console& console, At want, const std::string& why) {
+  EXPECT_EQ(console.WhereX(), want.x) << why;
+  EXPECT_EQ(console.WhereY(), want.y) << why;
 }
 
 class Renderer : public ::testing::Test {
@@ -34,16 +34,17 @@ class Renderer : public ::testing::Test {
   // A call in the given mode with the caller on the line; the console and
   // the colour state start fresh.
   void Start(std::uint8_t mode) {
-    door.StartRemote(mode);
-    door.CallerReceived();
+    h.StartRemote(mode);
+    h.CallerReceived();
     Fresh();
   }
-  static void Fresh() {
-    ConsoleReset();
-    DoorInfo.Output.Screen.BoldOn = DoorInfo.Output.Screen.BlinkOn = false;
-    DoorInfo.Output.Screen.SavedCursorX = DoorInfo.Output.Screen.SavedCursorY = 1;
+  void Fresh() {
+    door.console.Reset();
+    door.Output.Screen.BoldOn = door.Output.Screen.BlinkOn = false;
+    door.Output.Screen.SavedCursorX = door.Output.Screen.SavedCursorY = 1;
   }
-  DoorHarness door;
+  DoorHarness h;
+  Door& door = h.door;
 };
 
 // --- Which caller gets which text -----------------------------------------
@@ -59,75 +60,76 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
       {kModeAnsi, true, kResultWrongMode},   {7, true, kResultDone},
   };
   for (const Case& c : cases) {
-    DoorHarness h;
-    h.StartRemote(c.mode);
-    h.CallerReceived();
-    ConsoleReset();
-    if (c.avatar) AvatarWriteLn("\x16\x08\x05\x05Hi", 2);
-    else AnsiWriteLn(Esc("5;5HHi"), 2);
+    DoorHarness call;
+    call.StartRemote(c.mode);
+    call.CallerReceived();
+    call.door.console.Reset();
+    const std::uint8_t result = c.avatar ? AvatarWriteLn(call.door, "\x16\x08\x05\x05Hi", 2)
+                                         : AnsiWriteLn(call.door, Esc("5;5HHi"), 2);
     const std::string why = "mode " + std::to_string(c.mode) + (c.avatar ? " avatar" : " ansi");
-    EXPECT_EQ(DoorInfo.DoorResult, c.result) << why;
-    EXPECT_EQ(h.CallerReceived(), "") << why;
+    EXPECT_EQ(result, c.result) << why;
+    EXPECT_EQ(call.door.DoorResult, c.result) << why;
+    EXPECT_EQ(call.CallerReceived(), "") << why;
     EXPECT_EQ(DoorHarness::Row(1), "") << why;
-    ExpectCursor({1, 1}, why);
+    ExpectCursor(call.door.console, {1, 1}, why);
   }
 }
 
 TEST_F(Renderer, NothingBeforeTheDoorStarts) {
-  DoorInfo.Caller.GraphicsMode = kModeAnsi;
-  AnsiWriteLn("Hi", 1);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  door.Caller.GraphicsMode = kModeAnsi;
+  EXPECT_EQ(AnsiWriteLn(door, "Hi", 1), kResultNotStarted);
+  EXPECT_EQ(door.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
 }
 
 TEST_F(Renderer, CallerGetsTheRawTextAndLineEnds) {
   Start(kModeAnsi);
   const std::string ansi = "gone" + Esc("2J") + Esc("1;31mRed") + "\x07";
-  AnsiWriteLn(ansi, 2);
-  EXPECT_EQ(door.CallerReceived(), ansi + "\r\n\r\n");
+  AnsiWriteLn(door, ansi, 2);
+  EXPECT_EQ(h.CallerReceived(), ansi + "\r\n\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "Red");
-  EXPECT_EQ(ConsoleCell(1, 1).attr, 12);
-  ExpectCursor({1, 3}, "two line ends after the text");
+  EXPECT_EQ(door.console.Cell(1, 1).attr, 12);
+  ExpectCursor(door.console, {1, 3}, "two line ends after the text");
 
   DoorHarness avt;
   avt.StartRemote(kModeAvatar);
   avt.CallerReceived();
   Fresh();
   const std::string avatar = Bytes({25, '=', 4, 22, 1, 0x1e, 'x'});
-  AvatarWriteLn(avatar, 1);
+  EXPECT_EQ(AvatarWriteLn(avt.door, avatar, 1), kResultDone);
   EXPECT_EQ(avt.CallerReceived(), avatar + "\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "====x");
-  ExpectCursor({1, 2}, "one line end");
+  ExpectCursor(avt.door.console, {1, 2}, "one line end");
 }
 
 TEST_F(Renderer, LocalOutputOffDrawsNothingButTheCallerStillGetsIt) {
   Start(kModeAnsi);
-  DoorInfo.Switches.LocalOutput = false;
-  AnsiWriteLn(Esc("10;10HX"), 1);
-  DoorInfo.Switches.LocalOutput = true;
-  EXPECT_EQ(door.CallerReceived(), Esc("10;10HX") + "\r\n");
-  EXPECT_EQ(ConsoleCell(10, 10).ch, ' ');
-  ExpectCursor({1, 1}, "no local line end either");
+  door.Switches.LocalOutput = false;
+  AnsiWriteLn(door, Esc("10;10HX"), 1);
+  door.Switches.LocalOutput = true;
+  EXPECT_EQ(h.CallerReceived(), Esc("10;10HX") + "\r\n");
+  EXPECT_EQ(door.console.Cell(10, 10).ch, ' ');
+  ExpectCursor(door.console, {1, 1}, "no local line end either");
 }
 
 TEST_F(Renderer, TextIsCutAt255Bytes) {
   Start(kModeAnsi);
   const std::string text = std::string(254, 'a') + "bc";
-  AnsiWriteLn(text, 0);
-  EXPECT_EQ(door.CallerReceived(), std::string(254, 'a') + "b");
-  ExpectCursor({256 - 240, 4}, "255 glyphs drawn");
+  AnsiWriteLn(door, text, 0);
+  EXPECT_EQ(h.CallerReceived(), std::string(254, 'a') + "b");
+  ExpectCursor(door.console, {256 - 240, 4}, "255 glyphs drawn");
 }
 
 TEST_F(Renderer, BellInsideTheTextRingsLocallyDuringARemoteCall) {
   Start(kModeAnsi);
-  ASSERT_FALSE(DoorInfo.Switches.LocalBell);
-  const unsigned before = ConsoleBellCount();
-  AnsiWriteLn("a\x07", 0);
-  door.CallerReceived();
+  ASSERT_FALSE(door.Switches.LocalBell);
+  const unsigned before = door.console.BellCount();
+  AnsiWriteLn(door, "a\x07", 0);
+  h.CallerReceived();
   DoorHarness avt;
   avt.StartRemote(kModeAvatar);
-  AvatarWriteLn("b\x07", 0);
-  EXPECT_EQ(ConsoleBellCount(), before + 2);
+  AvatarWriteLn(avt.door, "b\x07", 0);
+  EXPECT_EQ(door.console.BellCount(), before + 2);
 }
 
 // --- ANSI cursor codes -------------------------------------------------------
@@ -166,9 +168,9 @@ TEST_F(Renderer, AnsiCursorCodes) {
   Start(kModeAnsi);
   for (const Case& c : cases) {
     Fresh();
-    ConsoleGotoXY(c.from.x, c.from.y);
-    AnsiWriteLn(c.text, 0);
-    ExpectCursor(c.to, "ESC" + c.text.substr(1));
+    door.console.GotoXY(c.from.x, c.from.y);
+    AnsiWriteLn(door, c.text, 0);
+    ExpectCursor(door.console, c.to, "ESC" + c.text.substr(1));
     EXPECT_EQ(DoorHarness::Row(c.from.y), "") << "nothing drawn for ESC" << c.text.substr(1);
   }
 }
@@ -177,14 +179,14 @@ TEST_F(Renderer, AnsiClearCodes) {
   Start(kModeAnsi);
   for (const char* j : {"2J", "J", "0J", "1J"}) {
     Fresh();
-    AnsiWriteLn("top", 0);
-    ConsoleGotoXY(10, 20);
-    AnsiWriteLn("bottom" + Esc(j) + "C", 0);
+    AnsiWriteLn(door, "top", 0);
+    door.console.GotoXY(10, 20);
+    AnsiWriteLn(door, "bottom" + Esc(j) + "C", 0);
     EXPECT_EQ(DoorHarness::Row(1), "C") << j;
     EXPECT_EQ(DoorHarness::Row(20), "") << j;
   }
   Fresh();
-  AnsiWriteLn("ABCDEF" + Esc("1;3H") + Esc("1K") + "\r\nnext", 0);
+  AnsiWriteLn(door, "ABCDEF" + Esc("1;3H") + Esc("1K") + "\r\nnext", 0);
   EXPECT_EQ(DoorHarness::Row(1), "AB");
   EXPECT_EQ(DoorHarness::Row(2), "next");
 }
@@ -206,23 +208,23 @@ TEST_F(Renderer, UnfinishedCodesAreShownAsCharacters) {
   Start(kModeAnsi);
   for (const Case& c : cases) {
     Fresh();
-    AnsiWriteLn(c.text, 0);
+    AnsiWriteLn(door, c.text, 0);
     EXPECT_EQ(DoorHarness::Row(1), c.row1) << "text ESC" << c.text.substr(1);
   }
 }
 
 TEST_F(Renderer, LongParametersStayWithinTheText) {
   Start(kModeAnsi);
-  AnsiWriteLn(Esc(std::string(250, '9')) + "m", 0);  // 10^250 - 1 = 255 mod 256: no effect
-  EXPECT_EQ(ConsoleAttr(), 7);
-  AnsiWriteLn(Esc(std::string(252, ';')) + "m", 0);
-  EXPECT_EQ(ConsoleAttr(), 7);
-  AnsiWriteLn(Esc("1;" + std::string(248, '0') + "44m"), 0);  // 44 after all the zeros
-  EXPECT_EQ(ConsoleAttr(), 16 + 15);
+  AnsiWriteLn(door, Esc(std::string(250, '9')) + "m", 0);  // 10^250 - 1 = 255 mod 256: no effect
+  EXPECT_EQ(door.console.Attr(), 7);
+  AnsiWriteLn(door, Esc(std::string(252, ';')) + "m", 0);
+  EXPECT_EQ(door.console.Attr(), 7);
+  AnsiWriteLn(door, Esc("1;" + std::string(248, '0') + "44m"), 0);  // 44 after all the zeros
+  EXPECT_EQ(door.console.Attr(), 16 + 15);
   Fresh();
-  AnsiWriteLn(Esc(std::string(253, '7')), 0);  // never finished: drawn, cut at 255
-  EXPECT_EQ(ConsoleWhereY(), 4);
-  EXPECT_EQ(ConsoleWhereX(), 256 - 240);
+  AnsiWriteLn(door, Esc(std::string(253, '7')), 0);  // never finished: drawn, cut at 255
+  EXPECT_EQ(door.console.WhereY(), 4);
+  EXPECT_EQ(door.console.WhereX(), 256 - 240);
 }
 
 // --- ANSI colour ---------------------------------------------------------------
@@ -256,29 +258,30 @@ TEST_F(Renderer, AnsiColourCodes) {
   Start(kModeAnsi);
   for (const Case& c : cases) {
     Fresh();
-    AnsiWriteLn(Esc(c.codes) + "mX", 0);
+    AnsiWriteLn(door, Esc(c.codes) + "mX", 0);
     const std::string why = "codes " + c.codes;
-    EXPECT_EQ(ConsoleCell(1, 1).ch, 'X') << why;
-    EXPECT_EQ(ConsoleCell(1, 1).attr, c.attr) << why;
-    EXPECT_EQ(ConsoleAttr(), c.attr) << why;
-    EXPECT_EQ(DoorInfo.Output.Screen.BoldOn, c.bold) << why;
-    EXPECT_EQ(DoorInfo.Output.Screen.BlinkOn, c.blink) << why;
+    EXPECT_EQ(door.console.Cell(1, 1).ch, 'X') << why;
+    EXPECT_EQ(door.console.Cell(1, 1).attr, c.attr) << why;
+    EXPECT_EQ(door.console.Attr(), c.attr) << why;
+    EXPECT_EQ(door.Output.Screen.BoldOn, c.bold) << why;
+    EXPECT_EQ(door.Output.Screen.BlinkOn, c.blink) << why;
   }
 }
 
 TEST_F(Renderer, ColourBuildsOnTheLocalAttribute) {
   Start(kModeAnsi);
-  ConsoleSetAttr(16 * 4 + 14);  // yellow on red, set by the door
-  AnsiWriteLn(Esc("32m"), 0);
-  EXPECT_EQ(ConsoleAttr(), 16 * 4 + 2);
+  door.console.SetAttr(16 * 4 + 14);  // yellow on red, set by the door
+  AnsiWriteLn(door, Esc("32m"), 0);
+  EXPECT_EQ(door.console.Attr(), 16 * 4 + 2);
   // The bold bit that the renderer added is taken off before a new colour.
-  AnsiWriteLn(Esc("1m") + Esc("37m"), 0);
-  EXPECT_EQ(ConsoleAttr(), 16 * 4 + 15);
+  AnsiWriteLn(door, Esc("1m") + Esc("37m"), 0);
+  EXPECT_EQ(door.console.Attr(), 16 * 4 + 15);
 }
 
 TEST(MoveCursor, DirectionsAndTheBadOne) {
-  DoorHarness door;
-  door.StartLocal(kModeAnsi);
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartLocal(kModeAnsi);
   struct Case {
     char direction;
     std::uint8_t count;
@@ -288,16 +291,16 @@ TEST(MoveCursor, DirectionsAndTheBadOne) {
       {'L', 39, {1, 12}}, {'l', 90, {1, 12}},  {'R', 40, {80, 12}}, {'r', 0, {40, 12}},
   };
   for (const Case& c : cases) {
-    ConsoleGotoXY(40, 12);
-    DoorInfo.DoorResult = kResultDone;
-    MoveCursor(c.count, c.direction);
-    ExpectCursor(c.to, std::string(1, c.direction) + std::to_string(c.count));
-    EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
+    door.console.GotoXY(40, 12);
+    door.DoorResult = kResultDone;
+    MoveCursor(door, c.count, c.direction);
+    ExpectCursor(door.console, c.to, std::string(1, c.direction) + std::to_string(c.count));
+    EXPECT_EQ(door.DoorResult, kResultDone);
   }
-  ConsoleGotoXY(40, 12);
-  MoveCursor(1, 'X');
-  EXPECT_EQ(DoorInfo.DoorResult, kResultBadDirection);
-  ExpectCursor({40, 12}, "bad direction");
+  door.console.GotoXY(40, 12);
+  MoveCursor(door, 1, 'X');
+  EXPECT_EQ(door.DoorResult, kResultBadDirection);
+  ExpectCursor(door.console, {40, 12}, "bad direction");
 }
 
 // --- AVATAR ------------------------------------------------------------------
@@ -337,28 +340,28 @@ TEST_F(Renderer, AvatarCodes) {
   Start(kModeAvatar);
   for (const Case& c : cases) {
     Fresh();
-    ConsoleGotoXY(c.from.x, c.from.y);
-    AvatarWriteLn(c.text, 0);
+    door.console.GotoXY(c.from.x, c.from.y);
+    AvatarWriteLn(door, c.text, 0);
     const std::string why = "case starting " + std::to_string(c.text.size()) + " bytes, byte " +
                             std::to_string(static_cast<unsigned char>(c.text[0]));
-    ExpectCursor(c.to, why);
+    ExpectCursor(door.console, c.to, why);
     EXPECT_EQ(DoorHarness::Row(c.from.y), c.row) << why;
-    EXPECT_EQ(ConsoleAttr(), c.attr) << why;
+    EXPECT_EQ(door.console.Attr(), c.attr) << why;
   }
 }
 
 TEST_F(Renderer, AvatarClearAndBlink) {
   Start(kModeAvatar);
-  AvatarWriteLn("junk\x0cX", 0);
+  AvatarWriteLn(door, "junk\x0cX", 0);
   EXPECT_EQ(DoorHarness::Row(1), "X");
-  EXPECT_EQ(ConsoleCell(1, 1).attr, 3);
-  EXPECT_EQ(ConsoleCell(2, 1).attr, 3);  // cleared in the new attribute
+  EXPECT_EQ(door.console.Cell(1, 1).attr, 3);
+  EXPECT_EQ(door.console.Cell(2, 1).attr, 3);  // cleared in the new attribute
 
   Fresh();
-  ConsoleSetAttr(0x8f);
-  AvatarWriteLn(Bytes({22, 2}), 0);
-  EXPECT_EQ(ConsoleAttr(), 0x8f);  // already blinking
-  EXPECT_TRUE(DoorInfo.Output.Screen.BlinkOn);
+  door.console.SetAttr(0x8f);
+  AvatarWriteLn(door, Bytes({22, 2}), 0);
+  EXPECT_EQ(door.console.Attr(), 0x8f);  // already blinking
+  EXPECT_TRUE(door.Output.Screen.BlinkOn);
 }
 
 // --- Any bytes at all ----------------------------------------------------------
@@ -376,21 +379,22 @@ std::string RandomText(std::mt19937& rng) {
 
 TEST_F(Renderer, RandomBytesKeepTheCursorOnScreen) {
   for (std::uint8_t mode : {kModeAnsi, kModeAvatar}) {
-    DoorHarness h;
-    h.StartRemote(mode);
+    DoorHarness call;
+    Door& door = call.door;
+    call.StartRemote(mode);
     std::mt19937 rng(20240601u + mode);
     for (int i = 0; i < 3000; ++i) {
       const std::string text = RandomText(rng);
       std::uniform_int_distribution<int> ends(-1, 2);
       const int line_ends = ends(rng);
-      if (mode == kModeAnsi) AnsiWriteLn(text, line_ends);
-      else AvatarWriteLn(text, line_ends);
-      ASSERT_GE(ConsoleWhereX(), 1) << "mode " << int(mode) << " round " << i;
-      ASSERT_LE(ConsoleWhereX(), kScreenCols) << "mode " << int(mode) << " round " << i;
-      ASSERT_GE(ConsoleWhereY(), 1) << "mode " << int(mode) << " round " << i;
-      ASSERT_LE(ConsoleWhereY(), kScreenRows) << "mode " << int(mode) << " round " << i;
+      if (mode == kModeAnsi) AnsiWriteLn(door, text, line_ends);
+      else AvatarWriteLn(door, text, line_ends);
+      ASSERT_GE(door.console.WhereX(), 1) << "mode " << int(mode) << " round " << i;
+      ASSERT_LE(door.console.WhereX(), kScreenCols) << "mode " << int(mode) << " round " << i;
+      ASSERT_GE(door.console.WhereY(), 1) << "mode " << int(mode) << " round " << i;
+      ASSERT_LE(door.console.WhereY(), kScreenRows) << "mode " << int(mode) << " round " << i;
       const std::size_t sent = text.size() < 255 ? text.size() : 255;
-      ASSERT_EQ(h.CallerReceived().size(), sent + 2 * static_cast<std::size_t>(line_ends > 0 ? line_ends : 0))
+      ASSERT_EQ(call.CallerReceived().size(), sent + 2 * static_cast<std::size_t>(line_ends > 0 ? line_ends : 0))
           << "mode " << int(mode) << " round " << i;
     }
   }
@@ -403,8 +407,9 @@ namespace {
 // Another program's use: a console and a terminal state of its own, and
 // nothing of the door set up.
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
-  ConsoleReset();
-  const ScreenState door_screen = DoorInfo.Output.Screen;
+  Door& door = DoorInfo;
+  door.console.Reset();
+  const ScreenState door_screen = door.Output.Screen;
   Console console;
   ScreenState screen;
   LocalRenderer renderer(console, screen);
@@ -419,10 +424,19 @@ TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
   renderer.DrawAvatar(avatar.data(), avatar.size());
   EXPECT_EQ(console.Cell(4, 1).attr, 0x1E);
   EXPECT_FALSE(renderer.Move(1, 'X'));
-  EXPECT_EQ(ConsoleRowBytes(1), std::string(kScreenCols, ' ')) << "the sysop's console is left alone";
-  EXPECT_EQ(ConsoleRowBytes(5), std::string(kScreenCols, ' '));
-  EXPECT_EQ(DoorInfo.Output.Screen.BoldOn, door_screen.BoldOn);
-  EXPECT_EQ(DoorInfo.Output.Screen.SavedCursorX, door_screen.SavedCursorX);
+  // Plain text as a door draws it: its bells rung only when asked for.
+  for (bool bells : {false, true}) {
+    console.Reset();
+    const unsigned rung = console.BellCount();
+    DrawLocally(renderer, bells, kModePlain, "a\ab", 3, 1);
+    EXPECT_EQ(console.RowBytes(1).substr(0, 3), "ab ") << bells;
+    EXPECT_EQ(console.BellCount() - rung, bells ? 1u : 0u);
+    EXPECT_EQ(console.WhereY(), 2) << "the line end";
+  }
+  EXPECT_EQ(door.console.RowBytes(1), std::string(kScreenCols, ' ')) << "the sysop's console is left alone";
+  EXPECT_EQ(door.console.RowBytes(5), std::string(kScreenCols, ' '));
+  EXPECT_EQ(door.Output.Screen.BoldOn, door_screen.BoldOn);
+  EXPECT_EQ(door.Output.Screen.SavedCursorX, door_screen.SavedCursorX);
 }
 
 }  // namespace

@@ -17,15 +17,16 @@ struct ColourStep {
 class ColourCodes : public ::testing::Test {
  protected:
   void Run(std::uint8_t mode, std::initializer_list<ColourStep> steps) {
-    door.StartRemote(mode);
-    door.CallerReceived();
+    h.StartRemote(mode);
+    h.CallerReceived();
     for (const ColourStep& s : steps) {
-      if (s.attr < 0) SetBackground(static_cast<std::uint8_t>(s.background));
-      else SetColor(static_cast<std::uint8_t>(s.attr));
-      EXPECT_EQ(door.CallerReceived(), std::string("\x1b[") + s.sent) << "after attr " << s.attr;
+      if (s.attr < 0) SetBackground(door, static_cast<std::uint8_t>(s.background));
+      else SetColor(door, static_cast<std::uint8_t>(s.attr));
+      EXPECT_EQ(h.CallerReceived(), std::string("\x1b[") + s.sent) << "after attr " << s.attr;
     }
   }
-  DoorHarness door;
+  DoorHarness h;
+  Door& door = h.door;
 };
 
 TEST_F(ColourCodes, AnsiSendsOnlyWhatChanged) {
@@ -44,32 +45,32 @@ TEST_F(ColourCodes, AnsiFirstColourZeroAndFirstBackground) {
   DoorHarness other;
   other.StartRemote(kModeAnsi);
   other.CallerReceived();
-  SetBackground(1);
+  SetBackground(other.door, 1);
   EXPECT_EQ(other.CallerReceived(), "\x1b[44m");
-  EXPECT_EQ(ConsoleAttr(), 16);
+  EXPECT_EQ(other.door.console.Attr(), 16);
 }
 
 TEST_F(ColourCodes, AvatarSendsAttributeBytesAndBlink) {
-  door.StartRemote(kModeAvatar);
-  door.CallerReceived();
-  SetColor(30);
-  EXPECT_EQ(door.CallerReceived(), std::string("\x16\x01\x1e", 3));
-  SetColor(139);
-  EXPECT_EQ(door.CallerReceived(), std::string("\x16\x01\x0b\x16\x02", 5));
-  EXPECT_EQ(ConsoleAttr(), 139);
+  h.StartRemote(kModeAvatar);
+  h.CallerReceived();
+  SetColor(door, 30);
+  EXPECT_EQ(h.CallerReceived(), std::string("\x16\x01\x1e", 3));
+  SetColor(door, 139);
+  EXPECT_EQ(h.CallerReceived(), std::string("\x16\x01\x0b\x16\x02", 5));
+  EXPECT_EQ(door.console.Attr(), 139);
 }
 
 TEST_F(ColourCodes, PlainCallerGetsNothingAndKeepsLocalColour) {
-  door.StartRemote(kModePlain);
-  door.CallerReceived();
-  ConsoleSetAttr(7);
-  SetColor(12);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultWrongMode);
-  EXPECT_EQ(ConsoleAttr(), 7);
-  DoorGotoXY(5, 5);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultWrongMode);
-  EXPECT_EQ(door.CallerReceived(), "");
-  EXPECT_EQ(ConsoleWhereX(), 1);
+  h.StartRemote(kModePlain);
+  h.CallerReceived();
+  door.console.SetAttr(7);
+  SetColor(door, 12);
+  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(door.console.Attr(), 7);
+  DoorGotoXY(door, 5, 5);
+  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(h.CallerReceived(), "");
+  EXPECT_EQ(door.console.WhereX(), 1);
 }
 
 TEST_F(ColourCodes, ClearScreenAndGotoPerMode) {
@@ -87,24 +88,24 @@ TEST_F(ColourCodes, ClearScreenAndGotoPerMode) {
     DoorHarness d;
     d.StartRemote(c.mode);
     d.CallerReceived();
-    ConsoleWrite("junk");
-    ClearScreen();
+    d.door.console.WriteBytes("junk", 4);
+    ClearScreen(d.door);
     EXPECT_EQ(d.CallerReceived(), c.clear) << int(c.mode);
     EXPECT_EQ(DoorHarness::Row(1), "") << "local screen is cleared in every mode";
-    DoorGotoXY(1, 17);
+    DoorGotoXY(d.door, 1, 17);
     EXPECT_EQ(d.CallerReceived(), c.go) << int(c.mode);
-    SetColor(12);
+    SetColor(d.door, 12);
     if (c.mode == 3) {
       EXPECT_EQ(d.CallerReceived(), "");
-      EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
+      EXPECT_EQ(d.door.DoorResult, kResultDone);
     }
   }
 }
 
 TEST_F(ColourCodes, NothingBeforeTheLinkStarts) {
-  SetColor(12);
-  ClearScreen();
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  SetColor(door, 12);
+  ClearScreen(door);
+  EXPECT_EQ(door.DoorResult, kResultNotStarted);
 }
 
 }  // namespace

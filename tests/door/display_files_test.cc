@@ -55,14 +55,15 @@ class DisplayFiles : public ::testing::Test {
   ~DisplayFiles() override { std::filesystem::current_path(old_dir_); }
 
   void Start(std::uint8_t mode) {
-    door.StartRemote(mode);
-    door.CallerReceived();
-    ConsoleReset();
-    DoorInfo.Switches.LineFilter = RecordLine;
+    h.StartRemote(mode);
+    h.CallerReceived();
+    door.console.Reset();
+    door.Switches.LineFilter = RecordLine;
   }
   void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
 
-  DoorHarness door;
+  DoorHarness h;
+  Door& door = h.door;
 
  private:
   TempDir dir_;
@@ -92,13 +93,14 @@ TEST_F(DisplayFiles, SearchOrderByGraphicsMode) {
     for (const char* ext : {"ANS", "AVT", "ASC", "MSG"})
       std::filesystem::remove(std::string("OYEZMENU.") + ext);
     for (const std::string& ext : c.present) Write("OYEZMENU." + ext, "form " + ext);
-    DoorHarness h;
-    h.StartRemote(c.mode);
-    h.CallerReceived();
-    ShowDisplayFile("OYEZMENU");
+    DoorHarness call;
+    call.StartRemote(c.mode);
+    call.CallerReceived();
+    const std::uint8_t result = ShowDisplayFile(call.door, "OYEZMENU");
     const std::string why = "mode " + std::to_string(c.mode) + ", wanted " + c.shown;
-    EXPECT_EQ(h.CallerReceived(), c.shown.empty() ? "" : "form " + c.shown) << why;
-    EXPECT_EQ(DoorInfo.DoorResult, c.shown.empty() ? kResultFileNotFound : kResultDone) << why;
+    EXPECT_EQ(call.CallerReceived(), c.shown.empty() ? "" : "form " + c.shown) << why;
+    EXPECT_EQ(result, c.shown.empty() ? kResultFileNotFound : kResultDone) << why;
+    EXPECT_EQ(call.door.DoorResult, result) << why;
   }
 }
 
@@ -106,57 +108,68 @@ TEST_F(DisplayFiles, NamesAreCutAtTheDotAndMatchedCaseBlind) {
   Start(kModeAnsi);
   Write("OYEZ.DAT", "record");
   Write("oyez.ans", "ansi form");
-  ShowDisplayFile("OYEZ.DAT");
-  EXPECT_EQ(door.CallerReceived(), "ansi form");
-  ShowDisplayFile("oyez.x.y");
-  EXPECT_EQ(door.CallerReceived(), "ansi form");
+  ShowDisplayFile(door, "OYEZ.DAT");
+  EXPECT_EQ(h.CallerReceived(), "ansi form");
+  ShowDisplayFile(door, "oyez.x.y");
+  EXPECT_EQ(h.CallerReceived(), "ansi form");
 }
 
 TEST_F(DisplayFiles, ADirectoryIsNotAFile) {
   Start(kModeAnsi);
   std::filesystem::create_directory("OYEZMENU.ANS");
   Write("OYEZMENU.ASC", "plain");
-  ShowDisplayFile("OYEZMENU");
-  EXPECT_EQ(door.CallerReceived(), "plain");
-  ShowFileAs("OYEZMENU.ANS", kModeAnsi);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  ShowFileAs("NOSUCH.ANS", kModeAnsi);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultFileNotFound);
-  EXPECT_EQ(door.CallerReceived(), "");
+  ShowDisplayFile(door, "OYEZMENU");
+  EXPECT_EQ(h.CallerReceived(), "plain");
+  EXPECT_EQ(ShowFileAs(door, "OYEZMENU.ANS", kModeAnsi), kResultFileNotFound);
+  EXPECT_EQ(ShowFileAs(door, "NOSUCH.ANS", kModeAnsi), kResultFileNotFound);
+  EXPECT_EQ(door.DoorResult, kResultFileNotFound);
+  EXPECT_EQ(h.CallerReceived(), "");
 }
 
 TEST_F(DisplayFiles, UnknownGraphicsModeShowsNothingAndLeavesTheResult) {
   Start(5);
   Write("OYEZMENU.ASC", "plain");
-  DoorInfo.DoorResult = kResultWrongMode;
-  ShowDisplayFile("OYEZMENU");
-  EXPECT_EQ(DoorInfo.DoorResult, kResultWrongMode);
-  EXPECT_EQ(door.CallerReceived(), "");
+  door.DoorResult = kResultWrongMode;
+  EXPECT_EQ(ShowDisplayFile(door, "OYEZMENU"), kResultDone);
+  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(h.CallerReceived(), "");
+}
+
+TEST_F(DisplayFiles, CodesTheCallerDoesNotTakeAreShownNowhere) {
+  Start(kModePlain);
+  Write("CODES.ANS", "one\r\ntwo");
+  Write("EMPTY.ANS", "");
+  EXPECT_EQ(ShowFileAs(door, "CODES.ANS", kModeAnsi), kResultWrongMode);
+  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(ShowFileAs(door, "EMPTY.ANS", kModeAnsi), kResultDone) << "no line for the writer to refuse";
+  EXPECT_EQ(h.CallerReceived(), "");
+  EXPECT_EQ(DoorHarness::Row(1), "");
 }
 
 TEST_F(DisplayFiles, FallbackFormsAreShownAsPlainText) {
   Start(kModeAnsi);
   const std::string text = "\x1b[31mred";
   Write("OYEZMENU.ASC", text);
-  ShowDisplayFile("OYEZMENU");
-  EXPECT_EQ(door.CallerReceived(), text);
+  ShowDisplayFile(door, "OYEZMENU");
+  EXPECT_EQ(h.CallerReceived(), text);
   EXPECT_EQ(DoorHarness::Row(1), text);  // the console shows the code as it stands
-  EXPECT_EQ(ConsoleCell(6, 1).attr, 7);
+  EXPECT_EQ(door.console.Cell(6, 1).attr, 7);
 }
 
 TEST_F(DisplayFiles, ShowFileTakesTheExactNameInTheCallersMode) {
   Start(kModeAnsi);
   Write("OYEZ.DAT", "\x1b[5;5Hdat");
   Write("OYEZ.ANS", "ans");
-  ShowFile("OYEZ.DAT");
-  EXPECT_EQ(door.CallerReceived(), "\x1b[5;5Hdat");
+  EXPECT_EQ(ShowFile(door, "OYEZ.DAT"), kResultDone);
+  EXPECT_EQ(h.CallerReceived(), "\x1b[5;5Hdat");
   EXPECT_EQ(DoorHarness::Row(5), "    dat");
 }
 
 TEST_F(DisplayFiles, NothingBeforeTheDoorStarts) {
   Write("OYEZMENU.ASC", "plain");
-  ShowFileAs("OYEZMENU.ASC", kModePlain);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  EXPECT_EQ(ShowFileAs(door, "OYEZMENU.ASC", kModePlain), kResultNotStarted);
+  EXPECT_EQ(ShowDisplayFile(door, "OYEZMENU"), kResultNotStarted);
+  EXPECT_EQ(door.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
 }
 
@@ -182,10 +195,9 @@ TEST_F(DisplayFiles, LineEnds) {
   for (const Case& c : cases) {
     Write("T.ASC", c.file);
     g_lines.clear();
-    ShowFileAs("T.ASC", kModePlain);
-    EXPECT_EQ(door.CallerReceived(), c.received) << c.why;
+    EXPECT_EQ(ShowFileAs(door, "T.ASC", kModePlain), kResultDone) << c.why;
+    EXPECT_EQ(h.CallerReceived(), c.received) << c.why;
     EXPECT_EQ(g_lines, c.lines) << c.why;
-    EXPECT_EQ(DoorInfo.DoorResult, kResultDone) << c.why;
   }
 }
 
@@ -193,14 +205,14 @@ TEST_F(DisplayFiles, LongLinesComeInPiecesOf255) {
   std::string file;
   for (int i = 0; i < 100; ++i) file += "abc\n";  // lone line feeds: 400 bytes, no line end
   for (std::uint8_t mode : {kModePlain, kModeAnsi, kModeAvatar}) {
-    DoorHarness h;
-    h.StartRemote(mode);
-    h.CallerReceived();
-    DoorInfo.Switches.LineFilter = RecordLine;
+    DoorHarness call;
+    call.StartRemote(mode);
+    call.CallerReceived();
+    call.door.Switches.LineFilter = RecordLine;
     g_lines.clear();
     Write("LONG", file);
-    ShowFileAs("LONG", mode);
-    EXPECT_EQ(h.CallerReceived(), file) << "mode " << int(mode);
+    ShowFileAs(call.door, "LONG", mode);
+    EXPECT_EQ(call.CallerReceived(), file) << "mode " << int(mode);
     ASSERT_EQ(g_lines.size(), 2u) << "mode " << int(mode);
     EXPECT_EQ(g_lines[0], file.substr(0, 255)) << "mode " << int(mode);
     EXPECT_EQ(g_lines[1], file.substr(255)) << "mode " << int(mode);
@@ -215,15 +227,15 @@ TEST_F(DisplayFiles, FullAnsiLineIsSplitBeforeACode) {
   std::string file = std::string(229, 'a') + code;
   file += std::string(300 - file.size(), 'b');
   Write("SPLIT.ANS", file);
-  ShowFileAs("SPLIT.ANS", kModeAnsi);
-  EXPECT_EQ(door.CallerReceived(), file);  // no line end added anywhere
+  ShowFileAs(door, "SPLIT.ANS", kModeAnsi);
+  EXPECT_EQ(h.CallerReceived(), file);  // no line end added anywhere
   ASSERT_EQ(g_lines.size(), 2u);
   EXPECT_EQ(g_lines[0], std::string(229, 'a'));
   EXPECT_EQ(g_lines[1], file.substr(229));
   // 229 glyphs fill two rows and 69 cells of the third; the code is acted on.
-  EXPECT_EQ(ConsoleCell(69, 3).ch, 'a');
-  EXPECT_EQ(ConsoleCell(70, 3).ch, 'b');
-  EXPECT_EQ(ConsoleCell(70, 3).attr, 14);
+  EXPECT_EQ(door.console.Cell(69, 3).ch, 'a');
+  EXPECT_EQ(door.console.Cell(70, 3).ch, 'b');
+  EXPECT_EQ(door.console.Cell(70, 3).attr, 14);
 }
 
 TEST_F(DisplayFiles, CodeAcrossTheCutBeginsTheNextLine) {
@@ -238,18 +250,18 @@ TEST_F(DisplayFiles, CodeAcrossTheCutBeginsTheNextLine) {
        199},  // the code is the very first byte of the tail
   };
   for (const Case& c : cases) {
-    DoorHarness h;
-    h.StartRemote(c.mode);
-    h.CallerReceived();
-    ConsoleReset();
-    DoorInfo.Switches.LineFilter = RecordLine;
+    DoorHarness call;
+    call.StartRemote(c.mode);
+    call.CallerReceived();
+    call.door.console.Reset();
+    call.door.Switches.LineFilter = RecordLine;
     g_lines.clear();
     Write("CUT", c.file);
-    ShowFileAs("CUT", c.mode);
-    EXPECT_EQ(h.CallerReceived(), c.file) << "mode " << int(c.mode);
+    ShowFileAs(call.door, "CUT", c.mode);
+    EXPECT_EQ(call.CallerReceived(), c.file) << "mode " << int(c.mode);
     ASSERT_GE(g_lines.size(), 2u) << "mode " << int(c.mode);
     EXPECT_EQ(g_lines[0].size(), c.first_line) << "mode " << int(c.mode);
-    EXPECT_EQ(ConsoleCell(30, 20).ch, c.mode == kModeAnsi || c.first_line == 252 ? 'Z' : 'q')
+    EXPECT_EQ(call.door.console.Cell(30, 20).ch, c.mode == kModeAnsi || c.first_line == 252 ? 'Z' : 'q')
         << "mode " << int(c.mode);
   }
 }
@@ -259,8 +271,8 @@ TEST_F(DisplayFiles, FullLineWithoutACodeInItsTailStaysWhole) {
   // The code starts before byte 200 and runs past the end of the line.
   std::string file = std::string(198, 'a') + "\x1b[" + std::string(100, '1') + "m";
   Write("WHOLE.ANS", file);
-  ShowFileAs("WHOLE.ANS", kModeAnsi);
-  EXPECT_EQ(door.CallerReceived(), file);
+  ShowFileAs(door, "WHOLE.ANS", kModeAnsi);
+  EXPECT_EQ(h.CallerReceived(), file);
   ASSERT_EQ(g_lines.size(), 2u);
   EXPECT_EQ(g_lines[0].size(), 255u);
 }
@@ -269,7 +281,7 @@ TEST_F(DisplayFiles, PlainFullLineIsNotSplit) {
   Start(kModePlain);
   std::string file = std::string(230, 'a') + "\x1b[31m" + std::string(65, 'b');
   Write("P.ASC", file);
-  ShowFileAs("P.ASC", kModePlain);
+  ShowFileAs(door, "P.ASC", kModePlain);
   ASSERT_EQ(g_lines.size(), 2u);
   EXPECT_EQ(g_lines[0], file.substr(0, 255));
 }
@@ -286,22 +298,22 @@ TEST_F(DisplayFiles, AvatarArgumentsAreNotLineEnds) {
   };
   Start(kModeAvatar);
   for (const Case& c : cases) {
-    ConsoleReset();
+    door.console.Reset();
     g_lines.clear();
     Write("OYEZ.AVT", c.file);
-    ShowFileAs("OYEZ.AVT", kModeAvatar);
-    EXPECT_EQ(door.CallerReceived(), c.received);
+    ShowFileAs(door, "OYEZ.AVT", kModeAvatar);
+    EXPECT_EQ(h.CallerReceived(), c.received);
     EXPECT_EQ(g_lines, (std::vector<std::string>{c.file.substr(0, 8), "EF"}));
-    EXPECT_EQ(ConsoleCell(c.col, c.row).ch, 'C');
-    EXPECT_EQ(ConsoleCell(1, c.row + 1).ch, 'E');  // after the one line end
+    EXPECT_EQ(door.console.Cell(c.col, c.row).ch, 'C');
+    EXPECT_EQ(door.console.Cell(1, c.row + 1).ch, 'E');  // after the one line end
   }
 }
 
 TEST_F(DisplayFiles, TheSameBytesEndTheLineInAnsiText) {
   Start(kModeAnsi);
   Write("OYEZ.ANS", "AB" + Bytes({22, 8, 10, 13}) + "CD");
-  ShowFileAs("OYEZ.ANS", kModeAnsi);
-  EXPECT_EQ(door.CallerReceived(), "AB" + Bytes({22, 8, 13, 10}) + "CD");
+  ShowFileAs(door, "OYEZ.ANS", kModeAnsi);
+  EXPECT_EQ(h.CallerReceived(), "AB" + Bytes({22, 8, 13, 10}) + "CD");
   EXPECT_EQ(g_lines, (std::vector<std::string>{"AB\x16\x08", "CD"}));
 }
 
@@ -309,19 +321,19 @@ TEST_F(DisplayFiles, TheSameBytesEndTheLineInAnsiText) {
 
 TEST_F(DisplayFiles, LinesPassTheFilter) {
   Start(kModePlain);
-  DoorInfo.Switches.LineFilter = Bracket;
+  door.Switches.LineFilter = Bracket;
   Write("F.ASC", "one\r\ntwo");
-  ShowFileAs("F.ASC", kModePlain);
-  EXPECT_EQ(door.CallerReceived(), "<one>\r\n<two>");
+  ShowFileAs(door, "F.ASC", kModePlain);
+  EXPECT_EQ(h.CallerReceived(), "<one>\r\n<two>");
   EXPECT_EQ(DoorHarness::Row(1), "<one>");
 }
 
 TEST_F(DisplayFiles, StopsAfterTheLineDuringWhichTheLinkWentDown) {
   Start(kModePlain);
-  DoorInfo.Switches.LineFilter = StopAfterLine;
+  door.Switches.LineFilter = StopAfterLine;
   Write("F.ASC", "one\r\ntwo\r\nthree");
-  ShowFileAs("F.ASC", kModePlain);
-  EXPECT_EQ(door.CallerReceived(), "one\r\n");
+  ShowFileAs(door, "F.ASC", kModePlain);
+  EXPECT_EQ(h.CallerReceived(), "one\r\n");
 }
 
 // --- Any file at all ------------------------------------------------------------------
@@ -342,23 +354,22 @@ TEST_F(DisplayFiles, HostileFilesAreShownWithoutHarm) {
       "\x1b[" + std::string(400, '9'),
   };
   for (std::uint8_t mode : {kModePlain, kModeAnsi, kModeAvatar}) {
-    DoorHarness h;
-    h.StartRemote(mode);
+    DoorHarness call;
+    call.StartRemote(mode);
     for (const std::string& file : files) {
-      h.CallerReceived();
+      call.CallerReceived();
       Write("BAD", file);
-      ShowFileAs("BAD", mode);
-      EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
-      EXPECT_EQ(h.CallerReceived().size(), file.size()) << "mode " << int(mode);
-      EXPECT_TRUE(ConsoleWhereX() >= 1 && ConsoleWhereX() <= 80 && ConsoleWhereY() >= 1 &&
-                  ConsoleWhereY() <= 25);
+      EXPECT_EQ(ShowFileAs(call.door, "BAD", mode), kResultDone);
+      EXPECT_EQ(call.CallerReceived().size(), file.size()) << "mode " << int(mode);
+      const Console& console = call.door.console;
+      EXPECT_TRUE(console.WhereX() >= 1 && console.WhereX() <= 80 && console.WhereY() >= 1 && console.WhereY() <= 25);
     }
   }
-  DoorHarness h;
-  h.StartRemote(kModeAnsi);
-  ConsoleReset();
+  DoorHarness call;
+  call.StartRemote(kModeAnsi);
+  call.door.console.Reset();
   Write("END.ANS", "text\x1b[1;3");
-  ShowFileAs("END.ANS", kModeAnsi);
+  ShowFileAs(call.door, "END.ANS", kModeAnsi);
   EXPECT_EQ(DoorHarness::Row(1), "text\x1b[1;3");
 }
 
@@ -371,15 +382,16 @@ TEST_F(DisplayFiles, RandomFilesKeepTheCursorOnScreenAndLoseNoByte) {
     for (char& c : file)
       c = static_cast<char>(pick(rng) == 0 ? byte(rng) : kHot[static_cast<std::size_t>(byte(rng)) % kHot.size()]);
     const std::uint8_t mode = static_cast<std::uint8_t>(mode_of(rng));
-    DoorHarness h;
-    h.StartRemote(mode);
-    h.CallerReceived();
+    DoorHarness call;
+    call.StartRemote(mode);
+    call.CallerReceived();
     Write("RND", file);
-    ShowFileAs("RND", mode);
+    ShowFileAs(call.door, "RND", mode);
     // Line-end pairs go out as CR LF, every other byte as it is.
-    ASSERT_EQ(h.CallerReceived().size(), file.size()) << "round " << i;
-    ASSERT_TRUE(ConsoleWhereX() >= 1 && ConsoleWhereX() <= 80) << "round " << i;
-    ASSERT_TRUE(ConsoleWhereY() >= 1 && ConsoleWhereY() <= 25) << "round " << i;
+    ASSERT_EQ(call.CallerReceived().size(), file.size()) << "round " << i;
+    const Console& console = call.door.console;
+    ASSERT_TRUE(console.WhereX() >= 1 && console.WhereX() <= 80) << "round " << i;
+    ASSERT_TRUE(console.WhereY() >= 1 && console.WhereY() <= 25) << "round " << i;
   }
 }
 
@@ -404,17 +416,19 @@ Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mo
   if (local_call) h.StartLocal(caller_mode);
   else h.StartRemote(caller_mode);
   h.CallerReceived();
-  ConsoleReset();
-  DoorInfo.Switches.LineFilter = filter;
-  DoorInfo.Switches.LocalBell = local_bell;
-  const unsigned bells = ConsoleBellCount();
-  ShowFileAs(name, mode);
-  Outcome o{h.CallerReceived(), "", ConsoleWhereX(), ConsoleWhereY(), ConsoleAttr(), DoorInfo.Output.Screen.CurrentFore,
-            DoorInfo.Output.Screen.CurrentBack, DoorInfo.DoorResult, DoorInfo.Output.LineCount, ConsoleBellCount() - bells};
+  Door& door = h.door;
+  const Console& console = door.console;
+  door.console.Reset();
+  door.Switches.LineFilter = filter;
+  door.Switches.LocalBell = local_bell;
+  const unsigned bells = console.BellCount();
+  const std::uint8_t result = ShowFileAs(door, name, mode);
+  Outcome o{h.CallerReceived(), "", console.WhereX(), console.WhereY(), console.Attr(), door.Output.Screen.CurrentFore,
+            door.Output.Screen.CurrentBack, result, door.Output.LineCount, console.BellCount() - bells};
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
-      o.cells.push_back(static_cast<char>(ConsoleCell(col, row).ch));
-      o.cells.push_back(static_cast<char>(ConsoleCell(col, row).attr));
+      o.cells.push_back(static_cast<char>(console.Cell(col, row).ch));
+      o.cells.push_back(static_cast<char>(console.Cell(col, row).attr));
     }
   return o;
 }
@@ -487,13 +501,13 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
 // console shows no more than was sent.
 TEST_F(DisplayFiles, LinkDownStopsBothPassesAfterOneLine) {
   Write("F.ANS", "first\r\nsecond\r\nthird\r\n");
-  DoorHarness h;
-  h.StartRemote(kModeAnsi);
-  h.CallerReceived();
-  ConsoleReset();
-  DoorInfo.Call.LinkUp = false;
-  ShowFileAs("F.ANS", kModeAnsi);
-  EXPECT_EQ(h.CallerReceived(), "first\r\n");
+  DoorHarness call;
+  call.StartRemote(kModeAnsi);
+  call.CallerReceived();
+  call.door.console.Reset();
+  call.door.Call.LinkUp = false;
+  ShowFileAs(call.door, "F.ANS", kModeAnsi);
+  EXPECT_EQ(call.CallerReceived(), "first\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "first");
   EXPECT_EQ(DoorHarness::Row(2), "");
 }
@@ -511,21 +525,21 @@ TEST_F(DisplayFiles, FiftyMegabyteFileInBoundedMemory) {
     for (int i = 0; i < kBlocks; ++i) std::fwrite(block.data(), 1, block.size(), f);
     std::fclose(f);
   }
-  DoorHarness h;
-  h.StartRemote(kModeAnsi);
-  h.CallerReceived();
+  DoorHarness call;
+  call.StartRemote(kModeAnsi);
+  call.CallerReceived();
   // The caller checks each byte against the file as it comes.
   std::atomic<bool> done{false};
   std::size_t received = 0, wrong = 0;
   std::thread caller([&] {
     std::vector<char> buf(1 << 16);
     while (!done || received < block.size() * kBlocks) {
-      pollfd p{h.CallerFd(), POLLIN, 0};
+      pollfd p{call.CallerFd(), POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) {
         if (done) break;
         continue;
       }
-      const ssize_t n = read(h.CallerFd(), buf.data(), buf.size());
+      const ssize_t n = read(call.CallerFd(), buf.data(), buf.size());
       for (ssize_t i = 0; i < n; ++i, ++received)
         if (buf[static_cast<std::size_t>(i)] != block[received % block.size()]) ++wrong;
     }
@@ -535,8 +549,8 @@ TEST_F(DisplayFiles, FiftyMegabyteFileInBoundedMemory) {
   // On the real clock a busy machine that keeps the caller from reading
   // for a moment is not taken for a stalled line.
   ClockSetSource(nullptr);
-  ShowFileAs("HUGE.ANS", kModeAnsi);
-  ClockSetSource(&h.clock);
+  ShowFileAs(call.door, "HUGE.ANS", kModeAnsi);
+  ClockSetSource(&call.clock);
   getrusage(RUSAGE_SELF, &after);
   done = true;
   caller.join();
@@ -550,15 +564,15 @@ TEST_F(DisplayFiles, FiftyMegabyteFileInBoundedMemory) {
 TEST_F(DisplayFiles, ShortFileAndWhatFollowsLeaveInOneWrite) {
   const std::string menu = "\x1b[1;33mMenu\r\n" + std::string(2000, '\xDB') + "\r\n";
   Write("OYEZMENU.ANS", menu);
-  DoorHarness h;
-  h.StartRemote(kModeAnsi);
-  h.CallerReceived();
+  DoorHarness call;
+  call.StartRemote(kModeAnsi);
+  call.CallerReceived();
   const unsigned long calls = LineWriteCalls();
-  ShowDisplayFile("OYEZMENU");
-  AnsiWriteLn("Your Command: ", 0);
-  LineSendPending();
+  ShowDisplayFile(call.door, "OYEZMENU");
+  AnsiWriteLn(call.door, "Your Command: ", 0);
+  call.door.line.SendPending();
   EXPECT_EQ(LineWriteCalls() - calls, 1u);
-  EXPECT_EQ(h.CallerReceived(), menu + "Your Command: ");
+  EXPECT_EQ(call.CallerReceived(), menu + "Your Command: ");
 }
 
 }  // namespace

@@ -10,93 +10,103 @@
 namespace {
 
 TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
-  DoorHarness door;
-  ConsoleGotoXY(1, 1);
-  DoorWriteLn("hidden", 2);
-  EXPECT_EQ(DoorInfo.DoorResult, kResultNotStarted);
+  DoorHarness h;
+  Door& door = h.door;
+  door.console.GotoXY(1, 1);
+  DoorWriteLn(door, "hidden", 2);
+  EXPECT_EQ(door.DoorResult, kResultNotStarted);
+  EXPECT_EQ(DoorGate(door), kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
-  EXPECT_EQ(ConsoleWhereY(), 3);
-  EXPECT_EQ(DoorInfo.Output.LineCount, 3);
+  EXPECT_EQ(door.console.WhereY(), 3);
+  EXPECT_EQ(door.Output.LineCount, 3);
 }
 
 TEST(OutputCore, RemoteCallWritesBothSidesAndBellOnlyToTheCaller) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  door.CallerReceived();
-  const unsigned bells = ConsoleBellCount();
-  DoorWriteLn("Hi\a", 1);
-  EXPECT_EQ(door.CallerReceived(), "Hi\a\r\n");
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  const unsigned bells = door.console.BellCount();
+  DoorWriteLn(door, "Hi\a", 1);
+  EXPECT_EQ(h.CallerReceived(), "Hi\a\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "Hi");
-  EXPECT_EQ(ConsoleBellCount(), bells);
+  EXPECT_EQ(door.console.BellCount(), bells);
 }
 
 TEST(OutputCore, LocalCallRingsTheLocalBellAndSendsNothing) {
-  DoorHarness door;
-  door.StartLocal();
-  const unsigned bells = ConsoleBellCount();
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartLocal();
+  const unsigned bells = door.console.BellCount();
   const unsigned long sent = LineBytesWritten();
-  DoorWrite("\a");
-  LineSendPending();
-  EXPECT_EQ(ConsoleBellCount(), bells + 1);
+  DoorWrite(door, "\a");
+  door.line.SendPending();
+  EXPECT_EQ(door.console.BellCount(), bells + 1);
   EXPECT_EQ(LineBytesWritten(), sent);
 }
 
 TEST(OutputCore, LineEndCountsAndEmptyText) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  door.CallerReceived();
-  DoorInfo.Output.LineCount = 1;
-  DoorWriteLn("x", 0);
-  DoorWriteLn("", -3);
-  EXPECT_EQ(door.CallerReceived(), "x");
-  EXPECT_EQ(DoorInfo.Output.LineCount, -2);
-  DoorInfo.DoorResult = 7;
-  DoorWrite("");
-  EXPECT_EQ(DoorInfo.DoorResult, kResultDone);
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  door.Output.LineCount = 1;
+  DoorWriteLn(door, "x", 0);
+  DoorWriteLn(door, "", -3);
+  EXPECT_EQ(h.CallerReceived(), "x");
+  EXPECT_EQ(door.Output.LineCount, -2);
+  door.DoorResult = 7;
+  DoorWrite(door, "");
+  EXPECT_EQ(door.DoorResult, kResultDone);
+  EXPECT_EQ(DoorGate(door), kResultDone);
 }
 
 TEST(OutputCore, RemoteWriteLnKeepsTheLocalSwitch) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  door.CallerReceived();
-  RemoteWriteLn("code", 1);
-  EXPECT_EQ(door.CallerReceived(), "code\r\n");
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  RemoteWriteLn(door, "code", 1);
+  EXPECT_EQ(h.CallerReceived(), "code\r\n");
   EXPECT_EQ(DoorHarness::Row(1), "");
-  EXPECT_TRUE(DoorInfo.Switches.LocalOutput);
-  DoorInfo.Switches.LocalOutput = false;
-  RemoteWriteLn("x", 0);
-  EXPECT_FALSE(DoorInfo.Switches.LocalOutput);
+  EXPECT_TRUE(door.Switches.LocalOutput);
+  door.Switches.LocalOutput = false;
+  RemoteWriteLn(door, "x", 0);
+  EXPECT_FALSE(door.Switches.LocalOutput);
 }
 
 TEST(OutputCore, RemoteOutputOffKeepsTheLocalScreen) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  door.CallerReceived();
-  DoorInfo.Switches.RemoteOutput = false;
-  DoorWriteLn("local", 1);
-  EXPECT_EQ(door.CallerReceived(), "");
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  door.Switches.RemoteOutput = false;
+  DoorWriteLn(door, "local", 1);
+  EXPECT_EQ(h.CallerReceived(), "");
   EXPECT_EQ(DoorHarness::Row(1), "local");
 }
 
 TEST(OutputCore, EraseBackRubsOutOnBothSides) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  DoorWrite("abcdef");
-  door.CallerReceived();
-  EraseBack(3);
-  EXPECT_EQ(door.CallerReceived(), "\b\b\b   \b\b\b");
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  DoorWrite(door, "abcdef");
+  h.CallerReceived();
+  EraseBack(door, 3);
+  EXPECT_EQ(h.CallerReceived(), "\b\b\b   \b\b\b");
   EXPECT_EQ(DoorHarness::Row(1), "abc");
-  EXPECT_EQ(ConsoleWhereX(), 4);
-  EraseBack(0);
-  EXPECT_EQ(door.CallerReceived(), "");
+  EXPECT_EQ(door.console.WhereX(), 4);
+  EraseBack(door, 0);
+  EXPECT_EQ(h.CallerReceived(), "");
 }
 
 TEST(OutputCore, LongTextIsCutAt255) {
-  DoorHarness door;
-  door.StartRemote(kModeAnsi);
-  door.CallerReceived();
-  DoorWrite(std::string(300, 'x'));
-  EXPECT_EQ(door.CallerReceived().size(), 255u);
+  DoorHarness h;
+  Door& door = h.door;
+  h.StartRemote(kModeAnsi);
+  h.CallerReceived();
+  DoorWrite(door, std::string(300, 'x'));
+  EXPECT_EQ(h.CallerReceived().size(), 255u);
 }
 
 }  // namespace

@@ -15,43 +15,43 @@
 
 namespace {
 
-std::string Cells(int col, int row, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += static_cast<char>(ConsoleCell(col + i, row).ch);
-  return s;
-}
-
-// The attribute of cells col..col+count-1, or -1 when they differ.
-int AttrOf(int col, int row, int count) {
-  const int a = ConsoleCell(col, row).attr;
-  for (int i = 1; i < count; ++i)
-    if (ConsoleCell(col + i, row).attr != a) return -1;
-  return a;
-}
-
 struct Window {
   int top, bottom;
 };
-
-Window CurrentWindow() {
-  int left, top, right, bottom;
-  ConsoleGetWindow(&left, &top, &right, &bottom);
-  return {top, bottom};
-}
 
 // A local call with a blank screen and no bar drawn yet.
 class StatusLine : public ::testing::Test {
  protected:
   StatusLine() {
-    door.StartLocal(kModeAnsi);
-    ConsoleReset();
-    DoorInfo.Output.StatusLineDrawn = 0;
+    h.StartLocal(kModeAnsi);
+    door.console.Reset();
+    door.Output.StatusLineDrawn = 0;
   }
   void DrawAt(int row) {
-    DoorInfo.Output.StatusLineRow = static_cast<std::uint8_t>(row);
-    DrawStatusLine();
+    door.Output.StatusLineRow = static_cast<std::uint8_t>(row);
+    DrawStatusLine(door);
   }
-  DoorHarness door;
+
+  std::string Cells(int col, int row, int count) const {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += static_cast<char>(door.console.Cell(col + i, row).ch);
+    return s;
+  }
+  // The attribute of cells col..col+count-1, or -1 when they differ.
+  int AttrOf(int col, int row, int count) const {
+    const int a = door.console.Cell(col, row).attr;
+    for (int i = 1; i < count; ++i)
+      if (door.console.Cell(col + i, row).attr != a) return -1;
+    return a;
+  }
+  Window CurrentWindow() const {
+    int left, top, right, bottom;
+    door.console.GetWindow(&left, &top, &right, &bottom);
+    return {top, bottom};
+  }
+
+  DoorHarness h;
+  Door& door = h.door;
 };
 
 // --- The window and the cursor ------------------------------------------------
@@ -69,16 +69,16 @@ class Windows : public StatusLine, public ::testing::WithParamInterface<WindowCa
 
 TEST_P(Windows, LeaveRoomForTheBar) {
   const WindowCase& c = GetParam();
-  DoorInfo.Output.StatusGap = static_cast<std::uint8_t>(c.gap);
-  ConsolePutCell(1, 5, 'M', 7);  // a marker in the text
-  ConsoleGotoXY(c.x, c.y);
+  door.Output.StatusGap = static_cast<std::uint8_t>(c.gap);
+  door.console.PutCell(1, 5, 'M', 7);  // a marker in the text
+  door.console.GotoXY(c.x, c.y);
   DrawAt(c.row);
   EXPECT_EQ(CurrentWindow().top, c.window.top);
   EXPECT_EQ(CurrentWindow().bottom, c.window.bottom);
-  EXPECT_EQ(ConsoleCursorCol(), c.x);
-  EXPECT_EQ(ConsoleCursorRow(), c.cursor_row);
-  EXPECT_EQ(ConsoleCell(1, 5 - c.scrolled).ch, 'M');
-  EXPECT_EQ(DoorInfo.Output.StatusLineDrawn, c.row);
+  EXPECT_EQ(door.console.CursorCol(), c.x);
+  EXPECT_EQ(door.console.CursorRow(), c.cursor_row);
+  EXPECT_EQ(door.console.Cell(1, 5 - c.scrolled).ch, 'M');
+  EXPECT_EQ(door.Output.StatusLineDrawn, c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLine, RowZeroWritesNothing) {
-  ConsoleSetWindow(1, 3, 80, 20);
+  door.console.SetWindow(1, 3, 80, 20);
   DrawAt(0);
   for (int row = 1; row <= 25; ++row) ASSERT_EQ(AttrOf(1, row, 80), 7) << row;
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
@@ -129,16 +129,16 @@ class Bars : public StatusLine, public ::testing::WithParamInterface<BarCase> {}
 
 TEST_P(Bars, PiecesStandInTheirColumnsAndColours) {
   const BarCase& c = GetParam();
-  DoorInfo.Caller.UserName = c.user;
-  DoorInfo.Caller.SecondName = c.second;
-  DoorInfo.Call.BaudRate = c.speed;
-  DoorInfo.Caller.GraphicsMode = c.graphics;
-  DoorInfo.Machine.MultitaskerKind = c.multitasker;
-  DoorInfo.Switches.ShowNode = c.show_node;
-  DoorInfo.Caller.NodeNumber = c.node;
+  door.Caller.UserName = c.user;
+  door.Caller.SecondName = c.second;
+  door.Call.BaudRate = c.speed;
+  door.Caller.GraphicsMode = c.graphics;
+  door.Machine.MultitaskerKind = c.multitasker;
+  door.Switches.ShowNode = c.show_node;
+  door.Caller.NodeNumber = c.node;
   for (int row : {25, 1}) {
-    ConsoleReset();
-    DoorInfo.Output.StatusLineDrawn = 0;
+    door.console.Reset();
+    door.Output.StatusLineDrawn = 0;
     DrawAt(row);
     for (const Piece& p : c.pieces) {
       const int n = static_cast<int>(p.text.size());
@@ -177,20 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLine, InfoLineOnlyAboveABottomBar) {
-  DoorInfo.Switches.ShowInfoLine = true;
+  door.Switches.ShowInfoLine = true;
   DrawAt(25);
   EXPECT_EQ(Cells(1, 24, 80), PadRight(kCreditLine, 80).str());
   EXPECT_EQ(AttrOf(1, 24, 80), 0x1B);
-  ConsoleReset();
-  DoorInfo.Output.StatusLineDrawn = 0;
+  door.console.Reset();
+  door.Output.StatusLineDrawn = 0;
   DrawAt(1);
   EXPECT_EQ(DoorHarness::Row(24), "");
 }
 
 TEST_F(StatusLine, MonochromeColoursEveryPiece) {
-  DoorInfo.Output.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
-  DoorInfo.Switches.ShowNode = true;
-  DoorInfo.Caller.SecondName = "Jane Doe";
+  door.Output.Colours = {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
+  door.Switches.ShowNode = true;
+  door.Caller.SecondName = "Jane Doe";
   DrawAt(25);
   EXPECT_EQ(AttrOf(1, 25, 80), 0x70);
   EXPECT_NE(DoorHarness::Row(25), "");
@@ -199,12 +199,12 @@ TEST_F(StatusLine, MonochromeColoursEveryPiece) {
 TEST_F(StatusLine, ChangingTheRowMovesTheBarAtTheNextGatedOperation) {
   DrawAt(25);
   ASSERT_NE(DoorHarness::Row(25), "");
-  DoorInfo.Output.StatusLineRow = 1;
-  Print("");
+  door.Output.StatusLineRow = 1;
+  Print(door, "");
   EXPECT_EQ(Cells(1, 25, 80), std::string(80, ' '));
   EXPECT_EQ(AttrOf(1, 25, 80), 7);
   EXPECT_EQ(Cells(2, 1, 10), "John Smith");
-  EXPECT_EQ(DoorInfo.Output.StatusLineDrawn, 1);
+  EXPECT_EQ(door.Output.StatusLineDrawn, 1);
   EXPECT_EQ(CurrentWindow().top, 3);
   EXPECT_EQ(CurrentWindow().bottom, 25);
 }
@@ -227,26 +227,26 @@ class VideoWrites : public StatusLine, public ::testing::WithParamInterface<Writ
 
 TEST_P(VideoWrites, FillConsecutiveCellsOnTheScreenOnly) {
   const WriteCase& c = GetParam();
-  ConsoleSetWindow(5, 5, 40, 20);
-  ConsoleGotoXY(3, 4);
-  ConsoleSetAttr(0x4E);
-  const unsigned long before = ConsoleChangeCount();
-  VideoWrite(static_cast<std::uint8_t>(c.col), static_cast<std::uint8_t>(c.row), c.text, 0x2F);
+  door.console.SetWindow(5, 5, 40, 20);
+  door.console.GotoXY(3, 4);
+  door.console.SetAttr(0x4E);
+  const unsigned long before = door.console.ChangeCount();
+  VideoWrite(door, static_cast<std::uint8_t>(c.col), static_cast<std::uint8_t>(c.row), c.text, 0x2F);
   int written = 0;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col)
-      if (ConsoleCell(col, row).attr == 0x2F) ++written;
+      if (door.console.Cell(col, row).attr == 0x2F) ++written;
   EXPECT_EQ(written, static_cast<int>(c.cells.size()));
   for (const Written& w : c.cells) {
-    EXPECT_EQ(ConsoleCell(w.col, w.row).ch, static_cast<unsigned char>(w.ch)) << w.col << "," << w.row;
-    EXPECT_EQ(ConsoleCell(w.col, w.row).attr, 0x2F) << w.col << "," << w.row;
+    EXPECT_EQ(door.console.Cell(w.col, w.row).ch, static_cast<unsigned char>(w.ch)) << w.col << "," << w.row;
+    EXPECT_EQ(door.console.Cell(w.col, w.row).attr, 0x2F) << w.col << "," << w.row;
   }
-  EXPECT_EQ(ConsoleWhereX(), 3);
-  EXPECT_EQ(ConsoleWhereY(), 4);
-  EXPECT_EQ(ConsoleAttr(), 0x4E);
+  EXPECT_EQ(door.console.WhereX(), 3);
+  EXPECT_EQ(door.console.WhereY(), 4);
+  EXPECT_EQ(door.console.Attr(), 0x4E);
   EXPECT_EQ(CurrentWindow().top, 5);
   if (c.cells.empty()) {
-    EXPECT_EQ(ConsoleChangeCount(), before);
+    EXPECT_EQ(door.console.ChangeCount(), before);
   }
 }
 

@@ -15,21 +15,20 @@ namespace {
 
 // Both interpreters run only for their own kind of caller: the other known
 // kind is told "wrong mode", an unknown kind gets nothing and no error.
-bool ModeAllows(std::uint8_t wanted) {
-  const std::uint8_t mode = DoorInfo.Caller.GraphicsMode;
-  if (mode == wanted) return true;
-  if (mode <= kModeAvatar) DoorInfo.DoorResult = kResultWrongMode;
-  return false;
+std::uint8_t RefuseMode(Door& door) {
+  if (door.Caller.GraphicsMode > kModeAvatar) return kResultDone;
+  door.DoorResult = kResultWrongMode;
+  return kResultWrongMode;
 }
 
-void LocalLineEnds(int line_ends) {
-  for (int i = 0; i < line_ends; ++i) ConsoleWriteLine();
+void LocalLineEnds(Console& console, int line_ends) {
+  for (int i = 0; i < line_ends; ++i) console.WriteLine();
 }
 
 // The raw text goes to the caller; the local side has been drawn already.
-void FinishLine(const std::string& text, int line_ends) {
-  RemoteWriteLn(text, line_ends);
-  if (DoorInfo.Switches.LocalOutput) LocalLineEnds(line_ends);
+void FinishLine(Door& door, const std::string& text, int line_ends) {
+  RemoteWriteLn(door, text, line_ends);
+  if (door.Switches.LocalOutput) LocalLineEnds(door.console, line_ends);
 }
 
 void PutText(LocalRenderer& r, const std::string& bytes) {
@@ -316,33 +315,43 @@ void AvatarDraw(LocalRenderer& r, const char* text, std::size_t n) {
 
 // ---------------------------------------------------------------------------
 
-void RenderedWriteLn(const std::string& text, int line_ends, std::uint8_t mode) {
-  DoorGate();
-  if (DoorInfo.DoorResult != kResultDone) return;
-  if (!ModeAllows(mode)) return;
+std::uint8_t RenderedWriteLn(Door& door, const std::string& text, int line_ends, std::uint8_t mode) {
+  const std::uint8_t gate = DoorGate(door);
+  if (gate != kResultDone) return gate;
+  if (door.Caller.GraphicsMode != mode) return RefuseMode(door);
   const std::string copy = CutText(text);  // the text may be a field we change
-  if (DoorInfo.Switches.LocalOutput) DrawLocally(mode, copy.data(), copy.size(), 0);
-  FinishLine(copy, line_ends);
+  if (door.Switches.LocalOutput) DrawLocally(door, mode, copy.data(), copy.size(), 0);
+  FinishLine(door, copy, line_ends);
+  return kResultDone;
 }
 
 }  // namespace
 
-void AnsiWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text, line_ends, kModeAnsi); }
+std::uint8_t AnsiWriteLn(Door& door, const std::string& text, int line_ends) {
+  return RenderedWriteLn(door, text, line_ends, kModeAnsi);
+}
 
-void AvatarWriteLn(const std::string& text, int line_ends) { RenderedWriteLn(text, line_ends, kModeAvatar); }
+std::uint8_t AvatarWriteLn(Door& door, const std::string& text, int line_ends) {
+  return RenderedWriteLn(door, text, line_ends, kModeAvatar);
+}
 
 void LocalRenderer::DrawAnsi(const char* text, std::size_t size) { AnsiDraw(*this, text, size); }
 void LocalRenderer::DrawAvatar(const char* text, std::size_t size) { AvatarDraw(*this, text, size); }
 
-void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
-  LocalRenderer renderer(SysopConsole(), DoorInfo.Output.Screen);
+void DrawLocally(LocalRenderer& renderer, bool bells, std::uint8_t mode, const char* text, std::size_t size,
+                 int line_ends) {
   switch (mode) {
-    case kModePlain: LocalWrite(text, size); break;
+    case kModePlain: LocalWrite(renderer.console(), bells, text, size); break;
     case kModeAnsi: renderer.DrawAnsi(text, size); break;
     case kModeAvatar: renderer.DrawAvatar(text, size); break;
     default: return;
   }
-  LocalLineEnds(line_ends);
+  LocalLineEnds(renderer.console(), line_ends);
+}
+
+void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
+  LocalRenderer renderer(door.console, door.Output.Screen);
+  DrawLocally(renderer, door.Switches.LocalBell, mode, text, size, line_ends);
 }
 
 void LocalRenderer::ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uint8_t& back) {
@@ -381,7 +390,7 @@ bool LocalRenderer::Move(std::uint8_t count, char direction) {
   return true;
 }
 
-void MoveCursor(std::uint8_t count, char direction) {
-  LocalRenderer renderer(SysopConsole(), DoorInfo.Output.Screen);
-  if (!renderer.Move(count, direction)) DoorInfo.DoorResult = kResultBadDirection;
+void MoveCursor(Door& door, std::uint8_t count, char direction) {
+  LocalRenderer renderer(door.console, door.Output.Screen);
+  if (!renderer.Move(count, direction)) door.DoorResult = kResultBadDirection;
 }

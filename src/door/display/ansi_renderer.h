@@ -35,17 +35,26 @@ class LocalRenderer {
   ScreenState& screen_;
 };
 
-// --- The door's writers, on the sysop's console and the door's screen state ---
+// --- The door's writers, on the door's console and screen state ---
 
-void AnsiWriteLn(const std::string& text, int line_ends);
-void AnsiWriteLn(Door& door, const std::string& text, int line_ends);
-void AvatarWriteLn(const std::string& text, int line_ends);
-void AvatarWriteLn(Door& door, const std::string& text, int line_ends);
+// The text to a caller of that kind, drawn locally as the caller's terminal
+// draws it, then the line ends. kResultWrongMode (and nothing shown) for a
+// caller of the other known kind; kResultNotStarted before the door starts.
+std::uint8_t AnsiWriteLn(Door& door, const std::string& text, int line_ends);
+std::uint8_t AvatarWriteLn(Door& door, const std::string& text, int line_ends);
 // The local side alone of a line the caller has been sent in that mode
 // (0 plain, 1 ANSI, 2 AVATAR): drawn as the writers draw it, then the line
 // ends.
-void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends);
 void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends);
+// The same through a renderer made once for many lines; plain text rings
+// its bells only with bells set.
+void DrawLocally(LocalRenderer& renderer, bool bells, std::uint8_t mode, const char* text, std::size_t size,
+                 int line_ends);
 // A bad direction sets DoorResult to kResultBadDirection.
-void MoveCursor(std::uint8_t count, char direction);
 void MoveCursor(Door& door, std::uint8_t count, char direction);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+std::uint8_t AnsiWriteLn(const std::string& text, int line_ends);
+std::uint8_t AvatarWriteLn(const std::string& text, int line_ends);
+void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends);
+void MoveCursor(std::uint8_t count, char direction);

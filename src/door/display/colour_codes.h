@@ -7,15 +7,12 @@
 
 #include "door/info/door.h"
 
-void SetColor(std::uint8_t attr);
+// A plain caller is sent no colour or cursor codes: SetColor and DoorGotoXY
+// leave DoorResult at kResultWrongMode for one.
 void SetColor(Door& door, std::uint8_t attr);
-void SetForeground(std::uint8_t colour);
 void SetForeground(Door& door, std::uint8_t colour);
-void SetBackground(std::uint8_t colour);
 void SetBackground(Door& door, std::uint8_t colour);
-void ClearScreen();
 void ClearScreen(Door& door);
-void DoorGotoXY(std::uint8_t x, std::uint8_t y);
 void DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y);
 
 // A text in a colour: SetColor, then DoorWrite. Screens are written as runs
@@ -24,7 +21,14 @@ struct ColourPiece {
   std::uint8_t colour;
   std::string text;
 };
-void WriteInColour(std::uint8_t colour, const std::string& text);
 void WriteInColour(Door& door, std::uint8_t colour, const std::string& text);
-void WritePieces(std::initializer_list<ColourPiece> pieces);
 void WritePieces(Door& door, std::initializer_list<ColourPiece> pieces);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void SetColor(std::uint8_t attr);
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+void ClearScreen();
+void DoorGotoXY(std::uint8_t x, std::uint8_t y);
+void WriteInColour(std::uint8_t colour, const std::string& text);
+void WritePieces(std::initializer_list<ColourPiece> pieces);

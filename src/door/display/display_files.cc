@@ -4,7 +4,6 @@
 #include "door/display/display_lines.h"
 #include "door/display/output_core.h"
 #include "door/info/door.h"
-#include "platform/line.h"
 #include "util/bounded_text.h"
 #include "util/line_end_search.h"
 
@@ -13,15 +12,25 @@ namespace {
 // Drawn in well under a millisecond.
 constexpr std::int64_t kShortFile = 64 * 1024;
 
-// A file being shown: how each line is shown, and the lines shown so far.
+// A file being shown: the door it is shown on, the renderer that draws it
+// on the local console, how each line is shown, and the lines shown so far.
 struct FileShow {
+  FileShow(Door& door_in, LocalRenderer& renderer_in) : door(door_in), renderer(renderer_in) {}
+
+  Door& door;
+  LocalRenderer& renderer;
   DisplayReader in;
   bool writers = false;  // each line through the filter and the writers
   // What a pass of its own (see ShowDirectly) does with each line.
   bool send = false, draw = false, count = false;
   std::int64_t lines = 0;
   std::int64_t limit = -1;  // the drawing pass draws as many lines as were sent
+  std::uint8_t result = kResultDone;  // what the writers made of the last line
 };
+
+void Draw(FileShow& r, const char* text, std::size_t size, int line_ends) {
+  DrawLocally(r.renderer, r.door.Switches.LocalBell, r.in.mode, text, size, line_ends);
+}
 
 bool MayTakeMore(const FileShow& r, std::int64_t taken) {
   return r.limit < 0 || r.lines + taken < r.limit;
@@ -41,17 +50,17 @@ bool TakeLinesInPlace(FileShow& r) {
   while (MayTakeMore(r, lines)) {
     const std::size_t size = EndedLineLength(scan, data, at, n, r.in.mode);
     if (size == 0) break;
-    if (r.draw) DrawLocally(r.in.mode, data + at, size - 2, 1);
+    if (r.draw) Draw(r, data + at, size - 2, 1);
     if (r.send && data[at + size - 1] == '\r') {  // LF CR
-      SendToCaller(data + run, at + size - 2 - run);
-      SendToCaller("\r\n", 2);
+      SendToCaller(r.door, data + run, at + size - 2 - run);
+      SendToCaller(r.door, "\r\n", 2);
       run = at + size;
     }
     at += size;
     ++lines;
   }
-  if (r.send) SendToCaller(data + run, at - run);
-  if (r.count) CountLineEnds(lines);
+  if (r.send) SendToCaller(r.door, data + run, at - run);
+  if (r.count) CountLineEnds(r.door, lines);
   DosSkip(r.in.file, at);
   r.lines += lines;
   return lines > 0;
@@ -61,17 +70,18 @@ void ShowLine(FileShow& r) {
   const int line_ends = r.in.ended ? 1 : 0;
   ++r.lines;
   if (!r.writers) {
-    if (r.count) CountLineEnds(line_ends);
-    if (r.send) SendToCaller(r.in.line.data(), r.in.line.size());
-    if (r.send && r.in.ended) SendToCaller("\r\n", 2);
-    if (r.draw) DrawLocally(r.in.mode, r.in.line.data(), r.in.line.size(), line_ends);
+    if (r.count) CountLineEnds(r.door, line_ends);
+    if (r.send) SendToCaller(r.door, r.in.line.data(), r.in.line.size());
+    if (r.send && r.in.ended) SendToCaller(r.door, "\r\n", 2);
+    if (r.draw) Draw(r, r.in.line.data(), r.in.line.size(), line_ends);
     return;
   }
-  const std::string shown = DoorInfo.Switches.LineFilter ? DoorInfo.Switches.LineFilter(r.in.line) : r.in.line;
+  const LineFilterHook filter = r.door.Switches.LineFilter;
+  const std::string shown = filter ? filter(r.in.line) : r.in.line;
   switch (r.in.mode) {
-    case kModePlain: DoorWriteLn(shown, line_ends); break;
-    case kModeAnsi: AnsiWriteLn(shown, line_ends); break;
-    case kModeAvatar: AvatarWriteLn(shown, line_ends); break;
+    case kModePlain: DoorWriteLn(r.door, shown, line_ends); break;
+    case kModeAnsi: r.result = AnsiWriteLn(r.door, shown, line_ends); break;
+    case kModeAvatar: r.result = AvatarWriteLn(r.door, shown, line_ends); break;
     default: break;
   }
 }
@@ -79,20 +89,20 @@ void ShowLine(FileShow& r) {
 // The door's own filter, and a mode whose writer shows the line as it is:
 // plain text, or the caller's own kind of codes. (The writer of codes the
 // caller does not take shows nothing; a mode with no writer neither.)
-bool NothingChangesLines(std::uint8_t mode) {
-  if (DoorInfo.Switches.LineFilter != nullptr && DoorInfo.Switches.LineFilter != KeepLine) return false;
+bool NothingChangesLines(const DoorSwitches& switches, const CallerData& caller, std::uint8_t mode) {
+  if (switches.LineFilter != nullptr && switches.LineFilter != KeepLine) return false;
   if (mode > kModeAvatar) return false;
-  return mode == kModePlain || mode == DoorInfo.Caller.GraphicsMode;
+  return mode == kModePlain || mode == caller.GraphicsMode;
 }
 
 // Shows lines until the file is done; a caller who has gone (the link is
 // down) gets no more than the line being shown.
 void ShowLines(FileShow& r) {
   while (MoreLines(r.in) && MayTakeMore(r, 0)) {
-    if (!r.writers && r.in.carried.empty() && DoorInfo.Call.LinkUp && TakeLinesInPlace(r)) continue;
+    if (!r.writers && r.in.carried.empty() && r.door.Call.LinkUp && TakeLinesInPlace(r)) continue;
     ReadLine(r.in);
     ShowLine(r);
-    if (!DoorInfo.Call.LinkUp) break;
+    if (!r.door.Call.LinkUp) break;
   }
 }
 
@@ -119,7 +129,7 @@ bool FileHoldsLfCr(FileShow& r) {
 
 void SendAsItIs(FileShow& r) {
   const char* data = nullptr;
-  for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) SendToCaller(data, n);
+  for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) SendToCaller(r.door, data, n);
 }
 
 // When nothing can change a line on the way (the door's own filter, the
@@ -134,9 +144,10 @@ void SendAsItIs(FileShow& r) {
 // in it is sent as it is, and its lines are counted while drawing. Either
 // way the drawing takes as many lines as were sent.
 void ShowDirectly(FileShow& r) {
-  const bool as_it_is = DoorInfo.Call.LinkUp && (!CallerOnline() || !FileHoldsLfCr(r));
+  Door& door = r.door;
+  const bool as_it_is = door.Call.LinkUp && (!CallerOnline(door) || !FileHoldsLfCr(r));
   if (as_it_is) {
-    if (CallerOnline()) SendAsItIs(r);
+    if (CallerOnline(door)) SendAsItIs(r);
   } else {
     r.send = r.count = true;
     ShowLines(r);
@@ -145,9 +156,9 @@ void ShowDirectly(FileShow& r) {
   // A long file's tail goes out before the drawing starts; a short one
   // waits in the line's buffer for the rest of its screen (the prompt
   // after a menu), so that the screen still leaves in one write.
-  if (CallerOnline() && r.in.file.size > kShortFile) LineSendPending();
+  if (CallerOnline(door) && r.in.file.size > kShortFile) door.line.SendPending();
   r.send = false;
-  r.draw = DoorInfo.Switches.LocalOutput;
+  r.draw = door.Switches.LocalOutput;
   r.count = as_it_is;
   if (!r.draw && !r.count) return;
   Rewind(r);
@@ -164,36 +175,38 @@ Text BaseName(const std::string& name) {
   return std::string(name.begin(), name.begin() + dot);
 }
 
-bool NotFound() { return DoorInfo.DoorResult == kResultFileNotFound; }
-
 }  // namespace
 
-void ShowDisplayFile(const std::string& base_name) {
+std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name) {
   const Text base = BaseName(base_name);
-  const std::uint8_t mode = DoorInfo.Caller.GraphicsMode;
+  const std::uint8_t mode = door.Caller.GraphicsMode;
+  std::uint8_t result = kResultDone;
   switch (mode) {
-    case kModeAnsi: ShowFileAs(base + ".ANS", kModeAnsi); break;
-    case kModeAvatar: ShowFileAs(base + ".AVT", kModeAvatar); break;
+    case kModeAnsi: result = ShowFileAs(door, base + ".ANS", kModeAnsi); break;
+    case kModeAvatar: result = ShowFileAs(door, base + ".AVT", kModeAvatar); break;
     case kModePlain: break;
-    default: return;
+    default: return kResultDone;  // no form for it: nothing shown
   }
   // The plainer forms are always shown as plain text.
-  if (mode == kModePlain || NotFound()) ShowFileAs(base + ".ASC", kModePlain);
-  if (NotFound()) ShowFileAs(base + ".MSG", kModePlain);
+  if (mode == kModePlain || result == kResultFileNotFound) result = ShowFileAs(door, base + ".ASC", kModePlain);
+  if (result == kResultFileNotFound) result = ShowFileAs(door, base + ".MSG", kModePlain);
+  return result;
 }
 
-void ShowFile(const std::string& name) { ShowFileAs(name, DoorInfo.Caller.GraphicsMode); }
+std::uint8_t ShowFile(Door& door, const std::string& name) { return ShowFileAs(door, name, door.Caller.GraphicsMode); }
 
-void ShowFileAs(const std::string& name, std::uint8_t mode) {
-  DoorGate();
-  if (DoorInfo.DoorResult != kResultDone) return;
-  FileShow r;
+std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode) {
+  const std::uint8_t gate = DoorGate(door);
+  if (gate != kResultDone) return gate;
+  LocalRenderer renderer(door.console, door.Output.Screen);
+  FileShow r(door, renderer);
   if (!OpenDisplayFile(r.in, name, mode)) {
-    DoorInfo.DoorResult = kResultFileNotFound;
-    return;
+    door.DoorResult = kResultFileNotFound;
+    return kResultFileNotFound;
   }
-  r.writers = !NothingChangesLines(mode);
+  r.writers = !NothingChangesLines(door.Switches, door.Caller, mode);
   if (r.writers) ShowLines(r);
   else ShowDirectly(r);
   DosClose(r.in.file);
+  return r.result;
 }

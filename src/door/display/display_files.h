@@ -6,9 +6,21 @@
 
 #include "door/info/door.h"
 
-void ShowDisplayFile(const std::string& base_name);
+// Each returns kResultFileNotFound when there is no such file,
+// kResultNotStarted before the door starts, kResultWrongMode when its lines
+// are in codes the caller does not take (they are shown nowhere), else
+// kResultDone.
+//
+// The form of base_name (everything from the first dot of its own name on
+// cut off) for the caller's mode: .ANS or .AVT, else .ASC, else .MSG, the
+// last two as plain text. A mode with no form shows nothing and gives
+// kResultDone.
 std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name);
-void ShowFile(const std::string& name);
+// The file itself, in the caller's mode.
 std::uint8_t ShowFile(Door& door, const std::string& name);
-void ShowFileAs(const std::string& name, std::uint8_t mode);
 std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+std::uint8_t ShowDisplayFile(const std::string& base_name);
+std::uint8_t ShowFile(const std::string& name);
+std::uint8_t ShowFileAs(const std::string& name, std::uint8_t mode);

@@ -2,39 +2,48 @@
 // here to the local console and to the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "door/info/door.h"
+#include "platform/console.h"
 
-void DoorGate();
+// kResultNotStarted before the door has started, else kResultDone (and the
+// status line brought up to date); the writers show nothing unless it is
+// done.
 std::uint8_t DoorGate(Door& door);
 // Whether what the door shows goes to a caller too (remote output on, a
 // caller's line in use).
-bool CallerOnline();
 bool CallerOnline(Door& door);
-void DoorWrite(const std::string& text);
 void DoorWrite(Door& door, const std::string& text);
 // Plain text on the local console only; its bells ring only when the sysop
 // wants local bells.
-void LocalWrite(const char* text, std::size_t size);
 void LocalWrite(Door& door, const char* text, std::size_t size);
+// The same on any console, the bells rung only with bells set.
+void LocalWrite(Console& console, bool bells, const char* text, std::size_t size);
 // Bytes for the caller alone, when there is one (see CallerOnline).
-void SendToCaller(const char* bytes, std::size_t size);
 void SendToCaller(Door& door, const char* bytes, std::size_t size);
 // The count of lines shown, which a clear screen starts again.
-void CountLineEnds(std::int64_t line_ends);
 void CountLineEnds(Door& door, std::int64_t line_ends);
-void DoorWriteLn(const std::string& text, int line_ends);
 void DoorWriteLn(Door& door, const std::string& text, int line_ends);
-void RemoteWriteLn(const std::string& text, int line_ends);
 void RemoteWriteLn(Door& door, const std::string& text, int line_ends);
-void EraseBack(int count);
 void EraseBack(Door& door, int count);
 
-void Print(const std::string& text);
 void Print(Door& door, const std::string& text);
-void PrintLn(const std::string& text);
 void PrintLn(Door& door, const std::string& text);
-void PrintAnsiLn(const std::string& text);
 void PrintAnsiLn(Door& door, const std::string& text);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+std::uint8_t DoorGate();
+bool CallerOnline();
+void DoorWrite(const std::string& text);
+void LocalWrite(const char* text, std::size_t size);
+void SendToCaller(const char* bytes, std::size_t size);
+void CountLineEnds(std::int64_t line_ends);
+void DoorWriteLn(const std::string& text, int line_ends);
+void RemoteWriteLn(const std::string& text, int line_ends);
+void EraseBack(int count);
+void Print(const std::string& text);
+void PrintLn(const std::string& text);
+void PrintAnsiLn(const std::string& text);

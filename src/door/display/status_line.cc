@@ -8,24 +8,24 @@
 
 namespace {
 
-void SetWindowFor(int row, int& y) {
+void SetWindowFor(Console& console, const OutputState& output, int row, int& y) {
   if (row == 0) {
-    ConsoleSetWindow(1, 1, kScreenCols, kScreenRows);
+    console.SetWindow(1, 1, kScreenCols, kScreenRows);
   } else if (row <= 10) {
-    ConsoleSetWindow(1, row + 2, kScreenCols, kScreenRows);
+    console.SetWindow(1, row + 2, kScreenCols, kScreenRows);
   } else if (row <= 25) {
-    const int last = row - DoorInfo.Output.StatusGap - 1;
+    const int last = row - output.StatusGap - 1;
     if (y > last) {
-      for (int i = 0; i < DoorInfo.Output.StatusGap; ++i) ConsolePutChar(10);
-      ConsoleWriteLine();
-      y -= DoorInfo.Output.StatusGap + 1;
+      for (int i = 0; i < output.StatusGap; ++i) console.PutChar(10);
+      console.WriteLine();
+      y -= output.StatusGap + 1;
     }
-    ConsoleSetWindow(1, 1, kScreenCols, last);
+    console.SetWindow(1, 1, kScreenCols, last);
   }
 }
 
-const char* MultitaskerTag() {
-  switch (DoorInfo.Machine.MultitaskerKind) {
+const char* MultitaskerTag(const MachineInfo& machine) {
+  switch (machine.MultitaskerKind) {
     case kDesqview: return "  DV";
     case kOs2: return "OS/2";
     case kWindows: return " Win";
@@ -33,8 +33,8 @@ const char* MultitaskerTag() {
   }
 }
 
-const char* GraphicsTag() {
-  switch (DoorInfo.Caller.GraphicsMode) {
+const char* GraphicsTag(const CallerData& caller) {
+  switch (caller.GraphicsMode) {
     case kModePlain: return "Mono";
     case kModeAnsi: return "Ansi";
     case kModeAvatar: return "Avt0";
@@ -42,36 +42,43 @@ const char* GraphicsTag() {
   }
 }
 
-void RightAligned(int end_col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
-  VideoWrite(static_cast<std::uint8_t>(end_col + 1 - static_cast<int>(text.size())), row, text, attr);
+// Cells run on from the end of one row into the next.
+void PutCells(Console& console, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
+  int cell = (row - 1) * kScreenCols + (col - 1);
+  for (unsigned char ch : text) {
+    if (cell >= 0 && cell < kScreenCols * kScreenRows)
+      console.PutCell(cell % kScreenCols + 1, cell / kScreenCols + 1, ch, attr);
+    ++cell;
+  }
 }
 
-void DrawBar(std::uint8_t r) {
-  const StatusColours& c = DoorInfo.Output.Colours;
-  if (DoorInfo.Switches.ShowInfoLine && r == 25) VideoWrite(1, 24, PadRight(kCreditLine, 80), c.InfoLine);
-  VideoWrite(1, r, Replicate(" ", 80), c.Frame);
+void RightAligned(Console& console, int end_col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
+  PutCells(console, static_cast<std::uint8_t>(end_col + 1 - static_cast<int>(text.size())), row, text, attr);
+}
+
+void DrawBar(Door& door, std::uint8_t r) {
+  Console& console = door.console;
+  const CallerData& caller = door.Caller;
+  const StatusColours& c = door.Output.Colours;
+  if (door.Switches.ShowInfoLine && r == 25) PutCells(console, 1, 24, PadRight(kCreditLine, 80), c.InfoLine);
+  PutCells(console, 1, r, Replicate(" ", 80), c.Frame);
   std::string second;
-  if (UpperText(DoorInfo.Caller.SecondName) != UpperText(DoorInfo.Caller.UserName).str())
-    second = BoundedText<21>(DoorInfo.Caller.SecondName.str()) + "  ";
-  VideoWrite(2, r, second, c.SecondName);
-  VideoWrite(static_cast<std::uint8_t>(2 + second.size()), r, BoundedText<21>(DoorInfo.Caller.UserName.str()), c.UserName);
-  VideoWrite(61, r, "KP:      TL: ", c.Labels);
-  if (DoorInfo.Switches.ShowNode) RightAligned(42, r, "Node" + NumberText(DoorInfo.Caller.NodeNumber), c.Node);
-  VideoWrite(44, r, MultitaskerTag(), c.Multitasker);
-  VideoWrite(55, r, GraphicsTag(), c.Graphics);
-  RightAligned(53, r, DoorInfo.Call.BaudRate == 0 ? Text("Local") : NumberText(DoorInfo.Call.BaudRate), c.Speed);
+  if (UpperText(caller.SecondName) != UpperText(caller.UserName).str())
+    second = BoundedText<21>(caller.SecondName.str()) + "  ";
+  PutCells(console, 2, r, second, c.SecondName);
+  PutCells(console, static_cast<std::uint8_t>(2 + second.size()), r, BoundedText<21>(caller.UserName.str()),
+           c.UserName);
+  PutCells(console, 61, r, "KP:      TL: ", c.Labels);
+  if (door.Switches.ShowNode) RightAligned(console, 42, r, "Node" + NumberText(caller.NodeNumber), c.Node);
+  PutCells(console, 44, r, MultitaskerTag(door.Machine), c.Multitasker);
+  PutCells(console, 55, r, GraphicsTag(caller), c.Graphics);
+  RightAligned(console, 53, r, door.Call.BaudRate == 0 ? Text("Local") : NumberText(door.Call.BaudRate), c.Speed);
 }
 
 }  // namespace
 
-void VideoWrite(std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
-  // Cells run on from the end of one row into the next.
-  int cell = (row - 1) * kScreenCols + (col - 1);
-  for (unsigned char ch : text) {
-    if (cell >= 0 && cell < kScreenCols * kScreenRows)
-      ConsolePutCell(cell % kScreenCols + 1, cell / kScreenCols + 1, ch, attr);
-    ++cell;
-  }
+void VideoWrite(Door& door, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
+  PutCells(door.console, col, row, text, attr);
 }
 
 Text UpperText(const std::string& text) {
@@ -81,17 +88,19 @@ Text UpperText(const std::string& text) {
   return out;
 }
 
-void DrawStatusLine() {
-  const int x = ConsoleWhereX();
-  int y = ConsoleWhereY();
-  const int r = DoorInfo.Output.StatusLineRow;
-  SetWindowFor(r, y);
-  ConsoleGotoXY(x, y);
-  if (DoorInfo.Output.StatusLineDrawn != r) {
-    if (DoorInfo.Output.StatusLineDrawn >= 1 && DoorInfo.Output.StatusLineDrawn <= 25)
-      VideoWrite(1, DoorInfo.Output.StatusLineDrawn, Replicate(" ", 80), 7);
-    DoorInfo.Output.StatusLineDrawn = static_cast<std::uint8_t>(r);
+void DrawStatusLine(Door& door) {
+  Console& console = door.console;
+  OutputState& output = door.Output;
+  const int x = console.WhereX();
+  int y = console.WhereY();
+  const int r = output.StatusLineRow;
+  SetWindowFor(console, output, r, y);
+  console.GotoXY(x, y);
+  if (output.StatusLineDrawn != r) {
+    if (output.StatusLineDrawn >= 1 && output.StatusLineDrawn <= 25)
+      PutCells(console, 1, output.StatusLineDrawn, Replicate(" ", 80), 7);
+    output.StatusLineDrawn = static_cast<std::uint8_t>(r);
   }
-  if (r >= 1 && r <= 25) DrawBar(static_cast<std::uint8_t>(r));
-  ConsoleGotoXY(x, y);
+  if (r >= 1 && r <= 25) DrawBar(door, static_cast<std::uint8_t>(r));
+  console.GotoXY(x, y);
 }

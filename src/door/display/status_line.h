@@ -7,8 +7,10 @@
 #include "door/info/door.h"
 #include "util/bounded_text.h"
 
-void DrawStatusLine();
 void DrawStatusLine(Door& door);
-void VideoWrite(std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr);
 void VideoWrite(Door& door, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr);
 Text UpperText(const std::string& text);
+
+// Old form, forwarding to the process door; goes when every caller is handed the door.
+void DrawStatusLine();
+void VideoWrite(std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr);
