@@ -83,6 +83,23 @@ TEST_F(ActivityLogTest, NewLogGetsItsHeaderOnceAndLaterRunsAppend) {
                 "01:30p - second run\r\n");
 }
 
+// A log whose owner goes without closing it (a call ended by a watchdog)
+// keeps every line it wrote, and its descriptor is let go.
+TEST_F(ActivityLogTest, LogLetGoOpenKeepsItsLinesAndFreesItsDescriptor) {
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  {
+    ActivityLog left_open;
+    left_open.OpenLog();
+    left_open.LogLine("09:05a - the last line");
+    EXPECT_EQ(open_files(), before + 1);
+  }
+  EXPECT_EQ(open_files(), before);
+  EXPECT_EQ(dir.Read("OYEZ.LOG"), ExpectedHeader() + "09:05a - the last line\r\n");
+}
+
 TEST_F(ActivityLogTest, ExistingLogIsAppendedToAsItStands) {
   // The last line of the earlier run may lack its line end; an existing log
   // in small letters is the same log.
