@@ -10,8 +10,6 @@ namespace {
 
 const char* const kLogName = "OYEZ.LOG";
 
-AppendFile g_log;
-
 std::string WithLineEnd(const std::string& text) { return text + "\r\n"; }
 
 // Written in one piece, so that a new log is never seen without its header.
@@ -24,26 +22,28 @@ std::string Header() {
          WithLineEnd(stars) + WithLineEnd(Replicate("\xC4", 78)) + WithLineEnd("");
 }
 
-CallEnded LogFailed() { return FileFailure(kLogName, g_log.error); }
+CallEnded LogFailed(const AppendFile& file) { return FileFailure(kLogName, file.error); }
 
 }  // namespace
 
-void OpenLog() {
-  if (!AppendOpen(g_log, kLogName, Header())) throw LogFailed();
+ActivityLog::~ActivityLog() { AppendClose(file_); }
+
+void ActivityLog::OpenLog() {
+  if (!AppendOpen(file_, kLogName, Header())) throw LogFailed(file_);
 }
 
-void LogLine(const std::string& text) {
-  if (!AppendIsOpen(g_log)) return;
-  if (!AppendWrite(g_log, WithLineEnd(text))) throw LogFailed();
+void ActivityLog::LogLine(const std::string& text) {
+  if (!AppendIsOpen(file_)) return;
+  if (!AppendWrite(file_, WithLineEnd(text))) throw LogFailed(file_);
 }
 
-void LogLines(const std::vector<std::string>& lines) {
-  if (!AppendIsOpen(g_log)) return;
+void ActivityLog::LogLines(const std::vector<std::string>& lines) {
+  if (!AppendIsOpen(file_)) return;
   std::string entry;
   for (const std::string& line : lines) entry += WithLineEnd(line);
-  if (!AppendWrite(g_log, entry)) throw LogFailed();
+  if (!AppendWrite(file_, entry)) throw LogFailed(file_);
 }
 
-void CloseLog() {
-  if (!AppendClose(g_log)) throw LogFailed();
+void ActivityLog::CloseLog() {
+  if (!AppendClose(file_)) throw LogFailed(file_);
 }

@@ -12,23 +12,23 @@
 
 namespace {
 
-void TellCaller() {
-  ClearScreen();
-  SetColor(12);
-  PrintLn(CenterText("The Message Base is Not Available! Please Inform Your SysOp!", 80));
-  DoorWriteLn("", 1);
-  SetColor(15);
-  Print(CenterText("[ Press Any Key ]: ", 80));
-  GetKey();  // back to the menu: the key is not a command
+void TellCaller(Door& door) {
+  ClearScreen(door);
+  SetColor(door, 12);
+  PrintLn(door, CenterText("The Message Base is Not Available! Please Inform Your SysOp!", 80));
+  DoorWriteLn(door, "", 1);
+  SetColor(door, 15);
+  Print(door, CenterText("[ Press Any Key ]: ", 80));
+  GetKey(door);  // back to the menu: the key is not a command
 }
 
 }  // namespace
 
-bool MessageBaseReady() {
+bool MessageBaseReady(Door& door, ActivityLog& log) {
   std::string file, reason;
   if (MessageStoreUsable(kMessageLock, file, reason)) return true;
   HostNoteFile(file, reason);
-  LogLine(TimeString() + " - The Message Base is Not Available: " + file + ": " + reason);
-  TellCaller();
+  log.LogLine(TimeString() + " - The Message Base is Not Available: " + file + ": " + reason);
+  TellCaller(door);
   return false;
 }

@@ -28,73 +28,73 @@ const LegendLine kLegend[] = {
     {"05 = Dark Purple    10 = Bright Green       15 = Bright White", 81},
 };
 
-void RuleA() {
-  Runs(kFrameDouble, {{9, 10}, {1, 18}, {9, 5}, {1, 14}, {9, 3}, {1, 16}, {9, 8}, {1, 5}});
-  DoorWriteLn("", 1);
+void RuleA(Door& door) {
+  Runs(door, kFrameDouble, {{9, 10}, {1, 18}, {9, 5}, {1, 14}, {9, 3}, {1, 16}, {9, 8}, {1, 5}});
+  DoorWriteLn(door, "", 1);
 }
 
-void RuleB() {
-  Runs(kFrameDouble, {{1, 5}, {9, 18}, {1, 11}, {9, 16}, {1, 4}, {9, 9}, {1, 8}, {9, 8}});
-  DoorWriteLn("", 1);
+void RuleB(Door& door) {
+  Runs(door, kFrameDouble, {{1, 5}, {9, 18}, {1, 11}, {9, 16}, {1, 4}, {9, 9}, {1, 8}, {9, 8}});
+  DoorWriteLn(door, "", 1);
 }
 
-void Swatches() {
-  for (std::uint8_t colour = 1; colour <= 12; ++colour) WriteInColour(colour, std::string(kSwatch) + " ");
-  WriteInColour(13, kSwatch);
-  WriteInColour(14, std::string(" ") + kSwatch + " ");
-  SetColor(15);
-  DoorWriteLn(std::string(kSwatch) + "    Pick a Color!  Any Color!", 1);
-  DoorWrite("01 02 03 04 05 06 07 08 09 10 11 12 13 14 15");
-  WriteInColour(11, "      The Choice is Yours.. ");
-  DoorWriteLn("", 1);
+void Swatches(Door& door) {
+  for (std::uint8_t colour = 1; colour <= 12; ++colour) WriteInColour(door, colour, std::string(kSwatch) + " ");
+  WriteInColour(door, 13, kSwatch);
+  WriteInColour(door, 14, std::string(" ") + kSwatch + " ");
+  SetColor(door, 15);
+  DoorWriteLn(door, std::string(kSwatch) + "    Pick a Color!  Any Color!", 1);
+  DoorWrite(door, "01 02 03 04 05 06 07 08 09 10 11 12 13 14 15");
+  WriteInColour(door, 11, "      The Choice is Yours.. ");
+  DoorWriteLn(door, "", 1);
 }
 
-void Legend() {
-  SetColor(15);
-  for (const LegendLine& line : kLegend) DoorWriteLn(CenterText(line.text, line.width), 1);
+void Legend(Door& door) {
+  SetColor(door, 15);
+  for (const LegendLine& line : kLegend) DoorWriteLn(door, CenterText(line.text, line.width), 1);
 }
 
-void ColourScreen() {
-  ClearScreen();
-  SetColor(15);
-  DoorWriteLn("What Color Do You Want Your Message To Be??", 1);
-  RuleA();
-  Swatches();
-  RuleB();
-  DoorWriteLn("", 1);
-  Legend();
-  DoorWriteLn("", 1);
-  RuleA();
-  SetColor(7);
-  DoorWriteLn(CenterText(kCreditLine, 80), 1);
-  DoorWriteLn("", 1);
-  WriteInColour(7, "["), WriteInColour(15, "ENTER"), WriteInColour(7, "]"), WriteInColour(11, " = "), WriteInColour(15, "BRIGHT WHITE");
-  SetColor(7);
-  DoorWriteLn("...", 1);
-  WriteInColour(15, "Choose a Color, "), WriteInColour(10, DoorInfo.Caller.UserName), WriteInColour(8, ": ");
-  SetColor(15);
+void ColourScreen(Door& door) {
+  ClearScreen(door);
+  SetColor(door, 15);
+  DoorWriteLn(door, "What Color Do You Want Your Message To Be??", 1);
+  RuleA(door);
+  Swatches(door);
+  RuleB(door);
+  DoorWriteLn(door, "", 1);
+  Legend(door);
+  DoorWriteLn(door, "", 1);
+  RuleA(door);
+  SetColor(door, 7);
+  DoorWriteLn(door, CenterText(kCreditLine, 80), 1);
+  DoorWriteLn(door, "", 1);
+  WritePieces(door, {{7, "["}, {15, "ENTER"}, {7, "]"}, {11, " = "}, {15, "BRIGHT WHITE"}});
+  SetColor(door, 7);
+  DoorWriteLn(door, "...", 1);
+  WritePieces(door, {{15, "Choose a Color, "}, {10, door.Caller.UserName}, {8, ": "}});
+  SetColor(door, 15);
 }
 
-void BorderSample(const char* glyph) {
-  WriteInColour(1, glyph);
-  Runs(glyph, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
-  WriteInColour(1, glyph);
+void BorderSample(Door& door, const char* glyph) {
+  WriteInColour(door, 1, glyph);
+  Runs(door, glyph, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
+  WriteInColour(door, 1, glyph);
 }
 
-void BorderScreen() {
-  ClearScreen();
-  SetColor(15);
-  DoorWriteLn(CenterText("What Type of Border Would You Like, " + DoorInfo.Caller.UserName + "?", 80), 1);
-  WriteInColour(9, Replicate(std::string(kMiddleDot) + ".", 40));
-  SetColor(15);
-  DoorWriteLn("Press (1) for Double Border", 1);
-  BorderSample(kFrameDouble);
-  DoorWriteLn("", 1);
-  SetColor(15);
-  DoorWriteLn("Press (2) for Single Border", 1);
-  BorderSample(kFrameSingle);
-  WriteInColour(9, Replicate(std::string(kMiddleDot) + ".", 40));
-  WriteInColour(15, "Border Type ["), WriteInColour(7, "1 "), WriteInColour(15, "or "), WriteInColour(7, "2"), WriteInColour(15, "]: ");
+void BorderScreen(Door& door) {
+  ClearScreen(door);
+  SetColor(door, 15);
+  DoorWriteLn(door, CenterText("What Type of Border Would You Like, " + door.Caller.UserName + "?", 80), 1);
+  WriteInColour(door, 9, Replicate(std::string(kMiddleDot) + ".", 40));
+  SetColor(door, 15);
+  DoorWriteLn(door, "Press (1) for Double Border", 1);
+  BorderSample(door, kFrameDouble);
+  DoorWriteLn(door, "", 1);
+  SetColor(door, 15);
+  DoorWriteLn(door, "Press (2) for Single Border", 1);
+  BorderSample(door, kFrameSingle);
+  WriteInColour(door, 9, Replicate(std::string(kMiddleDot) + ".", 40));
+  WritePieces(door, {{15, "Border Type ["}, {7, "1 "}, {15, "or "}, {7, "2"}, {15, "]: "}});
 }
 
 }  // namespace
@@ -115,22 +115,22 @@ bool ApplyColourAnswer(MessageDraft& draft, const std::string& answer) {
   return false;
 }
 
-bool ChooseColour(MessageDraft& draft) {
+bool ChooseColour(Door& door, MessageDraft& draft) {
   for (;;) {
-    ColourScreen();
-    draft.ColourAnswer = InputLine(2, true).str();
-    if (CallerGone()) return false;
+    ColourScreen(door);
+    draft.ColourAnswer = InputLine(door, 2, true).str();
+    if (CallerGone(door)) return false;
     if (ApplyColourAnswer(draft, draft.ColourAnswer)) return true;
   }
 }
 
-bool ChooseBorder(MessageDraft& draft) {
+bool ChooseBorder(Door& door, MessageDraft& draft) {
   draft.Border = 2;
-  if (DoorInfo.Caller.GraphicsMode != kModeAnsi) return true;
-  BorderScreen();
+  if (door.Caller.GraphicsMode != kModeAnsi) return true;
+  BorderScreen(door);
   for (;;) {
-    const char key = AnswerKey();
-    if (CallerGone()) return false;
+    const char key = AnswerKey(door);
+    if (CallerGone(door)) return false;
     if (key == '1') draft.Border = 1;
     if (key == '1' || key == '2' || key == 13) return true;
   }

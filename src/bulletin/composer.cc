@@ -3,23 +3,23 @@
 #include "bulletin/composer_stages.h"
 #include "door/info/door.h"
 
-Composed ComposeMessage(const std::string& bbs_alias, const EmotionWords& drawn) {
-  Composed end{'\0', DoorInfo.Caller.UserName.str()};
-  if (!MessageBaseReady()) return end;
+Composed ComposeMessage(Door& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn) {
+  Composed end{'\0', door.Caller.UserName.str()};
+  if (!MessageBaseReady(door, log)) return end;
   MessageDraft draft;
   draft.Writer = end.writer;
   draft.Emotions = drawn;
-  if (!ChooseColour(draft) || !ChooseBorder(draft) || !EnterLines(draft)) return end;
+  if (!ChooseColour(door, draft) || !ChooseBorder(door, draft) || !EnterLines(door, draft)) return end;
   if (draft.LineTotal == 0) return end;
-  if (!PreviewMessage(draft)) return end;
+  if (!PreviewMessage(door, draft)) return end;
   bool saved = true;
   if (draft.SaveIt) {
-    const bool signed_off = SignMessage(draft, bbs_alias);
+    const bool signed_off = SignMessage(door, log, draft, bbs_alias);
     end.writer = draft.Writer;
     if (!signed_off) return end;
-    saved = SaveMessage(draft);
+    saved = SaveMessage(door, log, draft);
     if (saved && draft.UseAlias) end.writer = draft.Alias.str();
   }
-  end.key = CloseComposer(saved);
+  end.key = CloseComposer(door, saved);
   return end;
 }

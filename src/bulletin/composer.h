@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/emotions.h"
+#include "door/info/door.h"
 #include "util/bounded_text.h"
 
 // How the composer ended.
@@ -17,5 +19,6 @@ struct Composed {
 };
 
 // bbs_alias: the caller's alias on the BBS, which signing offers; drawn:
-// the emotion words drawn at the menu.
-Composed ComposeMessage(const std::string& bbs_alias, const EmotionWords& drawn);
+// the emotion words drawn at the menu. What the caller chooses and saves is
+// logged in log.
+Composed ComposeMessage(Door& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn);

@@ -6,38 +6,38 @@
 #include "door/link/key_input.h"
 #include "util/text_layout.h"
 
-void Back(int count) {
-  if (count > 0) DoorWrite(std::string(static_cast<std::size_t>(count), '\b'));
+void Back(Door& door, int count) {
+  if (count > 0) DoorWrite(door, std::string(static_cast<std::size_t>(count), '\b'));
 }
 
-void Runs(const char* glyph, std::initializer_list<Run> runs) {
-  for (const Run& run : runs) WriteInColour(run.colour, Replicate(glyph, run.count));
+void Runs(Door& door, const char* glyph, std::initializer_list<Run> runs) {
+  for (const Run& run : runs) WriteInColour(door, run.colour, Replicate(glyph, run.count));
 }
 
-char AnswerKey() { return UpperKey(GetKey()); }
+char AnswerKey(Door& door) { return UpperKey(GetKey(door)); }
 
-bool CallerGone() { return !DoorInfo.Call.DoorActive || !DoorInfo.Call.LinkUp; }
+bool CallerGone(Door& door) { return !door.Call.DoorActive || !door.Call.LinkUp; }
 
-void DrawQuestion(const Question& q) {
-  Back(q.back_before);
-  WriteInColour(15, q.text);
-  WriteInColour(7, "Y");
-  WriteInColour(11, kMiddleDot);
-  WriteInColour(7, "N");
-  for (const ColourPiece& p : q.closing) WriteInColour(p.colour, p.text);
-  Back(q.back_after);
+void DrawQuestion(Door& door, const Question& q) {
+  Back(door, q.back_before);
+  WriteInColour(door, 15, q.text);
+  WriteInColour(door, 7, "Y");
+  WriteInColour(door, 11, kMiddleDot);
+  WriteInColour(door, 7, "N");
+  for (const ColourPiece& p : q.closing) WriteInColour(door, p.colour, p.text);
+  Back(door, q.back_after);
 }
 
-char WaitYesNo(const Question& question) {
+char WaitYesNo(Door& door, const Question& question) {
   for (;;) {
-    const char key = AnswerKey();
-    if (CallerGone()) return '\0';
+    const char key = AnswerKey(door);
+    if (CallerGone(door)) return '\0';
     if (key == 'Y' || key == 'N') return key;
-    if (question.redraw) DrawQuestion(question);
+    if (question.redraw) DrawQuestion(door, question);
   }
 }
 
-char AskYesNo(const Question& question) {
-  DrawQuestion(question);
-  return WaitYesNo(question);
+char AskYesNo(Door& door, const Question& question) {
+  DrawQuestion(door, question);
+  return WaitYesNo(door, question);
 }

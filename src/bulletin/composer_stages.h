@@ -11,20 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/message_draft.h"
 #include "door/display/colour_codes.h"
+#include "door/info/door.h"
 
 // False when the message could not be saved in the door's directory now:
 // the caller, the sysop and the log have been told why.
-bool MessageBaseReady();
-bool ChooseColour(MessageDraft& draft);
-bool ChooseBorder(MessageDraft& draft);    // asks ANSI callers only
-bool EnterLines(MessageDraft& draft);      // LineTotal 0: the caller gave up
-bool PreviewMessage(MessageDraft& draft);  // sets SaveIt
+bool MessageBaseReady(Door& door, ActivityLog& log);
+bool ChooseColour(Door& door, MessageDraft& draft);
+bool ChooseBorder(Door& door, MessageDraft& draft);    // asks ANSI callers only
+bool EnterLines(Door& door, MessageDraft& draft);      // LineTotal 0: the caller gave up
+bool PreviewMessage(Door& door, MessageDraft& draft);  // sets SaveIt
 // Sets Writer; bbs_alias is the caller's alias on the BBS, offered first.
-bool SignMessage(MessageDraft& draft, const std::string& bbs_alias);
-bool SaveMessage(const MessageDraft& draft);  // false: not saved (kept aside)
-char CloseComposer(bool saved);            // "Done!" when saved; the closing key
+// The log hears of an alias or anonymity chosen.
+bool SignMessage(Door& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias);
+// False: not saved (kept aside). The log gets the message, or why not.
+bool SaveMessage(Door& door, ActivityLog& log, const MessageDraft& draft);
+char CloseComposer(Door& door, bool saved);  // "Done!" when saved; the closing key
 
 // The colour table: sets Colour and ColourCode and gives true when answer
 // is one of its answers ("" included).
@@ -37,18 +41,18 @@ inline const char* const kFrameSingle = "\xC4";  // ─
 inline const char* const kMiddleDot = "\xFA";    // ·
 
 // count backspaces: the cursor moves left without erasing.
-void Back(int count);
+void Back(Door& door, int count);
 
 struct Run {
   std::uint8_t colour;
   int count;
 };
 // A rule of frame characters, each run in its own colour; no line end.
-void Runs(const char* glyph, std::initializer_list<Run> runs);
+void Runs(Door& door, const char* glyph, std::initializer_list<Run> runs);
 
 // A key read for a question, turned to a capital.
-char AnswerKey();
-bool CallerGone();
+char AnswerKey(Door& door);
+bool CallerGone(Door& door);
 
 // A question answered with Y or N: backspaces, its text, "Y·N", the closing
 // pieces and the backspaces after them. Other keys are dropped, and with
@@ -60,7 +64,7 @@ struct Question {
   int back_after;
   bool redraw;
 };
-void DrawQuestion(const Question& question);
+void DrawQuestion(Door& door, const Question& question);
 // Reads keys until Y or N: 'Y' or 'N', or '\0' when the caller has gone.
-char WaitYesNo(const Question& question);
-char AskYesNo(const Question& question);  // drawn, then waited for
+char WaitYesNo(Door& door, const Question& question);
+char AskYesNo(Door& door, const Question& question);  // drawn, then waited for

@@ -16,13 +16,13 @@ constexpr int kRetryMs = 250;
 
 }  // namespace
 
-bool WaitForMessageLock(MessageStoreHold& hold, bool for_writing) {
+bool WaitForMessageLock(Door& door, MessageStoreHold& hold, bool for_writing) {
   const std::int64_t give_up = ClockMonotonicMs() + kMessageLockGiveUpSeconds * 1000;
   for (;;) {
     const LockTry got = for_writing ? hold.TryWrite() : hold.TryRead();
     if (got != LockTry::kBusy) return true;
     if (ClockMonotonicMs() >= give_up) return false;
-    WatchWithoutKey();  // a caller gone, time up or a request to end ends the call here
-    HostPause(std::min(kRetryMs, WatchdogMsToNextTick()));
+    WatchWithoutKey(door);  // a caller gone, time up or a request to end ends the call here
+    HostPause(door.line, std::min(kRetryMs, WatchdogMsToNextTick(door)));
   }
 }

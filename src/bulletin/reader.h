@@ -1,5 +1,9 @@
 // R: showing the current message.
 #pragma once
 
-// The key that ends it, as typed (only a capital Q ends the door).
-char ReadMessage();
+#include "bulletin/activity_log.h"
+#include "door/info/door.h"
+
+// The key that ends it, as typed (only a capital Q ends the door). The log
+// hears whether the message was read.
+char ReadMessage(Door& door, ActivityLog& log);

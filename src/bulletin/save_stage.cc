@@ -37,9 +37,9 @@ long HistoryLimit() {
 }
 
 // The sysop is told on standard error and in the log; the save goes on.
-void HistoryNotKept(const std::string& reason) {
+void HistoryNotKept(ActivityLog& log, const std::string& reason) {
   HostNoteFile(kHistoryDirectory, "the replaced message was not kept (" + reason + ")");
-  LogLine(TimeString() + " - The Replaced Message Could NOT be Kept in History! " + reason);
+  log.LogLine(TimeString() + " - The Replaced Message Could NOT be Kept in History! " + reason);
 }
 
 // The record file names the writer (the caller's name or the anonymous
@@ -63,10 +63,10 @@ void WriteMessageFiles(MessageStoreHold& hold, const MessageDraft& draft) {
 
 // Logged once the message is on the disk, so that the log never tells of a
 // message that was not saved. One entry, one write.
-void LogNewMessage(const MessageDraft& draft) {
+void LogNewMessage(ActivityLog& log, const MessageDraft& draft) {
   std::vector<std::string> entry{TimeString() + " - " + draft.Writer + " has written a new message [Shown Below]..."};
   for (const std::string& line : LogCopyLines(draft)) entry.push_back(line);
-  LogLines(entry);
+  log.LogLines(entry);
 }
 
 // Everything the caller chose, and the lines as typed (pipe codes and all),
@@ -94,56 +94,56 @@ std::string RejectedStem() {
 
 // The lock stayed taken: the message is kept aside, the sysop is told on
 // standard error and in the log, and the caller on the screen.
-void RejectMessage(const MessageDraft& draft) {
+void RejectMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
   std::string reason;
   const std::string kept = MessageStoreKeepAside(kRejectedDirectory, RejectedStem(), RejectedText(draft), reason);
   const std::string busy = "busy for " + std::to_string(kMessageLockGiveUpSeconds) + " seconds, message not saved";
   const std::string where = kept.empty() ? std::string("; it could not be kept in ") + kRejectedDirectory + ": " + reason
                                          : "; kept in " + kept;
   HostNoteFile(kMessageLock, busy + where);
-  LogLine(TimeString() + " - " + draft.Writer + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
+  log.LogLine(TimeString() + " - " + draft.Writer + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
           (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
-  DoorWriteLn("", 2);
-  DoorWrite("\a");
-  SetColor(12);
-  DoorWriteLn(CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80), 1);
-  SetColor(15);
-  DoorWriteLn(CenterText("Please Inform Your SysOp!", 80), 1);
+  DoorWriteLn(door, "", 2);
+  DoorWrite(door, "\a");
+  SetColor(door, 12);
+  DoorWriteLn(door, CenterText("Your Message Could NOT be Saved! /*/ The Message is Busy..", 80), 1);
+  SetColor(door, 15);
+  DoorWriteLn(door, CenterText("Please Inform Your SysOp!", 80), 1);
 }
 
 }  // namespace
 
-bool SaveMessage(const MessageDraft& draft) {
-  DoorWriteLn("", 1);
-  DoorWriteLn("", 1);
-  SetColor(138);
-  DoorWrite(CenterText("Saving Your Message..", 80));
-  DrainOutput();  // the caller reads it while the disk works
+bool SaveMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
+  DoorWriteLn(door, "", 1);
+  DoorWriteLn(door, "", 1);
+  SetColor(door, 138);
+  DoorWrite(door, CenterText("Saving Your Message..", 80));
+  DrainOutput(door);  // the caller reads it while the disk works
   MessageStoreHold hold(CurrentMessageSet());
-  if (!WaitForMessageLock(hold, true)) {
-    RejectMessage(draft);
+  if (!WaitForMessageLock(door, hold, true)) {
+    RejectMessage(door, log, draft);
     return false;
   }
   const long limit = HistoryLimit();
   std::string reason;
   long kept = 0;
-  if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(reason);
+  if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(log, reason);
   WriteMessageFiles(hold, draft);
-  if (limit > 0 && !HistoryPrune(hold, kHistoryDirectory, static_cast<int>(limit), reason)) HistoryNotKept(reason);
+  if (limit > 0 && !HistoryPrune(hold, kHistoryDirectory, static_cast<int>(limit), reason)) HistoryNotKept(log, reason);
   hold.Release();
-  LogNewMessage(draft);
-  DoorWriteLn("", 1);
+  LogNewMessage(log, draft);
+  DoorWriteLn(door, "", 1);
   return true;
 }
 
-char CloseComposer(bool saved) {
-  DoorWriteLn("", 1);
+char CloseComposer(Door& door, bool saved) {
+  DoorWriteLn(door, "", 1);
   if (saved) {
-    SetColor(5);
-    DoorWriteLn(CenterText("Done!", 80), 1);
-    DoorWriteLn("", 1);
+    SetColor(door, 5);
+    DoorWriteLn(door, CenterText("Done!", 80), 1);
+    DoorWriteLn(door, "", 1);
   }
-  SetColor(15);
-  DoorWrite(CenterText("[Press Any Key]: ", 80));
-  return GetKey();  // as typed: only a capital Q ends the door
+  SetColor(door, 15);
+  DoorWrite(door, CenterText("[Press Any Key]: ", 80));
+  return GetKey(door);  // as typed: only a capital Q ends the door
 }

@@ -29,117 +29,119 @@ const Question kPickAliasQuestion{50, "Wish to Pick an Alias? (", {{15, "):" + s
 const Question kAnonymityQuestion{
     50, "Would You Like to Remain \"Anonymous\"? (", {{15, ")"}, {8, ": "}}, 0, false};
 
-void LogEvent(const std::string& text) { LogLine(TimeString() + " - " + DoorInfo.Caller.UserName + text); }
-
-// "Yes!" or "No!" for a moment, then back to the start of the prompt.
-void ShowAnswer(const char* answer, int back) {
-  WriteInColour(11, answer);
-  HostPause(200);
-  Back(back);
+void LogEvent(Door& door, ActivityLog& log, const std::string& text) {
+  log.LogLine(TimeString() + " - " + door.Caller.UserName + text);
 }
 
-bool AskCentre(MessageDraft& draft) {
-  const char answer = AskYesNo(kCentreQuestion);
+// "Yes!" or "No!" for a moment, then back to the start of the prompt.
+void ShowAnswer(Door& door, const char* answer, int back) {
+  WriteInColour(door, 11, answer);
+  HostPause(door.line, 200);
+  Back(door, back);
+}
+
+bool AskCentre(Door& door, MessageDraft& draft) {
+  const char answer = AskYesNo(door, kCentreQuestion);
   draft.Centre = answer == 'Y';
   return answer != '\0';
 }
 
 // Asked until the caller types at least one character.
-bool EmotionWord(Text& word, const std::string& prompt, int back, bool white) {
+bool EmotionWord(Door& door, Text& word, const std::string& prompt, int back, bool white) {
   do {
-    Back(back);
-    if (white) SetColor(15);
-    DoorWrite(prompt);
-    SetBackground(1);  // a blue input field
-    DoorWrite(std::string(kEmotionLimit, ' '));
-    Back(kEmotionLimit);
-    word = InputLine(kEmotionLimit, false);
-    if (CallerGone()) return false;
-    SetBackground(0);
+    Back(door, back);
+    if (white) SetColor(door, 15);
+    DoorWrite(door, prompt);
+    SetBackground(door, 1);  // a blue input field
+    DoorWrite(door, std::string(kEmotionLimit, ' '));
+    Back(door, kEmotionLimit);
+    word = InputLine(door, kEmotionLimit, false);
+    if (CallerGone(door)) return false;
+    SetBackground(door, 0);
   } while (word.empty());
   return true;
 }
 
 // With "N" the emotion words stay as they are; draw_on_no draws a fresh
 // pair instead.
-bool AskEmotions(MessageDraft& draft, bool draw_on_no) {
-  Back(50);
-  SetColor(15);
-  const char answer = AskYesNo(kEmotionsQuestion);
+bool AskEmotions(Door& door, MessageDraft& draft, bool draw_on_no) {
+  Back(door, 50);
+  SetColor(door, 15);
+  const char answer = AskYesNo(door, kEmotionsQuestion);
   if (answer == '\0') return false;
   if (answer == 'N') {
     if (draw_on_no) draft.Emotions = PickEmotions();
     return true;
   }
-  return EmotionWord(draft.Emotions.Adverb, "Enter Emotion #1 - E.g. \"Suddenly\": ", 50, true) &&
-         EmotionWord(draft.Emotions.Verb, "Enter Emotion #2 - E.g. \"Spurts\"  : ", 80, false);
+  return EmotionWord(door, draft.Emotions.Adverb, "Enter Emotion #1 - E.g. \"Suddenly\": ", 50, true) &&
+         EmotionWord(door, draft.Emotions.Verb, "Enter Emotion #2 - E.g. \"Spurts\"  : ", 80, false);
 }
 
 // Typed and confirmed; any key but Y asks again. An empty alias is taken
 // when it is confirmed.
-bool EnterAlias(MessageDraft& draft) {
+bool EnterAlias(Door& door, MessageDraft& draft) {
   for (;;) {
-    Back(54);
-    WriteInColour(15, "Enter an Alias:" + std::string(19, ' '));
-    Back(18);
-    SetColor(11);
-    DoorWrite(std::string(38, ' '));
-    Back(38);
-    draft.Alias = InputLine(kAliasLimit, false).str();
-    if (CallerGone()) return false;
+    Back(door, 54);
+    WriteInColour(door, 15, "Enter an Alias:" + std::string(19, ' '));
+    Back(door, 18);
+    SetColor(door, 11);
+    DoorWrite(door, std::string(38, ' '));
+    Back(door, 38);
+    draft.Alias = InputLine(door, kAliasLimit, false).str();
+    if (CallerGone(door)) return false;
     const int length = static_cast<int>(draft.Alias.size());
-    Back(length + 16);
-    WriteInColour(11, draft.Alias);
-    WriteInColour(15, std::string(" is This Correct? (Y") + kMiddleDot + "N): ");
-    const char key = AnswerKey();
-    if (CallerGone()) return false;
-    Back(length);
+    Back(door, length + 16);
+    WriteInColour(door, 11, draft.Alias);
+    WriteInColour(door, 15, std::string(" is This Correct? (Y") + kMiddleDot + "N): ");
+    const char key = AnswerKey(door);
+    if (CallerGone(door)) return false;
+    Back(door, length);
     if (key == 'Y') return true;
   }
 }
 
-bool AskAnonymity(MessageDraft& draft) {
-  const char answer = AskYesNo(kAnonymityQuestion);
+bool AskAnonymity(Door& door, ActivityLog& log, MessageDraft& draft) {
+  const char answer = AskYesNo(door, kAnonymityQuestion);
   if (answer == 'Y') {
     draft.Writer = kAnonymous;
-    LogEvent(" Has Chosen to Remain \"Anonymous\".");
-    ShowAnswer("Yes!", 49);
+    LogEvent(door, log, " Has Chosen to Remain \"Anonymous\".");
+    ShowAnswer(door, "Yes!", 49);
   } else if (answer == 'N') {
-    draft.Writer = DoorInfo.Caller.UserName.str();
-    ShowAnswer("No!", 49);
-    SetColor(15);
+    draft.Writer = door.Caller.UserName.str();
+    ShowAnswer(door, "No!", 49);
+    SetColor(door, 15);
   }
   return answer != '\0';
 }
 
-bool SignWithBbsAlias(MessageDraft& draft, const std::string& bbs_alias) {
+bool SignWithBbsAlias(Door& door, MessageDraft& draft, const std::string& bbs_alias) {
   draft.Alias = bbs_alias;
   draft.UseAlias = true;
   // An uncentred message gets a fresh pair; a centred one keeps the pair
   // drawn at the menu.
-  return AskCentre(draft) && AskEmotions(draft, !draft.Centre);
+  return AskCentre(door, draft) && AskEmotions(door, draft, !draft.Centre);
 }
 
-bool SignOtherwise(MessageDraft& draft) {
-  ShowAnswer("No!", 50);
-  SetColor(15);
+bool SignOtherwise(Door& door, ActivityLog& log, MessageDraft& draft) {
+  ShowAnswer(door, "No!", 50);
+  SetColor(door, 15);
   draft.Emotions = PickEmotions();
-  const char pick = AskYesNo(kPickAliasQuestion);
+  const char pick = AskYesNo(door, kPickAliasQuestion);
   if (pick == '\0') return false;
   draft.UseAlias = pick == 'Y';
   if (draft.UseAlias) {
-    if (!EnterAlias(draft)) return false;
-    LogEvent(" Used the AliasName of: " + draft.Alias);
-  } else if (!AskAnonymity(draft)) {
+    if (!EnterAlias(door, draft)) return false;
+    LogEvent(door, log, " Used the AliasName of: " + draft.Alias);
+  } else if (!AskAnonymity(door, log, draft)) {
     return false;
   }
-  return AskCentre(draft) && AskEmotions(draft, false);
+  return AskCentre(door, draft) && AskEmotions(door, draft, false);
 }
 
 }  // namespace
 
-bool SignMessage(MessageDraft& draft, const std::string& bbs_alias) {
-  const char answer = AskYesNo(kBbsAliasQuestion);
+bool SignMessage(Door& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias) {
+  const char answer = AskYesNo(door, kBbsAliasQuestion);
   if (answer == '\0') return false;
-  return answer == 'Y' ? SignWithBbsAlias(draft, bbs_alias) : SignOtherwise(draft);
+  return answer == 'Y' ? SignWithBbsAlias(door, draft, bbs_alias) : SignOtherwise(door, log, draft);
 }

@@ -7,7 +7,6 @@
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "door/link/spinner_wait.h"
-#include "platform/console.h"
 #include "platform/wait.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
@@ -15,9 +14,9 @@
 
 namespace {
 
-void LogAndClose(const std::string& line) {
-  LogLines({line, Replicate("\xC4", 78)});
-  CloseLog();
+void LogAndClose(ActivityLog& log, const std::string& line) {
+  log.LogLines({line, Replicate("\xC4", 78)});
+  log.CloseLog();
 }
 
 // The lines of a farewell screen down to its key prompt.
@@ -28,52 +27,52 @@ struct Farewell {
   const char* prompt;
 };
 
-void FarewellScreen(const Farewell& f) {
-  ClearScreen();
-  DoorWriteLn("", f.leading_line_ends);
-  SetColor(f.credit_colour);
-  DoorWriteLn(CenterText(kCreditLine, 80), 2);
-  SetColor(f.thanks_colour);
-  PrintLn(CenterText("Thanks for using OYEZ! v1.02", 80));
-  DoorWriteLn("", f.after_thanks);
-  SetColor(15);
-  Print(CenterText("Made in the USA! ", 80));
-  DoorWriteLn("", 2);
-  SetColor(f.prompt_colour);
-  Print(CenterText(f.prompt, 80));
+void FarewellScreen(Door& door, const Farewell& f) {
+  ClearScreen(door);
+  DoorWriteLn(door, "", f.leading_line_ends);
+  SetColor(door, f.credit_colour);
+  DoorWriteLn(door, CenterText(kCreditLine, 80), 2);
+  SetColor(door, f.thanks_colour);
+  PrintLn(door, CenterText("Thanks for using OYEZ! v1.02", 80));
+  DoorWriteLn(door, "", f.after_thanks);
+  SetColor(door, 15);
+  Print(door, CenterText("Made in the USA! ", 80));
+  DoorWriteLn(door, "", 2);
+  SetColor(door, f.prompt_colour);
+  Print(door, CenterText(f.prompt, 80));
 }
 
 }  // namespace
 
-void QuitToBbs() {
-  FarewellScreen({8, 9, 11, 11, 1, "Press *ANY* Key to Quit: "});
-  SpinnerWait();
-  DoorWriteLn("", 2);
-  SetColor(5);
-  Print(CenterText("Now Returning to " + DoorInfo.Caller.BbsName + "...", 80));
-  HostPause(1500);
-  LogAndClose(TimeString() + " - " + DoorInfo.Caller.UserName + " has Quit OYEZ & Returned to the BBS");
-  for (int i = 0; i < 3; ++i) ConsoleWriteLine();
-  throw DoorCallEnded(CallEnd::kQuit);
+void QuitToBbs(Door& door, ActivityLog& log) {
+  FarewellScreen(door, {8, 9, 11, 11, 1, "Press *ANY* Key to Quit: "});
+  SpinnerWait(door);
+  DoorWriteLn(door, "", 2);
+  SetColor(door, 5);
+  Print(door, CenterText("Now Returning to " + door.Caller.BbsName + "...", 80));
+  HostPause(door.line, 1500);
+  LogAndClose(log, TimeString() + " - " + door.Caller.UserName + " has Quit OYEZ & Returned to the BBS");
+  for (int i = 0; i < 3; ++i) door.console.WriteLine();
+  throw DoorCallEnded(door, CallEnd::kQuit);
 }
 
-char LogOff(const std::string& writer) {
-  ClearScreen();
-  for (int i = 0; i < 10; ++i) PrintLn("");
-  WritePieces({{15, std::string(17, ' ') + "Are you sure you want to LogOff? ["},
+char LogOff(Door& door, ActivityLog& log, const std::string& writer) {
+  ClearScreen(door);
+  for (int i = 0; i < 10; ++i) PrintLn(door, "");
+  WritePieces(door, {{15, std::string(17, ' ') + "Are you sure you want to LogOff? ["},
                {3, "y"}, {15, "/"}, {11, "N"}, {15, "]: "}});
-  const char answer = UpperKey(GetKey());
+  const char answer = UpperKey(GetKey(door));
   if (answer != 'Y') return answer;
-  FarewellScreen({6, 11, 3, 9, 1, "Press Any Key to LogOff: "});
-  SpinnerWait();
-  DoorWriteLn("", 2);
-  PrintLn("");
-  PrintLn("");
-  SetColor(5);
-  Print(CenterText("Goodbye and Thanks for Calling " + DoorInfo.Caller.BbsName + "!", 80));
-  HostPause(2000);
-  DrainOutput();
-  LogAndClose(TimeString() + " - " + writer + " has properly logged off via OYEZ..");
-  SetDtr(false);
-  throw DoorCallEnded(CallEnd::kLogOff);
+  FarewellScreen(door, {6, 11, 3, 9, 1, "Press Any Key to LogOff: "});
+  SpinnerWait(door);
+  DoorWriteLn(door, "", 2);
+  PrintLn(door, "");
+  PrintLn(door, "");
+  SetColor(door, 5);
+  Print(door, CenterText("Goodbye and Thanks for Calling " + door.Caller.BbsName + "!", 80));
+  HostPause(door.line, 2000);
+  DrainOutput(door);
+  LogAndClose(log, TimeString() + " - " + writer + " has properly logged off via OYEZ..");
+  SetDtr(door, false);
+  throw DoorCallEnded(door, CallEnd::kLogOff);
 }

@@ -3,8 +3,12 @@
 
 #include <string>
 
-// The farewell; then throws CallEnded, as every end of a call does.
-[[noreturn]] void QuitToBbs();
+#include "bulletin/activity_log.h"
+#include "door/info/door.h"
+
+// The farewell, written to the log, which it closes; then throws CallEnded,
+// as every end of a call does.
+[[noreturn]] void QuitToBbs(Door& door, ActivityLog& log);
 // Returns the answer when the caller does not confirm; otherwise hangs up,
-// logs writer's farewell and throws CallEnded.
-char LogOff(const std::string& writer);
+// logs writer's farewell, closes the log and throws CallEnded.
+char LogOff(Door& door, ActivityLog& log, const std::string& writer);

@@ -1,8 +1,10 @@
 // oyez: a bulletin door. Started by the BBS as
 //     RA=/bbs oyez /bbs/node1/
 // in the door's own directory.
+#include "bulletin/activity_log.h"
 #include "control/command_line.h"
 #include "control/program_flow.h"
+#include "door/info/door.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
@@ -11,12 +13,17 @@
 int main(int argc, char** argv) {
   if (argc > 1 && AnswerInfoOption(argv[1])) return 0;
   HostStart(argc, argv);
-  DoorInit();
+  Door& door = DoorInfo;
+  DoorInit(door);
+  // The log outlives the call: the farewells write their lines and close it
+  // before they end the call; after any other end it is let go once the
+  // orderly end is done.
+  ActivityLog log;
   // Every end of the call comes here, as the one exception; the orderly end
   // runs on the way out, and its code is the process's.
   try {
-    DoorMain();
+    DoorMain(door, log);
   } catch (const CallEnded& end) {
-    return DoorFinish(end);
+    return DoorFinish(door, end);
   }
 }

@@ -29,214 +29,216 @@ const char* const kDot = "\xFA";      // ·
 const char* const kSquare = "\xFE";   // ■
 const char* const kBannerTitle = "OYEZ /*/ Crierwall Door For RemoteAccess";
 
+// Text on the sysop's console alone, in the colour it has.
+void LocalText(Door& door, const std::string& text) { door.console.WriteBytes(text.data(), text.size()); }
+
 // A local-only piece of the opening screen, in the console's own colours.
-void LocalPiece(std::uint8_t attr, const std::string& text) {
-  ConsoleSetAttr(attr);
-  ConsoleWrite(text);
+void LocalPiece(Door& door, std::uint8_t attr, const std::string& text) {
+  door.console.SetAttr(attr);
+  LocalText(door, text);
 }
 
 // A word whose first letter is light grey and the rest white.
-void LocalWord(const std::string& word) {
-  LocalPiece(7, word.substr(0, 1));
-  LocalPiece(15, word.substr(1));
+void LocalWord(Door& door, const std::string& word) {
+  LocalPiece(door, 7, word.substr(0, 1));
+  LocalPiece(door, 15, word.substr(1));
 }
 
-void LogStartup(const std::string& who) {
-  if (DoorInfo.Call.BaudRate != 0) {
-    LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(DoorInfo.Call.BaudRate) +
+void LogStartup(Door& door, ActivityLog& log, const std::string& who) {
+  if (door.Call.BaudRate != 0) {
+    log.LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(door.Call.BaudRate) +
             " BPS at " + TimeString() + " on " + DateString() + "..");
   } else {
-    LogLine("OYEZ * Fired Up by " + who + " in LOCAL MODE at " + TimeString() + " on " + DateString());
+    log.LogLine("OYEZ * Fired Up by " + who + " in LOCAL MODE at " + TimeString() + " on " + DateString());
   }
 }
 
-void ShowDetection() {
-  if (DetectAnsi()) {
-    ProbeCharset();
-    ClearScreen();
-    WritePieces({{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
-    SetColor(11);
-    PrintLn("!");
-    DoorInfo.Caller.GraphicsMode = kModeAnsi;
-    HostPause(1500);
-    PrintLn("");
+void ShowDetection(Door& door) {
+  if (DetectAnsi(door)) {
+    ProbeCharset(door);
+    ClearScreen(door);
+    WritePieces(door, {{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
+    SetColor(door, 11);
+    PrintLn(door, "!");
+    door.Caller.GraphicsMode = kModeAnsi;
+    HostPause(door.line, 1500);
+    PrintLn(door, "");
   } else {
-    ClearScreen();
-    PrintLn("ANSi NOT Detected!");
-    DoorInfo.Caller.GraphicsMode = kModePlain;
-    HostPause(1500);
+    ClearScreen(door);
+    PrintLn(door, "ANSi NOT Detected!");
+    door.Caller.GraphicsMode = kModePlain;
+    HostPause(door.line, 1500);
   }
 }
 
 // A ruler of box characters in runs of alternating blue and light blue.
 template <std::size_t N>
-void Ruler(const int (&runs)[N]) {
+void Ruler(Door& door, const int (&runs)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    SetColor(i % 2 == 0 ? 1 : 9);
-    Print(Replicate(kBoxRule, runs[i]));
+    SetColor(door, i % 2 == 0 ? 1 : 9);
+    Print(door, Replicate(kBoxRule, runs[i]));
   }
 }
 
 // Three lines of 80 columns; each fills its row, so the cursor ends at the
 // start of the row below the banner.
-void AnsiBanner() {
+void AnsiBanner(Door& door) {
   static const int kTop[] = {1, 3, 4, 10, 20, 16, 1, 1, 1, 2, 3, 12, 3, 1, 2};
   static const int kBottom[] = {2, 11, 4, 3, 1, 1, 4, 31, 7, 1, 10, 2, 3};
-  Ruler(kTop);
-  SetColor(15);
-  SetBackground(1);
-  Print(PadRight(CenterText(kBannerTitle, 80), 80));
-  Ruler(kBottom);
+  Ruler(door, kTop);
+  SetColor(door, 15);
+  SetBackground(door, 1);
+  Print(door, PadRight(CenterText(kBannerTitle, 80), 80));
+  Ruler(door, kBottom);
 }
 
-void AnsiCommandLine(int row, std::initializer_list<ColourPiece> pieces) {
-  DoorGotoXY(25, static_cast<std::uint8_t>(row));
-  WritePieces(pieces);
-  PrintLn("");
+void AnsiCommandLine(Door& door, int row, std::initializer_list<ColourPiece> pieces) {
+  DoorGotoXY(door, 25, static_cast<std::uint8_t>(row));
+  WritePieces(door, pieces);
+  PrintLn(door, "");
 }
 
-void AnsiMenu() {
-  DoorWriteLn("", 3);
-  AnsiBanner();
-  PrintLn("");
-  DoorGotoXY(10, 8);
-  WritePieces({{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
+void AnsiMenu(Door& door) {
+  DoorWriteLn(door, "", 3);
+  AnsiBanner(door);
+  PrintLn(door, "");
+  DoorGotoXY(door, 10, 8);
+  WritePieces(door, {{10, kDot}, {5, kBoxRule}, {13, std::string(kSquare) + " "}, {15, "Options Menu "},
           {13, kSquare}, {5, kBoxRule}, {10, kDot}});
-  PrintLn("");
-  PrintLn("");
-  const std::string bbs = DoorInfo.Caller.BbsName;
-  AnsiCommandLine(10, {{11, kDot}, {7, "R"}, {11, kDot}, {15, "ead the "}, {7, "C"},
+  PrintLn(door, "");
+  PrintLn(door, "");
+  const std::string bbs = door.Caller.BbsName;
+  AnsiCommandLine(door, 10, {{11, kDot}, {7, "R"}, {11, kDot}, {15, "ead the "}, {7, "C"},
                        {15, "urrent "}, {7, "M"}, {15, "essage"}});
-  AnsiCommandLine(11, {{11, kDot}, {7, "W"}, {11, kDot}, {15, "rite a "}, {7, "N"},
+  AnsiCommandLine(door, 11, {{11, kDot}, {7, "W"}, {11, kDot}, {15, "rite a "}, {7, "N"},
                        {15, "ew "}, {7, "M"}, {15, "essage"}});
-  AnsiCommandLine(12, {{11, kDot}, {7, "Q"}, {11, kDot}, {15, "uit to "}, {11, bbs}});
-  AnsiCommandLine(13, {{11, kDot}, {7, "L"}, {11, kDot}, {15, "og"}, {7, "O"}, {15, "ff "},
+  AnsiCommandLine(door, 12, {{11, kDot}, {7, "Q"}, {11, kDot}, {15, "uit to "}, {11, bbs}});
+  AnsiCommandLine(door, 13, {{11, kDot}, {7, "L"}, {11, kDot}, {15, "og"}, {7, "O"}, {15, "ff "},
                        {11, bbs}});
-  PrintLn("");
-  AnsiBanner();
-  PrintLn("");
+  PrintLn(door, "");
+  AnsiBanner(door);
+  PrintLn(door, "");
 }
 
-void PlainBanner() {
-  PrintLn(Replicate(kBoxRule, 79));
-  PrintLn(std::string(15, ' ') + kBannerTitle);
-  PrintLn(Replicate(kBoxRule, 79));
+void PlainBanner(Door& door) {
+  PrintLn(door, Replicate(kBoxRule, 79));
+  PrintLn(door, std::string(15, ' ') + kBannerTitle);
+  PrintLn(door, Replicate(kBoxRule, 79));
 }
 
-void PlainMenu() {
-  PrintLn("");
-  PrintLn("");
-  PlainBanner();
-  DoorWriteLn("", 2);
-  PrintLn(std::string("    ") + kDot + kBoxRule + kSquare + " Options Menu " + kSquare + kBoxRule + kDot);
-  PrintLn("");
+void PlainMenu(Door& door) {
+  PrintLn(door, "");
+  PrintLn(door, "");
+  PlainBanner(door);
+  DoorWriteLn(door, "", 2);
+  PrintLn(door, std::string("    ") + kDot + kBoxRule + kSquare + " Options Menu " + kSquare + kBoxRule + kDot);
+  PrintLn(door, "");
   const std::string indent(11, ' ');
   const std::string key_r = indent + kDot + "R" + kDot, key_w = indent + kDot + "W" + kDot;
-  PrintLn(key_r + "ead the Current Message");
-  PrintLn(key_w + "rite a New Message");
-  PrintLn(indent + kDot + "Q" + kDot + "uit to " + DoorInfo.Caller.BbsName.str());
-  PrintLn(indent + kDot + "L" + kDot + "ogOff " + DoorInfo.Caller.BbsName.str());
-  DoorWriteLn("", 2);
-  PlainBanner();
-  PrintLn("");
+  PrintLn(door, key_r + "ead the Current Message");
+  PrintLn(door, key_w + "rite a New Message");
+  PrintLn(door, indent + kDot + "Q" + kDot + "uit to " + door.Caller.BbsName.str());
+  PrintLn(door, indent + kDot + "L" + kDot + "ogOff " + door.Caller.BbsName.str());
+  DoorWriteLn(door, "", 2);
+  PlainBanner(door);
+  PrintLn(door, "");
 }
 
-void CommandPrompt() {
-  SetColor(15);
-  Print(std::string(20, ' ') + "Your Command ");
-  Print("[");
-  SetColor(10);
-  Print("R");
+void CommandPrompt(Door& door) {
+  SetColor(door, 15);
+  Print(door, std::string(20, ' ') + "Your Command ");
+  Print(door, "[");
+  SetColor(door, 10);
+  Print(door, "R");
   for (const char* letter : {"W", "Q", "L", "?"}) {
-    SetColor(7);
-    Print(",");
-    SetColor(10);
-    Print(letter);
+    SetColor(door, 7);
+    Print(door, ",");
+    SetColor(door, 10);
+    Print(door, letter);
   }
-  SetColor(15);
-  Print("]: ");
+  SetColor(door, 15);
+  Print(door, "]: ");
 }
 
-void Compose(MenuState& state) {
-  const Composed composed = ComposeMessage(state.bbs_alias, state.emotions);
+void Compose(Door& door, ActivityLog& log, MenuState& state) {
+  const Composed composed = ComposeMessage(door, log, state.bbs_alias, state.emotions);
   state.key = composed.key;
   state.writer = composed.writer;
 }
 
-void Dispatch(MenuState& state) {
+void Dispatch(Door& door, ActivityLog& log, MenuState& state) {
   switch (state.key) {
-    case 'W': Compose(state); break;
-    case 'R': state.key = ReadMessage(); break;
-    case '?': ShowHelp(); break;
-    case 'L': state.key = LogOff(state.writer); break;
+    case 'W': Compose(door, log, state); break;
+    case 'R': state.key = ReadMessage(door, log); break;
+    case '?': ShowHelp(door, log); break;
+    case 'L': state.key = LogOff(door, log, state.writer); break;
     default: break;
   }
 }
 
-void MenuTurn(MenuState& state) {
+void MenuTurn(Door& door, ActivityLog& log, MenuState& state) {
   state.emotions = PickEmotions();
   // Ctrl-Break needs no switching off: the keyboard is raw, so it is a key.
-  FlushInput();
-  DrainOutput();
-  ClearScreen();
-  ShowDisplayFile("OYEZMENU");
-  if (DoorInfo.DoorResult == kResultFileNotFound) BuiltInMenu();
-  SetColor(8);
-  PrintLn(CenterText(kCreditLine, 80));
-  CommandPrompt();
-  state.key = UpperKey(GetKey());
-  Dispatch(state);
+  FlushInput(door);
+  DrainOutput(door);
+  ClearScreen(door);
+  if (ShowDisplayFile(door, "OYEZMENU") == kResultFileNotFound) BuiltInMenu(door);
+  SetColor(door, 8);
+  PrintLn(door, CenterText(kCreditLine, 80));
+  CommandPrompt(door);
+  state.key = UpperKey(GetKey(door));
+  Dispatch(door, log, state);
 }
 
 }  // namespace
 
-void OpeningScreen() {
-  ConsoleClearWindow();
-  LocalWord("OYEZ");
-  ConsoleWrite(" ");
-  LocalWord(kProductVersion);
-  ConsoleWrite(" ");
-  LocalPiece(11, "- ");
-  LocalWord(kProductTitle);
-  ConsoleWrite(" ");
-  LocalWord("Door");
-  ConsoleWriteLine();
-  ConsoleWrite(kCreditLine);
-  ConsoleWriteLine();
-  ConsoleWriteLine();
-  ConsoleSetAttr(15);
-  HostPause(500);
-  ConsoleWrite("Reading " + DirectoryPrefix() + "DORINFO1.DEF");
-  ConsoleWriteLine();
-  HostPause(500);
-  ConsoleWrite("Reading " + DirectoryPrefix() + "EXITINFO.BBS");
-  ConsoleWriteLine();
-  HostPause(1000);
+void OpeningScreen(Door& door) {
+  door.console.ClearWindow();
+  LocalWord(door, "OYEZ");
+  LocalText(door, " ");
+  LocalWord(door, kProductVersion);
+  LocalText(door, " ");
+  LocalPiece(door, 11, "- ");
+  LocalWord(door, kProductTitle);
+  LocalText(door, " ");
+  LocalWord(door, "Door");
+  door.console.WriteLine();
+  LocalText(door, kCreditLine);
+  door.console.WriteLine();
+  door.console.WriteLine();
+  door.console.SetAttr(15);
+  HostPause(door.line, 500);
+  LocalText(door, "Reading " + DirectoryPrefix() + "DORINFO1.DEF");
+  door.console.WriteLine();
+  HostPause(door.line, 500);
+  LocalText(door, "Reading " + DirectoryPrefix() + "EXITINFO.BBS");
+  door.console.WriteLine();
+  HostPause(door.line, 1000);
 }
 
-void BuiltInMenu() {
-  ClearScreen();
-  if (DoorInfo.Caller.GraphicsMode == kModeAnsi) AnsiMenu();
-  else PlainMenu();
+void BuiltInMenu(Door& door) {
+  ClearScreen(door);
+  if (door.Caller.GraphicsMode == kModeAnsi) AnsiMenu(door);
+  else PlainMenu(door);
 }
 
-void MenuLoop(MenuState& state) {
+void MenuLoop(Door& door, ActivityLog& log, MenuState& state) {
   do {
-    MenuTurn(state);
+    MenuTurn(door, log, state);
   } while (state.key != 'Q');
 }
 
-void DoorMain() {
-  OpenLog();
-  CheckEnvironment();
+void DoorMain(Door& door, ActivityLog& log) {
+  log.OpenLog();
+  CheckEnvironment(door, log);
   MenuState state;
-  state.bbs_alias = ExitInfoAlias(CheckExitInfo());
-  state.writer = DoorInfo.Caller.UserName.str();
-  LogStartup(state.writer);
-  StartLinkFromInfo(0);
-  OpeningScreen();
-  if (DoorInfo.Call.BaudRate > 0) ShowDetection();
-  TitleScreen();
-  MenuLoop(state);
-  QuitToBbs();
+  state.bbs_alias = ExitInfoAlias(CheckExitInfo(door, log));
+  state.writer = door.Caller.UserName.str();
+  LogStartup(door, log, state.writer);
+  StartLinkFromInfo(door, 0);
+  OpeningScreen(door);
+  if (door.Call.BaudRate > 0) ShowDetection(door);
+  TitleScreen(door);
+  MenuLoop(door, log, state);
+  QuitToBbs(door, log);
 }

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "bulletin/activity_log.h"
 #include "bulletin/emotions.h"
+#include "door/info/door.h"
 #include "util/bounded_text.h"
 
 // What the menu carries from one command to the next.
@@ -15,10 +17,12 @@ struct MenuState {
   EmotionWords emotions;  // drawn afresh at every turn of the menu
 };
 
-// The whole call. It ends, as every call does, by throwing CallEnded
+// The whole call on the door, with the log the main program made (opened
+// here). It ends, as every call does, by throwing CallEnded
 // (platform/call_end.h), for the main program to finish.
-[[noreturn]] void DoorMain();
+[[noreturn]] void DoorMain(Door& door, ActivityLog& log);
 
-void OpeningScreen();
-void MenuLoop(MenuState& state);  // returns when the key holds "Q" after a command
-void BuiltInMenu();
+void OpeningScreen(Door& door);
+// Returns when the key holds "Q" after a command.
+void MenuLoop(Door& door, ActivityLog& log, MenuState& state);
+void BuiltInMenu(Door& door);

@@ -31,9 +31,9 @@ const char* const kRaHelp[] = {
     "",
 };
 
-void ConsoleLine(const std::string& text) {
-  ConsoleWrite(text);
-  ConsoleWriteLine();
+void ConsoleLine(Door& door, const std::string& text) {
+  door.console.WriteBytes(text.data(), text.size());
+  door.console.WriteLine();
 }
 
 // Why a file that was looked for does not open, in the system's words.
@@ -60,45 +60,45 @@ CallEnded Refused(const std::string& name, const std::string& reason) {
   return {CallEnd::kRefused, 0};
 }
 
-void LogAborted(const std::string& who_entered, const char* missing, const std::string& rule) {
-  LogLines({TimeString() + " - " + who_entered + " Entered OYEZ but..",
+void LogAborted(ActivityLog& log, const std::string& who_entered, const char* missing, const std::string& rule) {
+  log.LogLines({TimeString() + " - " + who_entered + " Entered OYEZ but..",
             TimeString() + " - " + missing + " Was NOT Found!", TimeString() + " - OYEZ Aborted! ", rule});
-  CloseLog();
+  log.CloseLog();
 }
 
 // On the local console only: the link is not started and nothing is logged.
-CallEnded RefuseWithoutRa() {
+CallEnded RefuseWithoutRa(Door& door) {
   Alarm();
-  ConsolePutChar(7);
-  for (const char* line : kRaHelp) ConsoleLine(line);
+  door.console.PutChar(7);
+  for (const char* line : kRaHelp) ConsoleLine(door, line);
   return Refused("RA", "not set in the environment (any value will do)");
 }
 
-CallEnded RefuseWithoutDropFile() {
+CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
   const std::string name = DirectoryPrefix() + kDropFileName;
-  ConsoleClearWindow();
+  door.console.ClearWindow();
   Alarm();
-  ConsoleSetAttr(15);
-  ConsoleLine("DORINFO1.DEF Was Not Found..");
-  LogAborted("Someone", kDropFileName, Replicate("\xC4", 78));
-  ConsoleWriteLine();
-  ConsoleWriteLine();
+  door.console.SetAttr(15);
+  ConsoleLine(door, "DORINFO1.DEF Was Not Found..");
+  LogAborted(log, "Someone", kDropFileName, Replicate("\xC4", 78));
+  door.console.WriteLine();
+  door.console.WriteLine();
   return Refused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
 }
 
 // On both screens: the link is started first so that the caller sees why.
-CallEnded RefuseWithoutExitInfo(const std::string& name, const std::string& reason) {
+CallEnded RefuseWithoutExitInfo(Door& door, ActivityLog& log, const std::string& name, const std::string& reason) {
   Alarm();
-  StartLinkFromInfo(0);
-  ClearScreen();
-  SetColor(12);
-  PrintLn("\a\aAN ERROR HAS OCCURED!");
-  SetColor(15);
-  Print("File Error: ");
-  SetColor(11);
-  PrintLn("EXITINFO.BBS Was Not Found!");
-  PrintLn("");
-  LogAborted(DoorInfo.Caller.UserName, kExitInfoName, Replicate("-", 78));
+  StartLinkFromInfo(door, 0);
+  ClearScreen(door);
+  SetColor(door, 12);
+  PrintLn(door, "\a\aAN ERROR HAS OCCURED!");
+  SetColor(door, 15);
+  Print(door, "File Error: ");
+  SetColor(door, 11);
+  PrintLn(door, "EXITINFO.BBS Was Not Found!");
+  PrintLn(door, "");
+  LogAborted(log, door.Caller.UserName, kExitInfoName, Replicate("-", 78));
   return Refused(name, reason);
 }
 
@@ -131,19 +131,18 @@ std::string ExitInfoAlias(const std::string& record) {
 
 std::string DirectoryPrefix() { return HostArgument(1); }
 
-void CheckEnvironment() {
+void CheckEnvironment(Door& door, ActivityLog& log) {
   const std::string ra = HostEnv("RA");
-  DoorInfo.DoorResult = kResultDone;
-  ReadDropFile(DirectoryPrefix());
-  if (ra.empty()) throw RefuseWithoutRa();
-  if (DoorInfo.DoorResult == kResultFileNotFound) throw RefuseWithoutDropFile();
+  const std::uint8_t drop_file = ReadDropFile(door, DirectoryPrefix());
+  if (ra.empty()) throw RefuseWithoutRa(door);
+  if (drop_file == kResultFileNotFound) throw RefuseWithoutDropFile(door, log);
 }
 
 // The file is only read: the host opens record files for reading alone.
-std::string CheckExitInfo() {
+std::string CheckExitInfo(Door& door, ActivityLog& log) {
   const std::string name = DirectoryPrefix() + kExitInfoName;
   DosReader reader;
-  if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(name, reader.error);
+  if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(door, log, name, reader.error);
   return ReadFirstRecord(reader, name);
 }
 

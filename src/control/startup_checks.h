@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "bulletin/activity_log.h"
+#include "door/info/door.h"
+
 inline constexpr int kExitInfoSize = 2363;
 
 // The caller's alias in an exit record (a length byte, then the
@@ -12,7 +15,9 @@ std::string ExitInfoAlias(const std::string& record);
 // The first command-line parameter, or "" when there is none.
 std::string DirectoryPrefix();
 
-void CheckEnvironment();
+// RA and the drop file, which fills the door's caller data. A refusal
+// throws CallEnded; one that is logged closes the log.
+void CheckEnvironment(Door& door, ActivityLog& log);
 // The first record of EXITINFO.BBS, whole.
-std::string CheckExitInfo();
+std::string CheckExitInfo(Door& door, ActivityLog& log);
 void Alarm();

@@ -177,12 +177,13 @@ int Remove(const SysopOptions& options) {
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
   if (!HasCurrent()) throw Failed{"there is no current message to remove"};
-  OpenLog();
+  ActivityLog log;
+  log.OpenLog();
   const long kept = KeepCurrent(hold);
   MessageStoreRemove(hold);
   hold.Release();
-  LogLine(TimeString() + " - SysOp Removed the Current Message..");
-  CloseLog();
+  log.LogLine(TimeString() + " - SysOp Removed the Current Message..");
+  log.CloseLog();
   Print("The current message is down; kept as history set " + std::to_string(kept) + ".\n");
   return 0;
 }
@@ -199,12 +200,13 @@ int Restore(const SysopOptions& options) {
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
   const Message m = ReadSet(FindSet(hold.set(), options.number));
-  OpenLog();
+  ActivityLog log;
+  log.OpenLog();
   const long kept = KeepCurrent(hold);
   MessageStoreReplace(hold, m.record, {m.ansi, m.plain});
   hold.Release();
-  LogLine(TimeString() + " - SysOp Restored Message #" + std::to_string(options.number) + "..");
-  CloseLog();
+  log.LogLine(TimeString() + " - SysOp Restored Message #" + std::to_string(options.number) + "..");
+  log.CloseLog();
   std::string told = "History set " + std::to_string(options.number) + " is the current message";
   if (kept > 0) told += "; the one it replaced is history set " + std::to_string(kept);
   Print(told + ".\n");

@@ -108,25 +108,26 @@ class Composer : public ::testing::Test {
     bbs_alias = ExitInfoAlias(ExitRecordWithAlias("The Shadow"));
   }
   ~Composer() override {
-    CloseLog();
+    log.CloseLog();
     std::filesystem::current_path(old_dir_);
   }
 
   void Start(std::uint8_t mode = kModeAnsi) {
     caller.StartRemote(mode);
-    OpenLog();
+    log.OpenLog();
     drawn = PickEmotions();
     caller.Received();
   }
   void Compose(const Script& answers) {
     caller.Answers(answers);
-    composed = ComposeMessage(bbs_alias, drawn);
+    composed = ComposeMessage(h.door, log, bbs_alias, drawn);
   }
   // The log lines written after its header.
-  std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
+  std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
-  DoorHarness door;
-  ScriptedCaller caller{door.clock};
+  DoorHarness h;
+  ScriptedCaller caller{h.clock};
+  ActivityLog log;
   std::string bbs_alias;  // the alias in the exit record
   EmotionWords drawn;     // the pair drawn at the menu
   Composed composed{'\0', ""};  // how the last Compose ended
@@ -165,7 +166,7 @@ TEST_F(Composer, SavesTheThreeFilesByteForByte) {
 
 TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
   Start();
-  door.clock.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
+  h.clock.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
   Compose({"\r", "\r", "Hello\r", k78 + "\r", "|12Hi\r", kPipeAnd20 + "\r", "|04Red |15white\r", "\r", "y",
            "n", "y", "Sir Galahad\r", "y", "y", "y", "Suddenly\r", "Spurts\r", "Q"});
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
@@ -288,7 +289,10 @@ TEST_F(Composer, AnswerOutsideTheTableRedrawsTheColourScreen) {
   Compose({"0\r", "16\r", "99\r", "05\r", "\r", "\r"});
   const std::string seen = caller.Received();
   EXPECT_EQ(Count(seen, "What Color Do You Want Your Message To Be??"), 4);
-  EXPECT_NE(Plain(seen).find("Color Selection = #05 ["), std::string::npos);  // the answer as typed
+  // The answer as typed, and a swatch of the colour it chose.
+  EXPECT_NE(Plain(seen).find("Color Selection = #05 [\xDB\xDB]  /*/  Word Wrapping Is Not Available...\r\n"),
+            std::string::npos);
+  EXPECT_EQ(AttrOf("\xDB\xDB]"), 5);
 }
 
 TEST_F(Composer, BorderKeys) {
@@ -299,11 +303,11 @@ TEST_F(Composer, BorderKeys) {
   } cases[] = {{kModeAnsi, "x\r", 2}, {kModeAnsi, "x1", 1}, {kModeAnsi, "2", 2}, {kModeAvatar, "", 2}, {kModePlain, "", 2}};
   Start();
   for (const Case& c : cases) {
-    DoorInfo.Caller.GraphicsMode = c.mode;
+    h.door.Caller.GraphicsMode = c.mode;
     caller.Answers({c.keys});
     MessageDraft d;
     d.Border = 0;
-    ASSERT_TRUE(ChooseBorder(d));
+    ASSERT_TRUE(ChooseBorder(h.door, d));
     EXPECT_EQ(d.Border, c.border) << c.keys;
   }
   const std::string seen = caller.Received();
@@ -317,10 +321,10 @@ TEST_F(Composer, LineLimitsOfAnsiAndOtherCallers) {
   const std::string long_line(90, 'w');
   Start();
   for (std::uint8_t mode : {kModeAnsi, kModePlain, kModeAvatar}) {
-    DoorInfo.Caller.GraphicsMode = mode;
+    h.door.Caller.GraphicsMode = mode;
     caller.Answers({long_line + "\r", "\r"});
     MessageDraft d;
-    ASSERT_TRUE(EnterLines(d));
+    ASSERT_TRUE(EnterLines(h.door, d));
     ASSERT_EQ(d.LineTotal, 1);
     EXPECT_EQ(d.Lines[0].size(), mode == kModeAnsi ? 78u : 65u);
   }
@@ -332,7 +336,7 @@ TEST_F(Composer, TenLinesEndTheEntryAndTypeAheadIsLost) {
   for (int n = 2; n <= 10; ++n) lines.push_back("line " + std::to_string(n) + "\r");
   caller.Answers(lines);
   MessageDraft d;
-  ASSERT_TRUE(EnterLines(d));
+  ASSERT_TRUE(EnterLines(h.door, d));
   ASSERT_EQ(d.LineTotal, 10);
   EXPECT_EQ(d.Lines[0], "one");
   EXPECT_EQ(d.Lines[1], "line 2");
@@ -353,7 +357,7 @@ TEST_F(Composer, AliasIsAskedForUntilConfirmed) {
   Start();
   caller.Answers({"n", "y", "Bob\r", "n", "\r", "\r", std::string(31, 'z') + "\r", "y", "n", "n"});
   MessageDraft d;
-  ASSERT_TRUE(SignMessage(d, bbs_alias));
+  ASSERT_TRUE(SignMessage(h.door, log, d, bbs_alias));
   EXPECT_TRUE(d.UseAlias);
   EXPECT_EQ(d.Alias, std::string(30, 'z'));
   EXPECT_EQ(Count(caller.Received(), "Enter an Alias:"), 3);
@@ -363,7 +367,7 @@ TEST_F(Composer, EmptyEmotionWordsAreAskedAgain) {
   Start();
   caller.Answers({"y", "n", "y", "\r", "Sad\r", "\r", "\r", "Sighs\r"});
   MessageDraft d;
-  ASSERT_TRUE(SignMessage(d, bbs_alias));
+  ASSERT_TRUE(SignMessage(h.door, log, d, bbs_alias));
   EXPECT_EQ(d.Emotions.Adverb, "Sad");
   EXPECT_EQ(d.Emotions.Verb, "Sighs");
   const std::string seen = caller.Received();
@@ -384,7 +388,7 @@ TEST_F(Composer, CentringAnswerOnEveryPath) {
     MessageDraft d;
     const bool centre = path[path.size() - 2] == "y";
     d.Centre = !centre;
-    ASSERT_TRUE(SignMessage(d, bbs_alias));
+    ASSERT_TRUE(SignMessage(h.door, log, d, bbs_alias));
     EXPECT_EQ(d.Centre, centre);
   }
 }
@@ -426,7 +430,7 @@ TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
   EXPECT_EQ(composed.key, 'q');
 
-  door.clock.SetLocal(1999, 12, 31, 0, 30);
+  h.clock.SetLocal(1999, 12, 31, 0, 30);
   Compose(Junked({{'t', "\r"}, {'b', "\r"}, {'t', "Hello\r"}, {'t', k78 + "\r"}, {'t', "|12Hi\r"},
                   {'t', kPipeAnd20 + "\r"}, {'t', "|04Red |15white\r"}, {'t', "\r"}, {'y', "y"}, {'y', "n"},
                   {'y', "y"}, {'t', "Sir Galahad\r"}, {'c', "y"}, {'y', "y"}, {'y', "y"}, {'t', "Suddenly\r"},
@@ -444,7 +448,7 @@ TEST_P(HangUp, AtAnyPromptLeavesTheOldMessage) {
   Start();
   const int answered = GetParam();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
-  EXPECT_FALSE(DoorInfo.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
+  EXPECT_FALSE(h.door.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());
 }
@@ -456,7 +460,7 @@ TEST_F(Composer, HangUpAtTheClosingKeyKeepsTheSavedMessage) {
   SaveOldMessage();
   Start();
   EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
-  EXPECT_FALSE(DoorInfo.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
+  EXPECT_FALSE(h.door.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
 }
 
@@ -473,7 +477,7 @@ TEST_F(Composer, AWriteFailureEndsTheRunAndKeepsTheOldMessage) {
   try {
     Compose(kHelloScript);
   } catch (const CallEnded& e) {
-    code = DoorFinish(e);
+    code = DoorFinish(h.door, e);
   }
   const std::string said = testing::internal::GetCapturedStderr();
   setrlimit(RLIMIT_FSIZE, &old_limit);

@@ -71,28 +71,29 @@ class Reader : public ::testing::Test {
  protected:
   Reader() : old_dir_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
   ~Reader() override {
-    CloseLog();
+    log.CloseLog();
     std::filesystem::current_path(old_dir_);
   }
 
   void Start(std::uint8_t mode) {
     caller.StartRemote(mode);
-    OpenLog();
+    log.OpenLog();
     caller.Received();
-    ConsoleReset();
+    h.door.console.Reset();
   }
   void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
   // Reads the message and answers the key prompt; what the caller got. The
   // key that ended it is kept in key.
   std::string Read(const std::string& answer = "x") {
     caller.Answers({answer});
-    key = ReadMessage();
+    key = ReadMessage(h.door, log);
     return caller.Received();
   }
-  std::vector<std::string> LogLines() { return LogLinesAfterHeader(); }
+  std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
-  DoorHarness door;
-  ScriptedCaller caller{door.clock};
+  DoorHarness h;
+  ScriptedCaller caller{h.clock};
+  ActivityLog log;
   char key = '\0';
 
  private:
@@ -134,7 +135,7 @@ TEST_F(Reader, EachCallerGetsTheFormForTheirTerminal) {
   for (const Case& c : cases) {
     std::filesystem::remove("OYEZ.ANS");
     if (c.ansi_file) Write("OYEZ.ANS", kAnsi);
-    DoorInfo.Caller.GraphicsMode = c.mode;
+    h.door.Caller.GraphicsMode = c.mode;
     const std::string seen = Read();
     EXPECT_NE(seen.find(*c.shown), std::string::npos) << int(c.mode);
     EXPECT_EQ(seen.find("John Smith Quietly"), std::string::npos);
@@ -168,7 +169,7 @@ TEST_F(Reader, TheKeyIsKeptAsTyped) {
 
 TEST_F(Reader, ASaveMustWaitWhileTheMessageIsShown) {
   Start(kModeAnsi);
-  DoorInfo.Switches.LineFilter = LockProbe;
+  h.door.Switches.LineFilter = LockProbe;
   Write("OYEZ.DAT", kRecord);
   for (bool ansi_file : {true, false}) {
     if (ansi_file) Write("OYEZ.ANS", kAnsi);
@@ -214,19 +215,19 @@ TEST_F(Reader, AHangUpOrTheEndOfTheTimeEndsTheWaitForTheLock) {
   for (const bool hang_up : {true, false}) {
     Write("OYEZ.DAT", kRecord);
     caller.StartRemote(kModeAnsi, hang_up ? 3600 : 5);
-    OpenLog();
+    log.OpenLog();
     MessageStoreHold saver(CurrentMessageSet());
     ASSERT_EQ(saver.TryWrite(), LockTry::kHeld);
     const std::int64_t before = ClockMonotonicMs();
     if (hang_up) caller.Answers({});  // gone at the door's first wait
     else caller.Answers({"x", "x", "x", "x", "x", "x", "x", "x", "x", "x"});
-    EXPECT_DOOR_EXITS(ReadMessage(), 0);
+    EXPECT_DOOR_EXITS(ReadMessage(h.door, log), 0);
     EXPECT_LT(ClockMonotonicMs() - before, 10000) << hang_up;
     if (!hang_up) {
       EXPECT_NE(caller.Received().find("Daily time limit has been exceeded!"), std::string::npos);
     }
     EXPECT_TRUE(LogLines().empty()) << hang_up;
-    CloseLog();
+    log.CloseLog();
   }
 }
 

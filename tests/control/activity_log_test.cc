@@ -24,10 +24,11 @@ namespace fs = std::filesystem;
 
 class ActivityLogTest : public ::testing::Test {
  protected:
-  void TearDown() override { CloseLog(); }
+  void TearDown() override { log.CloseLog(); }
 
   DoorHarness door;
   DoorDirectory dir;
+  ActivityLog log;
 };
 
 // A forked child's end: its exit status and what it wrote on standard error.
@@ -69,17 +70,34 @@ ChildEnd InChild(Body body) {
 }
 
 TEST_F(ActivityLogTest, NewLogGetsItsHeaderOnceAndLaterRunsAppend) {
-  OpenLog();
-  LogLine("OYEZ * Fired Up by John Smith in LOCAL MODE at 09:05a on 03-07-1994");
-  CloseLog();
+  log.OpenLog();
+  log.LogLine("OYEZ * Fired Up by John Smith in LOCAL MODE at 09:05a on 03-07-1994");
+  log.CloseLog();
   door.clock.SetLocal(1994, 3, 8, 13, 30);
-  OpenLog();
-  OpenLog();  // opened once more before the start-up line: still no header
-  LogLine("01:30p - second run");
-  CloseLog();
+  log.OpenLog();
+  log.OpenLog();  // opened once more before the start-up line: still no header
+  log.LogLine("01:30p - second run");
+  log.CloseLog();
   EXPECT_EQ(dir.Read("OYEZ.LOG"),
             ExpectedHeader() + "OYEZ * Fired Up by John Smith in LOCAL MODE at 09:05a on 03-07-1994\r\n" +
                 "01:30p - second run\r\n");
+}
+
+// A log whose owner goes without closing it (a call ended by a watchdog)
+// keeps every line it wrote, and its descriptor is let go.
+TEST_F(ActivityLogTest, LogLetGoOpenKeepsItsLinesAndFreesItsDescriptor) {
+  const auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  {
+    ActivityLog left_open;
+    left_open.OpenLog();
+    left_open.LogLine("09:05a - the last line");
+    EXPECT_EQ(open_files(), before + 1);
+  }
+  EXPECT_EQ(open_files(), before);
+  EXPECT_EQ(dir.Read("OYEZ.LOG"), ExpectedHeader() + "09:05a - the last line\r\n");
 }
 
 TEST_F(ActivityLogTest, ExistingLogIsAppendedToAsItStands) {
@@ -89,9 +107,9 @@ TEST_F(ActivityLogTest, ExistingLogIsAppendedToAsItStands) {
     SCOPED_TRACE(name);
     DoorDirectory here;
     here.Write(name, "an earlier line\r\nno line end");
-    OpenLog();
-    LogLine("09:05a - new line");
-    CloseLog();
+    log.OpenLog();
+    log.LogLine("09:05a - new line");
+    log.CloseLog();
     EXPECT_EQ(here.Read(name), "an earlier line\r\nno line end09:05a - new line\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(here.path()), fs::directory_iterator()), 1)
         << "no second log beside it";
@@ -115,9 +133,9 @@ TEST_F(ActivityLogTest, LogThatCannotBeOpenedOrWrittenEndsTheRunNamingIt) {
     SCOPED_TRACE(c.what);
     DoorDirectory here;
     c.make();
-    const RunEnd end = EndOf([] {
-      OpenLog();
-      LogLine("09:05a - a line");
+    const RunEnd end = EndOf(door.door, [this] {
+      log.OpenLog();
+      log.LogLine("09:05a - a line");
     });
     EXPECT_GT(end.code, 0);
     EXPECT_EQ(end.said, std::string("oyez: OYEZ.LOG: ") + c.reason + "\n");
@@ -126,9 +144,9 @@ TEST_F(ActivityLogTest, LogThatCannotBeOpenedOrWrittenEndsTheRunNamingIt) {
 
 TEST_F(ActivityLogTest, LogCannotBeCreatedInReadOnlyDirectory) {
   chmod(dir.path().c_str(), 0555);
-  const ChildEnd end = InChild([] {
+  const ChildEnd end = InChild([this] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    OpenLog();
+    log.OpenLog();
   });
   chmod(dir.path().c_str(), 0755);
   EXPECT_TRUE(end.ExitedNonZero()) << end.status;
@@ -139,17 +157,17 @@ TEST_F(ActivityLogTest, LogCannotBeCreatedInReadOnlyDirectory) {
 // A disk that fills up part-way through a write: the file size limit cuts
 // the write short, as a full file system does.
 TEST_F(ActivityLogTest, WriteThatFailsPartWayLeavesNothingOfItInTheLog) {
-  OpenLog();
-  LogLine("09:05a - a whole line");
-  CloseLog();
+  log.OpenLog();
+  log.LogLine("09:05a - a whole line");
+  log.CloseLog();
   const std::string before = dir.Read("OYEZ.LOG");
   const ChildEnd line_end = InChild([&] {
-    OpenLog();
+    log.OpenLog();
     signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = before.size() + 10;
     const rlimit cap{limit, limit};
     setrlimit(RLIMIT_FSIZE, &cap);
-    LogLine("09:05a - " + std::string(100, 'x'));
+    log.LogLine("09:05a - " + std::string(100, 'x'));
   });
   EXPECT_TRUE(line_end.ExitedNonZero());
   EXPECT_EQ(line_end.said, "oyez: OYEZ.LOG: File too large\n");
@@ -158,16 +176,16 @@ TEST_F(ActivityLogTest, WriteThatFailsPartWayLeavesNothingOfItInTheLog) {
   // The header of a new log either goes in whole or not at all; an empty log
   // left behind gets it on the next run.
   DoorDirectory fresh;
-  const ChildEnd header_end = InChild([] {
+  const ChildEnd header_end = InChild([this] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit cap{100, 100};
     setrlimit(RLIMIT_FSIZE, &cap);
-    OpenLog();
+    log.OpenLog();
   });
   EXPECT_TRUE(header_end.ExitedNonZero());
   EXPECT_EQ(fresh.Read("OYEZ.LOG"), "");
-  OpenLog();
-  CloseLog();
+  log.OpenLog();
+  log.CloseLog();
   EXPECT_EQ(fresh.Read("OYEZ.LOG"), ExpectedHeader());
 }
 
@@ -193,9 +211,9 @@ TEST_F(ActivityLogTest, EightNodesAtOnceMakeOneHeaderAndWholeLines) {
         while (read(gate[0], &byte, 1) > 0) {
         }
         try {
-          OpenLog();
-          for (int i = 0; i < kLines; ++i) LogLine(NodeLine(node, i));
-          CloseLog();
+          log.OpenLog();
+          for (int i = 0; i < kLines; ++i) log.LogLine(NodeLine(node, i));
+          log.CloseLog();
         } catch (const CallEnded& end) {
           ChildExit(end);
         }

@@ -76,7 +76,7 @@ class ShippedScreens : public DoorCall {
   // The door's screens from the title on: rows 1 to 24, the bar's row kept.
   void StartCall(std::uint8_t graphics) {
     Start(graphics);
-    ConsoleSetWindow(1, 1, 80, 24);
+    door().door.console.SetWindow(1, 1, 80, 24);
     for (const char* name : {"OYEZHELP.ANS", "OYEZHELP.ASC", "OYEZMENU.ANS"}) dir.Write(name, Shipped(name));
   }
 
@@ -89,7 +89,7 @@ class ShippedScreens : public DoorCall {
 TEST_F(ShippedScreens, AnsiHelpFitsWithThePromptBelowIt) {
   StartCall(kModeAnsi);
   caller().When("[ Press Any Key ]: ", "x");
-  ASSERT_TRUE(Returns(ShowHelp));
+  ASSERT_TRUE(Returns([this] { ShowHelp(door().door, log); }));
   EXPECT_EQ(SinceMark().find("Missing"), std::string::npos);
   // Nothing scrolled off: the banner is still on rows 1 to 3.
   std::string ruler;
@@ -115,7 +115,7 @@ TEST_F(ShippedScreens, PlainHelpFitsWithThePromptBelowIt) {
   for (std::uint8_t mode : {kModePlain, kModeAvatar}) {
     StartCall(mode);
     caller().When("[ Press Any Key ]: ", "x");
-    ASSERT_TRUE(Returns(ShowHelp));
+    ASSERT_TRUE(Returns([this] { ShowHelp(door().door, log); }));
     const std::string got = SinceMark();
     EXPECT_EQ(got.find('\x1b'), std::string::npos) << "no colour for a plain caller";
     // Row for row the file, so no line was wrapped or scrolled away.

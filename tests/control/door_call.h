@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "door/info/door.h"
 #include "platform/keyboard.h"
@@ -33,7 +34,7 @@ class DoorCall : public ::testing::Test {
     call_ = std::make_unique<Parts>();
     DropLeftoverKeys();
     caller().StartRemote(graphics);
-    DoorInfo.Caller.BbsName = bbs;
+    door().door.Caller.BbsName = bbs;
     exit_code = -1;
     NewMenu();
     Mark();
@@ -45,7 +46,7 @@ class DoorCall : public ::testing::Test {
     call_ = std::make_unique<Parts>();
     DropLeftoverKeys();
     door().StartLocal(graphics);
-    DoorInfo.Caller.BbsName = bbs;
+    door().door.Caller.BbsName = bbs;
     exit_code = -1;
     NewMenu();
   }
@@ -71,10 +72,12 @@ class DoorCall : public ::testing::Test {
   // The menu loop of this call, with the state the main program gives it;
   // false when it ended the door.
   bool MenuReturns() {
-    return Returns([this] { MenuLoop(menu); });
+    return Returns([this] { MenuLoop(door().door, log, menu); });
   }
   // What the menu carries from command to command (the key, the writer).
   MenuState menu;
+  // The log the commands write to: closed unless a test opens it.
+  ActivityLog log;
 
   // Runs a door operation; false when it ended the door (exit_code says how).
   template <typename F>
@@ -83,7 +86,7 @@ class DoorCall : public ::testing::Test {
       operation();
       return true;
     } catch (const CallEnded& e) {
-      exit_code = DoorFinish(e);
+      exit_code = DoorFinish(door().door, e);
       return false;
     }
   }
@@ -105,7 +108,7 @@ class DoorCall : public ::testing::Test {
  private:
   void NewMenu() {
     menu = MenuState{};
-    menu.writer = DoorInfo.Caller.UserName.str();
+    menu.writer = door().door.Caller.UserName.str();
   }
 
   struct Parts {

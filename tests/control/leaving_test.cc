@@ -49,20 +49,17 @@ std::string SpinnerCycle(std::uint8_t mode) {
   return s;
 }
 
-// The logoff question for a caller who goes by their own name.
-void LogOffAsCaller() { LogOff(DoorInfo.Caller.UserName.str()); }
-
 class Leaving : public DoorCall {
  protected:
-  ~Leaving() override { CloseLog(); }
+  ~Leaving() override { log.CloseLog(); }
 
   // A call at the given mode, with a known colour set and the log open.
   void StartAt(std::uint8_t mode, const std::string& bbs = "Crier's Corner") {
     Start(mode, bbs);
-    CloseLog();  // an earlier call may have left it open
-    OpenLog();
-    writer = DoorInfo.Caller.UserName.str();
-    SetColor(7);
+    log.CloseLog();  // an earlier call may have left it open
+    log.OpenLog();
+    writer = door().door.Caller.UserName.str();
+    SetColor(door().door, 7);
     Mark();
   }
 
@@ -71,8 +68,17 @@ class Leaving : public DoorCall {
   // The logoff question as the menu asks it; the answer it gives back when
   // the caller stays is kept in key.
   bool LogOffReturns() {
-    return Returns([this] { key = LogOff(writer); });
+    return Returns([this] { key = LogOff(door().door, log, writer); });
   }
+
+ public:
+  // The farewells and the spinner on this call's door, as the menu calls
+  // them.
+  void Quit() { QuitToBbs(door().door, log); }
+  void LogOffAsCaller() { LogOff(door().door, log, door().door.Caller.UserName.str()); }
+  void Spin() { SpinnerWait(door().door); }
+
+ protected:
 
   std::string writer;  // the name the caller goes by in the log
   char key = '\0';
@@ -89,7 +95,7 @@ TEST_F(Leaving, QuitScreenAndLog) {
     for (const char* bbs : {"Crier's Corner", ""}) {
       StartAt(mode, bbs);
       caller().When("Quit: ", "x");
-      EXPECT_FALSE(Returns(QuitToBbs));
+      EXPECT_FALSE(Returns([this] { Quit(); }));
       EXPECT_EQ(exit_code, 0);
       const std::string expected =
           (mode == kModeAnsi ? "\x1b[2J\x1b[H" : "\x0c") + LineEnds(8) + Colour(mode, 9) + Centred(kCreditLine) +
@@ -99,11 +105,11 @@ TEST_F(Leaving, QuitScreenAndLog) {
           Centred("Now Returning to " + std::string(bbs) + "...");
       EXPECT_EQ(SinceMark(), expected) << "mode " << int(mode) << ", BBS [" << bbs << "]";
       EXPECT_FALSE(caller().LineDropped()) << "a quit keeps the caller online";
-      const std::string log = Log();
-      EXPECT_TRUE(EndsWith(log, "09:05a - John Smith has Quit OYEZ & Returned to the BBS\r\n" + kRule78 + "\r\n"))
-          << log;
-      LogLine("after the end");
-      EXPECT_EQ(Log(), log) << "the log was closed";
+      const std::string written = Log();
+      EXPECT_TRUE(EndsWith(written, "09:05a - John Smith has Quit OYEZ & Returned to the BBS\r\n" + kRule78 + "\r\n"))
+          << written;
+      log.LogLine("after the end");
+      EXPECT_EQ(Log(), written) << "the log was closed";
     }
   }
 }
@@ -128,12 +134,12 @@ TEST_F(Leaving, LogoffScreenLogAndHangUp) {
           Centred("Goodbye and Thanks for Calling " + std::string(bbs) + "!");
       EXPECT_EQ(SinceMark(), question + farewell) << "mode " << int(mode) << ", BBS [" << bbs << "]";
       EXPECT_TRUE(caller().LineDropped()) << "a logoff hangs up";
-      const std::string log = Log();
-      EXPECT_TRUE(EndsWith(log, "09:05a - An \"Anonymous\" Person has properly logged off via OYEZ..\r\n" +
-                                    kRule78 + "\r\n"))
-          << log;
-      LogLine("after the end");
-      EXPECT_EQ(Log(), log) << "the log was closed";
+      const std::string written = Log();
+      EXPECT_TRUE(EndsWith(written, "09:05a - An \"Anonymous\" Person has properly logged off via OYEZ..\r\n" +
+                                        kRule78 + "\r\n"))
+          << written;
+      log.LogLine("after the end");
+      EXPECT_EQ(Log(), written) << "the log was closed";
     }
   }
 }
@@ -176,14 +182,14 @@ TEST_F(Leaving, SpinnerFramesAndRestingBar) {
   StartAt(kModeAnsi);
   caller().When("\xB3\b", "k");
   const std::int64_t start = ClockMonotonicMs();
-  SpinnerWait();
+  Spin();
   EXPECT_EQ(SinceMark(), SpinnerCycle(kModeAnsi));
   EXPECT_EQ(ClockMonotonicMs() - start, 960);
-  const ConsoleCellValue bar = ConsoleCell(ConsoleCursorCol(), ConsoleCursorRow());
+  const ConsoleCellValue bar = ConsoleCell(door().door.console.CursorCol(), door().door.console.CursorRow());
   EXPECT_EQ(bar.ch, 0xB3);
   EXPECT_EQ(bar.attr, 15);
-  EXPECT_TRUE(ConsoleCursorVisible());
-  EXPECT_EQ(GetKey(), 'k') << "the key stays waiting for the caller of the spinner";
+  EXPECT_TRUE(door().door.console.CursorVisible());
+  EXPECT_EQ(GetKey(door().door), 'k') << "the key stays waiting for the caller of the spinner";
 }
 
 // A key is noticed only when a cycle ends, however early in it the key came.
@@ -204,10 +210,10 @@ TEST_F(Leaving, KeyIsAnsweredAtTheEndOfTheCycle) {
     if (c.local) caller().WhenLocal(c.waits.back(), "k");
     else caller().When(c.waits.back(), "k");
     const std::int64_t start = ClockMonotonicMs();
-    SpinnerWait();
+    Spin();
     EXPECT_EQ(ClockMonotonicMs() - start, 960 * c.cycles) << c.waits.size() << " waits";
     EXPECT_EQ(caller().StepsLeft(), 0u);
-    EXPECT_EQ(GetKey(), 'k');
+    EXPECT_EQ(GetKey(door().door), 'k');
   }
 }
 
@@ -216,22 +222,22 @@ TEST_F(Leaving, KeyIsAnsweredAtTheEndOfTheCycle) {
 TEST_F(Leaving, HangUpDuringTheSpinnerEndsTheCall) {
   struct Case {
     const char* name;
-    void (*wait)();
+    void (Leaving::*wait)();
     std::vector<std::string> waits;  // texts seen in order; the hang-up comes at the last
   } cases[] = {
-      {"first frame", SpinnerWait, {"\xB3"}},
-      {"fifth frame", SpinnerWait, {"\xB3", "\xB3"}},
-      {"last frame", SpinnerWait, {"\\", "\\"}},
-      {"second cycle", SpinnerWait, {"\\\b\xB3\b", "/"}},  // after the resting bar
-      {"quit screen", QuitToBbs, {"Quit: "}},
-      {"logoff screen", LogOffAsCaller, {"]: ", "LogOff: "}},
+      {"first frame", &Leaving::Spin, {"\xB3"}},
+      {"fifth frame", &Leaving::Spin, {"\xB3", "\xB3"}},
+      {"last frame", &Leaving::Spin, {"\\", "\\"}},
+      {"second cycle", &Leaving::Spin, {"\\\b\xB3\b", "/"}},  // after the resting bar
+      {"quit screen", &Leaving::Quit, {"Quit: "}},
+      {"logoff screen", &Leaving::LogOffAsCaller, {"]: ", "LogOff: "}},
   };
   for (const Case& c : cases) {
     StartAt(kModePlain);
     const std::string log_before = Log();
-    for (std::size_t i = 0; i + 1 < c.waits.size(); ++i) caller().When(c.waits[i], c.wait == LogOffAsCaller ? "y" : "");
+    for (std::size_t i = 0; i + 1 < c.waits.size(); ++i) caller().When(c.waits[i], c.wait == &Leaving::LogOffAsCaller ? "y" : "");
     caller().HangUpWhen(c.waits.back());
-    EXPECT_FALSE(Returns(c.wait)) << c.name;
+    EXPECT_FALSE(Returns([&] { (this->*c.wait)(); })) << c.name;
     ASSERT_EQ(caller().StepsLeft(), 0u) << c.name;
     EXPECT_LE(ClockMonotonicMs() - caller().ActedAt(c.waits.size() - 1), 1000) << c.name;
     EXPECT_EQ(Log(), log_before) << c.name;
@@ -241,10 +247,10 @@ TEST_F(Leaving, HangUpDuringTheSpinnerEndsTheCall) {
 // Nor does a caller whose time runs out while it turns.
 TEST_F(Leaving, TimeRunningOutDuringTheSpinnerEndsTheCall) {
   Start(kModePlain);
-  DoorInfo.Clocks.SecondsLeft = 1;
+  door().door.Clocks.SecondsLeft = 1;
   Mark();
   const std::int64_t start = ClockMonotonicMs();
-  EXPECT_FALSE(Returns([] { SpinnerWait(); }));
+  EXPECT_FALSE(Returns([this] { Spin(); }));
   EXPECT_LE(ClockMonotonicMs() - start, 2500);
   EXPECT_NE(SinceMark().find("Daily time limit has been exceeded!"), std::string::npos);
 }

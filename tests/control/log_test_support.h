@@ -24,7 +24,7 @@ inline std::string ExpectedHeader(const std::string& date = "03-07-1994",
          Repeat("\xC4", 78) + "\r\n" + "\r\n";
 }
 
-// How a statement ended the run: its exit code and what it wrote on
+// How a statement ended the run on door: its exit code and what it wrote on
 // standard error. code is -1 when it did not end the run.
 struct RunEnd {
   int code = -1;
@@ -32,13 +32,13 @@ struct RunEnd {
 };
 
 template <typename Body>
-RunEnd EndOf(Body body) {
+RunEnd EndOf(Door& door, Body body) {
   RunEnd end;
   ::testing::internal::CaptureStderr();
   try {
     body();
   } catch (const CallEnded& e) {
-    end.code = DoorFinish(e);
+    end.code = DoorFinish(door, e);
   }
   end.said = ::testing::internal::GetCapturedStderr();
   return end;

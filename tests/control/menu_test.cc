@@ -107,21 +107,21 @@ class Menu : public DoorCall {
 
 TEST_F(Menu, BuiltInAnsiMenuMatchesGolden) {
   Start(kModeAnsi, kBbs);
-  BuiltInMenu();
+  BuiltInMenu(door().door);
   ExpectGolden("menu_ansi.bin", SinceMark());
 }
 
 TEST_F(Menu, BuiltInPlainMenuMatchesGoldenForPlainAndAvatarCallers) {
   for (std::uint8_t mode : {kModePlain, kModeAvatar}) {
     Start(mode, kBbs);
-    BuiltInMenu();
+    BuiltInMenu(door().door);
     ExpectGolden("menu_plain.bin", SinceMark());
   }
 }
 
 TEST_F(Menu, AnsiLayoutOnTheLocalScreen) {
   Start(kModeAnsi, kBbs);
-  BuiltInMenu();
+  BuiltInMenu(door().door);
   const std::string dot = "\xFA", rule = "\xC4", square = "\xFE";
   EXPECT_EQ(DoorHarness::Row(8), std::string(9, ' ') + dot + rule + square + " Options Menu " + square +
                                      rule + dot);
@@ -140,12 +140,12 @@ TEST_F(Menu, AnsiLayoutOnTheLocalScreen) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(ConsoleCell(25 + i, 10).attr, line10[i]) << i;
   EXPECT_EQ(ConsoleCell(25 + 7 + 11, 12).attr, 11);  // the BBS name
   EXPECT_EQ(DoorHarness::Row(18), "");
-  EXPECT_EQ(ConsoleCursorRow(), 19);  // where the credit line goes
+  EXPECT_EQ(door().door.console.CursorRow(), 19);  // where the credit line goes
 }
 
 TEST_F(Menu, EmptyBbsNameLeavesTheCommandsEndingInABlank) {
   Start(kModePlain, "");
-  BuiltInMenu();
+  BuiltInMenu(door().door);
   const std::string shown = SinceMark();
   EXPECT_NE(shown.find(std::string(11, ' ') + "\xFAQ\xFAuit to \r\n"), std::string::npos);
   EXPECT_NE(shown.find(std::string(11, ' ') + "\xFAL\xFAogOff \r\n"), std::string::npos);

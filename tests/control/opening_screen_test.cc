@@ -14,7 +14,7 @@ TEST(OpeningScreen, OnlyTheSysopSeesItAndItPausesTwoSeconds) {
   door.StartRemote();
   door.CallerReceived();
   const auto slept = door.clock.slept_ms();
-  OpeningScreen();
+  OpeningScreen(door.door);
   EXPECT_EQ(door.CallerReceived(), "");
   EXPECT_EQ(door.clock.slept_ms() - slept, 2000);
   EXPECT_EQ(DoorHarness::Row(1), "OYEZ v1.02 - Crierwall Door");
@@ -28,7 +28,7 @@ TEST(OpeningScreen, OnlyTheSysopSeesItAndItPausesTwoSeconds) {
 TEST(OpeningScreen, ProductLineColours) {
   DoorHarness door;
   door.StartLocal();
-  OpeningScreen();
+  OpeningScreen(door.door);
   // First letters and the "v" light grey, the rest white, "- " light cyan.
   const std::string expected = "7FFF" "F" "7FFFF" "F" "BB" "7FFFFFFFF" "F" "7FFF";
   const std::string row = DoorHarness::Row(1);

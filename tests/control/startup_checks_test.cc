@@ -27,7 +27,7 @@ class StartupChecksTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("RA", "C:\\RA", 1); }
   void TearDown() override {
-    CloseLog();
+    log.CloseLog();
     unsetenv("RA");
     SetArguments({});
   }
@@ -43,19 +43,20 @@ class StartupChecksTest : public ::testing::Test {
     HostStart(static_cast<int>(keep.size()), argv.data());
   }
   // The first steps of a run in the current directory.
-  static void StartWith(const std::vector<std::string>& args) {
+  void StartWith(const std::vector<std::string>& args) {
     SetArguments(args);
-    OpenLog();
+    log.OpenLog();
   }
-  static void StartAt(const std::string& prefix) { StartWith({prefix}); }
+  void StartAt(const std::string& prefix) { StartWith({prefix}); }
 
   // The exit record that the checks give.
-  static std::string RunBothChecks() {
-    CheckEnvironment();
-    return CheckExitInfo();
+  std::string RunBothChecks() {
+    CheckEnvironment(h.door, log);
+    return CheckExitInfo(h.door, log);
   }
 
-  DoorHarness door;
+  DoorHarness h;
+  ActivityLog log;
 };
 
 std::string AbortedLines(const std::string& who, const std::string& file, const std::string& rule) {
@@ -82,10 +83,10 @@ TEST_F(StartupChecksTest, FilesAtThePrefixAreReadAndTheFirstRecordKept) {
     else StartAt(prefix);
     const std::string record = RunBothChecks();
     const bool in_cwd = prefix.empty();
-    EXPECT_EQ(DoorInfo.Caller.UserName, in_cwd ? "In The Current Directory" : "Anne Jones");
+    EXPECT_EQ(h.door.Caller.UserName, in_cwd ? "In The Current Directory" : "Anne Jones");
     EXPECT_EQ(record, in_cwd ? ExitInfoBytes("Quill") : in_node.substr(0, kExitInfoRecordSize));
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader()) << "the checks log nothing when all is there";
-    EXPECT_FALSE(DoorInfo.Call.DoorActive) << "the link is started later";
+    EXPECT_FALSE(h.door.Call.DoorActive) << "the link is started later";
   }
 }
 
@@ -94,14 +95,14 @@ TEST_F(StartupChecksTest, WithoutRaOnlyTheLocalConsoleIsTold) {
   for (const bool drop_file : {false, true}) {
     SCOPED_TRACE(drop_file ? "with the drop file" : "without it");
     DoorDirectory here;
-    ConsoleReset();
+    h.door.console.Reset();
     if (drop_file) WriteCallFiles(here.path());
     if (drop_file) setenv("RA", "", 1);
     else unsetenv("RA");
     StartAt(here.path());
-    const unsigned bells = ConsoleBellCount();
-    const std::int64_t slept = door.clock.slept_ms();
-    const RunEnd end = EndOf([] { RunBothChecks(); });
+    const unsigned bells = h.door.console.BellCount();
+    const std::int64_t slept = h.clock.slept_ms();
+    const RunEnd end = EndOf(h.door, [this] { RunBothChecks(); });
     EXPECT_EQ(end.code, 0);
     // The caller is told nothing; the BBS's log of the door's standard error
     // gets one line.
@@ -114,12 +115,12 @@ TEST_F(StartupChecksTest, WithoutRaOnlyTheLocalConsoleIsTold) {
                                 "E.g. - SET RA = C:\\RA",
                                 ""};
     for (int row = 1; row <= 7; ++row) EXPECT_EQ(DoorHarness::Row(row), rows[row - 1]) << row;
-    EXPECT_EQ(ConsoleCursorRow(), 10) << "three empty lines follow";
-    EXPECT_EQ(ConsoleBellCount(), bells + 1);
-    const std::int64_t alarm_ms = door.clock.slept_ms() - slept;
+    EXPECT_EQ(h.door.console.CursorRow(), 10) << "three empty lines follow";
+    EXPECT_EQ(h.door.console.BellCount(), bells + 1);
+    const std::int64_t alarm_ms = h.clock.slept_ms() - slept;
     EXPECT_TRUE(alarm_ms >= 500 && alarm_ms <= 2000) << "the alarm lasts about a second: " << alarm_ms;
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader());
-    EXPECT_FALSE(DoorInfo.Call.DoorActive);
+    EXPECT_FALSE(h.door.Call.DoorActive);
   }
 }
 
@@ -138,25 +139,25 @@ TEST_F(StartupChecksTest, MissingDropFileIsLoggedAndNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorDirectory here;
-    ConsoleReset();
+    h.door.console.Reset();
     fs::create_directory("node1");
     WriteCallFiles(here.path() + "node1/");
     const std::string prefix = here.path() + c.prefix;
     StartAt(prefix);
-    const RunEnd end = EndOf([] { RunBothChecks(); });
+    const RunEnd end = EndOf(h.door, [this] { RunBothChecks(); });
     EXPECT_EQ(end.code, 0);
     std::string reason = c.reason;
     if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, prefix);
     EXPECT_EQ(end.said, "oyez: " + prefix + "DORINFO1.DEF: " + reason + "\n");
     EXPECT_EQ(DoorHarness::Row(1), "DORINFO1.DEF Was Not Found..");
     EXPECT_EQ(ConsoleCell(1, 1).attr, 15);
-    EXPECT_EQ(ConsoleCursorRow(), 4) << "two empty lines follow";
+    EXPECT_EQ(h.door.console.CursorRow(), 4) << "two empty lines follow";
     const std::string logged =
         ExpectedHeader() + AbortedLines("Someone", "DORINFO1.DEF", Repeat("\xC4", 78));
     EXPECT_EQ(here.Read("OYEZ.LOG"), logged);
-    LogLine("written after the refusal");
+    log.LogLine("written after the refusal");
     EXPECT_EQ(here.Read("OYEZ.LOG"), logged) << "the log was closed";
-    EXPECT_FALSE(DoorInfo.Call.DoorActive);
+    EXPECT_FALSE(h.door.Call.DoorActive);
   }
 }
 
@@ -170,8 +171,8 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     WriteDropFile(here.path(), {"THE NIGHT OWL", "ANNE", "JONES", speed});
     if (speed != 0) call.StartRemote();  // puts the caller on the line
     StartAt(here.path());
-    const unsigned bells = ConsoleBellCount();
-    const RunEnd end = EndOf([] { RunBothChecks(); });
+    const unsigned bells = h.door.console.BellCount();
+    const RunEnd end = EndOf(h.door, [this] { RunBothChecks(); });
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(end.said, "oyez: " + here.path() + "EXITINFO.BBS: No such file or directory\n");
     EXPECT_EQ(DoorHarness::Row(1), "AN ERROR HAS OCCURED!");
@@ -179,7 +180,7 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     EXPECT_EQ(ConsoleCell(1, 1).attr, 12);
     EXPECT_EQ(ConsoleCell(1, 2).attr, 15);
     EXPECT_EQ(ConsoleCell(13, 2).attr, 11);
-    EXPECT_EQ(ConsoleBellCount(), bells + (speed == 0 ? 2 : 0));
+    EXPECT_EQ(h.door.console.BellCount(), bells + (speed == 0 ? 2 : 0));
     EXPECT_EQ(here.Read("OYEZ.LOG"),
               ExpectedHeader() + AbortedLines("Anne Jones", "EXITINFO.BBS", Repeat("-", 78)));
     if (speed != 0) {
@@ -197,11 +198,11 @@ TEST_F(StartupChecksTest, ExitInfoShorterThanOneRecordStopsTheRunAsAFileFailure)
   for (const std::size_t size : {std::size_t{0}, kExitInfoRecordSize - 1}) {
     SCOPED_TRACE(size);
     DoorDirectory here;
-    ConsoleReset();
+    h.door.console.Reset();
     WriteDropFile(here.path());
     WriteExitInfo(here.path(), "Quill", size);
     StartAt(here.path());
-    const RunEnd end = EndOf([] { RunBothChecks(); });
+    const RunEnd end = EndOf(h.door, [this] { RunBothChecks(); });
     EXPECT_GT(end.code, 0);
     EXPECT_EQ(end.said, "oyez: " + here.path() + "EXITINFO.BBS: shorter than one record (" +
                             std::to_string(size) + " bytes)\n");

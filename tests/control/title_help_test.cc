@@ -66,13 +66,13 @@ class Title : public DoorCall {
   // detection: white text on the local side, light cyan the last colour sent.
   std::string Show(std::uint8_t graphics, const std::string& key = "k") {
     Start(graphics);
-    DoorInfo.Caller.Location = "Springfield, Il";
-    DoorInfo.Caller.SecurityLevel = 100;
-    ConsoleSetAttr(15);
-    SetColor(11);
+    door().door.Caller.Location = "Springfield, Il";
+    door().door.Caller.SecurityLevel = 100;
+    door().door.console.SetAttr(15);
+    SetColor(door().door, 11);
     Mark();
     caller().When("cOnTinUe ", key);
-    EXPECT_TRUE(Returns([this] { title_key = TitleScreen(); }));
+    EXPECT_TRUE(Returns([this] { title_key = TitleScreen(door().door); }));
     return SinceMark();
   }
 
@@ -134,10 +134,10 @@ TEST_F(Title, BarStaysOnRow25AndTheWindowIsRows1To24) {
   EXPECT_EQ(DoorHarness::Row(25),
             kBar + " John Smith of Springfield, Il " + kBar + " ANSi " + kBar + " Sec: 100 " + kBar + " 2400 Bps " + kBar);
   int left, top, right, bottom;
-  ConsoleGetWindow(&left, &top, &right, &bottom);
+  door().door.console.GetWindow(&left, &top, &right, &bottom);
   EXPECT_EQ(top, 1);
   EXPECT_EQ(bottom, 24);
-  ClearScreen();
+  ClearScreen(door().door);
   EXPECT_NE(DoorHarness::Row(25), "");
 }
 
@@ -166,18 +166,18 @@ TEST_F(Title, KeyIsTakenAsTypedAndTypeAheadIsDropped) {
   Start(kModeAnsi);
   caller().Types("z");
   caller().When("cOnTinUe ", "q");
-  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(); }));
+  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(door().door); }));
   EXPECT_EQ(title_key, 'q');
 
   Start(kModePlain);
   caller().WhenLocal("cOnTinUe ", "w");
-  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(); }));
+  ASSERT_TRUE(Returns([this] { title_key = TitleScreen(door().door); }));
   EXPECT_EQ(title_key, 'w');
 }
 
 TEST_F(Title, NobodyAtTheTitleRunsIntoTheInactivityTimeOut) {
   Start(kModeAnsi);
-  EXPECT_FALSE(Returns(TitleScreen));
+  EXPECT_FALSE(Returns([this] { TitleScreen(door().door); }));
   EXPECT_EQ(exit_code, 0);
   EXPECT_NE(SinceMark().find("Keyboard inactivity timeout!"), std::string::npos);
 }
@@ -196,14 +196,14 @@ class SysopBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(SysopBar, TextOnRow25) {
   const BarCase& c = GetParam();
-  DoorHarness door;
-  DoorInfo.Caller.GraphicsMode = c.graphics;
-  DoorInfo.Call.BaudRate = c.speed;
-  DoorInfo.Caller.UserName = c.user;
-  DoorInfo.Caller.Location = c.location;
-  DoorInfo.Caller.SecurityLevel = 20;
-  ConsoleReset();
-  LocalStatusBar();
+  DoorHarness h;
+  h.door.Caller.GraphicsMode = c.graphics;
+  h.door.Call.BaudRate = c.speed;
+  h.door.Caller.UserName = c.user;
+  h.door.Caller.Location = c.location;
+  h.door.Caller.SecurityLevel = 20;
+  h.door.console.Reset();
+  LocalStatusBar(h.door);
   EXPECT_EQ(DoorHarness::Row(25), c.row25);
   EXPECT_EQ(DoorHarness::Row(24), "") << "the wrapped end of a long bar is lost";
 }
@@ -227,17 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 TEST(LocalStatusBar, ColoursOnBlueAndTheScreenMovedDown) {
-  DoorHarness door;
-  DoorInfo.Caller.GraphicsMode = kModeAnsi;
-  DoorInfo.Call.BaudRate = 2400;
-  DoorInfo.Caller.UserName = "Jo";
-  DoorInfo.Caller.Location = "Ely";
-  DoorInfo.Caller.SecurityLevel = 5;
-  ConsoleReset();
-  ConsolePutCell(1, 5, 'M', 7);
-  ConsolePutCell(1, 24, 'L', 7);
-  ConsoleSetAttr(0x4E);
-  LocalStatusBar();
+  DoorHarness h;
+  h.door.Caller.GraphicsMode = kModeAnsi;
+  h.door.Call.BaudRate = 2400;
+  h.door.Caller.UserName = "Jo";
+  h.door.Caller.Location = "Ely";
+  h.door.Caller.SecurityLevel = 5;
+  h.door.console.Reset();
+  h.door.console.PutCell(1, 5, 'M', 7);
+  h.door.console.PutCell(1, 24, 'L', 7);
+  h.door.console.SetAttr(0x4E);
+  LocalStatusBar(h.door);
   // "│ Jo of Ely │ ANSi │ Sec: 5 │ 2400 Bps │"
   const int expected[] = {0x10, 0x10, 0x1F, 0x1F, 0x1F, 0x13, 0x13, 0x13, 0x1B, 0x1B, 0x1B, 0x10, 0x10, 0x10,
                           0x1D, 0x1D, 0x1D, 0x1D, 0x1D, 0x10, 0x10, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1B,
@@ -249,24 +249,24 @@ TEST(LocalStatusBar, ColoursOnBlueAndTheScreenMovedDown) {
   EXPECT_EQ(DoorHarness::Row(2), "");
   EXPECT_EQ(DoorHarness::Row(24), "");
   // Back on black, in the foreground in force before the bar.
-  EXPECT_EQ(ConsoleAttr(), 0x0E);
+  EXPECT_EQ(h.door.console.Attr(), 0x0E);
 }
 
 // --- Help ---------------------------------------------------------------------------
 
 class Help : public DoorCall {
  protected:
-  Help() { OpenLog(); }
-  ~Help() override { CloseLog(); }
+  Help() { log.OpenLog(); }
+  ~Help() override { log.CloseLog(); }
 
   // ShowHelp for a caller of the given kind, who presses key at its prompt;
   // what the caller received.
   std::string Show(std::uint8_t graphics, const std::string& key = "x") {
     Start(graphics);
-    SetColor(15);
+    SetColor(door().door, 15);
     Mark();
     caller().When("[ Press Any Key ]: ", key);
-    EXPECT_TRUE(Returns(ShowHelp));
+    EXPECT_TRUE(Returns([this] { ShowHelp(door().door, log); }));
     return SinceMark();
   }
 
@@ -317,7 +317,7 @@ TEST_F(Help, UnknownTerminalKindShowsNothingAndCountsAsViewed) {
 TEST_F(Help, QAtTheHelpPromptGoesBackToTheMenu) {
   Start(kModeAnsi);
   caller().When("[ Press Any Key ]: ", "Q");
-  ASSERT_TRUE(Returns(ShowHelp));
+  ASSERT_TRUE(Returns([this] { ShowHelp(door().door, log); }));
 
   Start(kModeAnsi);
   caller().When("Your Command", "?").When("[ Press Any Key ]: ", "Q").When("Your Command", "Q");

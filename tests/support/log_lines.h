@@ -9,8 +9,8 @@
 
 #include "bulletin/activity_log.h"
 
-inline std::vector<std::string> LogLinesAfterHeader() {
-  CloseLog();
+inline std::vector<std::string> LogLinesAfterHeader(ActivityLog& log) {
+  log.CloseLog();
   std::ifstream in("OYEZ.LOG", std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
