@@ -33,6 +33,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/line.h"
+#include "platform/process_link.h"
 
 namespace {
 
@@ -49,6 +50,12 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 
 // A remote call whose output goes nowhere, so the caller's side of every
 // writer runs too.
+// The fuzzer's one door, for every input of the run.
+Door& FuzzDoor() {
+  static Door door(ProcessLine(), SysopConsole());
+  return door;
+}
+
 void StartDoor(Door& door) {
   ClockSetSource(&g_clock);
   HostSetManualAttach(true);
@@ -160,13 +167,13 @@ void CheckCursor(const Console& console) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/oyez-fuzz-XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-  StartDoor(DoorInfo);
+  StartDoor(FuzzDoor());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  Door& door = DoorInfo;
+  Door& door = FuzzDoor();
   Fresh(door, data[0]);
   try {
     Run(door, data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

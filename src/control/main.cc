@@ -9,11 +9,12 @@
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "platform/host.h"
+#include "platform/process_link.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && AnswerInfoOption(argv[1])) return 0;
   HostStart(argc, argv);
-  Door& door = DoorInfo;
+  Door door(ProcessLine(), SysopConsole());
   DoorInit(door);
   // The log outlives the call: the farewells write their lines and close it
   // before they end the call; after any other end it is let go once the

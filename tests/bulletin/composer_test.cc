@@ -126,7 +126,7 @@ class Composer : public ::testing::Test {
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
   DoorHarness h;
-  ScriptedCaller caller{h.clock};
+  ScriptedCaller caller{h.clock, h.door};
   ActivityLog log;
   std::string bbs_alias;  // the alias in the exit record
   EmotionWords drawn;     // the pair drawn at the menu
@@ -447,7 +447,7 @@ TEST_P(HangUp, AtAnyPromptLeavesTheOldMessage) {
   SaveOldMessage();
   Start();
   const int answered = GetParam();
-  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
+  EXPECT_DOOR_EXITS_ON(h.door, Compose(Script(kHelloScript.begin(), kHelloScript.begin() + answered)), 0);
   EXPECT_FALSE(h.door.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheSave, HangUp, ::testing::Range(0, static_cast<
 TEST_F(Composer, HangUpAtTheClosingKeyKeepsTheSavedMessage) {
   SaveOldMessage();
   Start();
-  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  EXPECT_DOOR_EXITS_ON(h.door, Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
   EXPECT_FALSE(h.door.Call.LinkUp) << "the call must end by the hang-up, not by a time-out";
   EXPECT_EQ(ReadWhole("OYEZ.DAT"), ReadWhole(Golden("hello.DAT")));
 }
@@ -652,7 +652,7 @@ TEST_F(Composer, AHangUpWhileTheSaveWaitsForTheLockEndsTheCall) {
   MessageStoreHold reader(CurrentMessageSet());
   ASSERT_EQ(reader.TryRead(), LockTry::kHeld);
   const std::int64_t before = ClockMonotonicMs();
-  EXPECT_DOOR_EXITS(Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  EXPECT_DOOR_EXITS_ON(h.door, Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
   EXPECT_LT(ClockMonotonicMs() - before, 20000);
   EXPECT_TRUE(OldMessageIsWhole());
   EXPECT_TRUE(LogLines().empty());

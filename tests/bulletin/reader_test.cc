@@ -92,7 +92,7 @@ class Reader : public ::testing::Test {
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
   DoorHarness h;
-  ScriptedCaller caller{h.clock};
+  ScriptedCaller caller{h.clock, h.door};
   ActivityLog log;
   char key = '\0';
 
@@ -221,7 +221,7 @@ TEST_F(Reader, AHangUpOrTheEndOfTheTimeEndsTheWaitForTheLock) {
     const std::int64_t before = ClockMonotonicMs();
     if (hang_up) caller.Answers({});  // gone at the door's first wait
     else caller.Answers({"x", "x", "x", "x", "x", "x", "x", "x", "x", "x"});
-    EXPECT_DOOR_EXITS(ReadMessage(h.door, log), 0);
+    EXPECT_DOOR_EXITS_ON(h.door, ReadMessage(h.door, log), 0);
     EXPECT_LT(ClockMonotonicMs() - before, 10000) << hang_up;
     if (!hang_up) {
       EXPECT_NE(caller.Received().find("Daily time limit has been exceeded!"), std::string::npos);

@@ -113,7 +113,7 @@ class DoorCall : public ::testing::Test {
 
   struct Parts {
     DoorHarness door;
-    ScriptedCaller caller{door.clock};
+    ScriptedCaller caller{door.clock, door.door};
   };
   std::filesystem::path old_dir_;
   std::unique_ptr<Parts> call_;

@@ -50,9 +50,10 @@ class StartupChecksTest : public ::testing::Test {
   void StartAt(const std::string& prefix) { StartWith({prefix}); }
 
   // The exit record that the checks give.
-  std::string RunBothChecks() {
-    CheckEnvironment(h.door, log);
-    return CheckExitInfo(h.door, log);
+  std::string RunBothChecks() { return RunBothChecks(h.door); }
+  std::string RunBothChecks(Door& door) {
+    CheckEnvironment(door, log);
+    return CheckExitInfo(door, log);
   }
 
   DoorHarness h;
@@ -171,8 +172,8 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     WriteDropFile(here.path(), {"THE NIGHT OWL", "ANNE", "JONES", speed});
     if (speed != 0) call.StartRemote();  // puts the caller on the line
     StartAt(here.path());
-    const unsigned bells = h.door.console.BellCount();
-    const RunEnd end = EndOf(h.door, [this] { RunBothChecks(); });
+    const unsigned bells = call.door.console.BellCount();
+    const RunEnd end = EndOf(call.door, [&] { RunBothChecks(call.door); });
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(end.said, "oyez: " + here.path() + "EXITINFO.BBS: No such file or directory\n");
     EXPECT_EQ(DoorHarness::Row(1), "AN ERROR HAS OCCURED!");
@@ -180,7 +181,7 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     EXPECT_EQ(ConsoleCell(1, 1).attr, 12);
     EXPECT_EQ(ConsoleCell(1, 2).attr, 15);
     EXPECT_EQ(ConsoleCell(13, 2).attr, 11);
-    EXPECT_EQ(h.door.console.BellCount(), bells + (speed == 0 ? 2 : 0));
+    EXPECT_EQ(call.door.console.BellCount(), bells + (speed == 0 ? 2 : 0));
     EXPECT_EQ(here.Read("OYEZ.LOG"),
               ExpectedHeader() + AbortedLines("Anne Jones", "EXITINFO.BBS", Repeat("-", 78)));
     if (speed != 0) {

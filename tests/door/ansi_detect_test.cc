@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "door/display/output_core.h"
 #include "door/info/door.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
@@ -121,7 +122,7 @@ TEST(DetectAnsi, BeforeTheLinkStartsSendsNothingAndWaitsNot) {
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
   LineAttach(fds[0], fds[0], LineKind::kStream, true);
   EXPECT_FALSE(DetectAnsi(h.door));
-  EXPECT_EQ(h.door.DoorResult, kResultNotStarted);
+  EXPECT_EQ(DoorGate(h.door), kResultNotStarted);
   h.door.line.SendPending();
   char byte;
   EXPECT_EQ(read(fds[1], &byte, 1), -1) << "something was sent";

@@ -8,6 +8,7 @@
 #include "door/display/ansi_renderer.h"
 #include "door/info/door.h"
 #include "platform/console.h"
+#include "platform/process_link.h"
 #include "support/door_harness.h"
 
 namespace {
@@ -68,7 +69,6 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
                                          : AnsiWriteLn(call.door, Esc("5;5HHi"), 2);
     const std::string why = "mode " + std::to_string(c.mode) + (c.avatar ? " avatar" : " ansi");
     EXPECT_EQ(result, c.result) << why;
-    EXPECT_EQ(call.door.DoorResult, c.result) << why;
     EXPECT_EQ(call.CallerReceived(), "") << why;
     EXPECT_EQ(DoorHarness::Row(1), "") << why;
     ExpectCursor(call.door.console, {1, 1}, why);
@@ -78,7 +78,6 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
 TEST_F(Renderer, NothingBeforeTheDoorStarts) {
   door.Caller.GraphicsMode = kModeAnsi;
   EXPECT_EQ(AnsiWriteLn(door, "Hi", 1), kResultNotStarted);
-  EXPECT_EQ(door.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
 }
 
@@ -292,14 +291,11 @@ TEST(MoveCursor, DirectionsAndTheBadOne) {
   };
   for (const Case& c : cases) {
     door.console.GotoXY(40, 12);
-    door.DoorResult = kResultDone;
-    MoveCursor(door, c.count, c.direction);
+    EXPECT_EQ(MoveCursor(door, c.count, c.direction), kResultDone);
     ExpectCursor(door.console, c.to, std::string(1, c.direction) + std::to_string(c.count));
-    EXPECT_EQ(door.DoorResult, kResultDone);
   }
   door.console.GotoXY(40, 12);
-  MoveCursor(door, 1, 'X');
-  EXPECT_EQ(door.DoorResult, kResultBadDirection);
+  EXPECT_EQ(MoveCursor(door, 1, 'X'), kResultBadDirection);
   ExpectCursor(door.console, {40, 12}, "bad direction");
 }
 
@@ -407,7 +403,7 @@ namespace {
 // Another program's use: a console and a terminal state of its own, and
 // nothing of the door set up.
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
-  Door& door = DoorInfo;
+  Door door(ProcessLine(), SysopConsole());
   door.console.Reset();
   const ScreenState door_screen = door.Output.Screen;
   Console console;

@@ -64,11 +64,9 @@ TEST_F(ColourCodes, PlainCallerGetsNothingAndKeepsLocalColour) {
   h.StartRemote(kModePlain);
   h.CallerReceived();
   door.console.SetAttr(7);
-  SetColor(door, 12);
-  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(SetColor(door, 12), kResultWrongMode);
   EXPECT_EQ(door.console.Attr(), 7);
-  DoorGotoXY(door, 5, 5);
-  EXPECT_EQ(door.DoorResult, kResultWrongMode);
+  EXPECT_EQ(DoorGotoXY(door, 5, 5), kResultWrongMode);
   EXPECT_EQ(h.CallerReceived(), "");
   EXPECT_EQ(door.console.WhereX(), 1);
 }
@@ -94,18 +92,17 @@ TEST_F(ColourCodes, ClearScreenAndGotoPerMode) {
     EXPECT_EQ(DoorHarness::Row(1), "") << "local screen is cleared in every mode";
     DoorGotoXY(d.door, 1, 17);
     EXPECT_EQ(d.CallerReceived(), c.go) << int(c.mode);
-    SetColor(d.door, 12);
+    const std::uint8_t result = SetColor(d.door, 12);
     if (c.mode == 3) {
       EXPECT_EQ(d.CallerReceived(), "");
-      EXPECT_EQ(d.door.DoorResult, kResultDone);
+      EXPECT_EQ(result, kResultDone);
     }
   }
 }
 
 TEST_F(ColourCodes, NothingBeforeTheLinkStarts) {
-  SetColor(door, 12);
-  ClearScreen(door);
-  EXPECT_EQ(door.DoorResult, kResultNotStarted);
+  EXPECT_EQ(SetColor(door, 12), kResultNotStarted);
+  EXPECT_EQ(DoorGotoXY(door, 1, 1), kResultNotStarted);
 }
 
 }  // namespace

@@ -40,8 +40,11 @@ std::string RecordLine(const std::string& line) {
 
 std::string Bracket(const std::string& line) { return "<" + line + ">"; }
 
+// A line filter has no door of its own: this one drops the link of the door
+// a test points it at.
+Door* g_door_to_stop = nullptr;
 std::string StopAfterLine(const std::string& line) {
-  DoorInfo.Call.LinkUp = false;
+  g_door_to_stop->Call.LinkUp = false;
   return line;
 }
 
@@ -100,7 +103,6 @@ TEST_F(DisplayFiles, SearchOrderByGraphicsMode) {
     const std::string why = "mode " + std::to_string(c.mode) + ", wanted " + c.shown;
     EXPECT_EQ(call.CallerReceived(), c.shown.empty() ? "" : "form " + c.shown) << why;
     EXPECT_EQ(result, c.shown.empty() ? kResultFileNotFound : kResultDone) << why;
-    EXPECT_EQ(call.door.DoorResult, result) << why;
   }
 }
 
@@ -122,16 +124,13 @@ TEST_F(DisplayFiles, ADirectoryIsNotAFile) {
   EXPECT_EQ(h.CallerReceived(), "plain");
   EXPECT_EQ(ShowFileAs(door, "OYEZMENU.ANS", kModeAnsi), kResultFileNotFound);
   EXPECT_EQ(ShowFileAs(door, "NOSUCH.ANS", kModeAnsi), kResultFileNotFound);
-  EXPECT_EQ(door.DoorResult, kResultFileNotFound);
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
-TEST_F(DisplayFiles, UnknownGraphicsModeShowsNothingAndLeavesTheResult) {
+TEST_F(DisplayFiles, UnknownGraphicsModeShowsNothing) {
   Start(5);
   Write("OYEZMENU.ASC", "plain");
-  door.DoorResult = kResultWrongMode;
   EXPECT_EQ(ShowDisplayFile(door, "OYEZMENU"), kResultDone);
-  EXPECT_EQ(door.DoorResult, kResultWrongMode);
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
@@ -140,7 +139,6 @@ TEST_F(DisplayFiles, CodesTheCallerDoesNotTakeAreShownNowhere) {
   Write("CODES.ANS", "one\r\ntwo");
   Write("EMPTY.ANS", "");
   EXPECT_EQ(ShowFileAs(door, "CODES.ANS", kModeAnsi), kResultWrongMode);
-  EXPECT_EQ(door.DoorResult, kResultWrongMode);
   EXPECT_EQ(ShowFileAs(door, "EMPTY.ANS", kModeAnsi), kResultDone) << "no line for the writer to refuse";
   EXPECT_EQ(h.CallerReceived(), "");
   EXPECT_EQ(DoorHarness::Row(1), "");
@@ -169,7 +167,6 @@ TEST_F(DisplayFiles, NothingBeforeTheDoorStarts) {
   Write("OYEZMENU.ASC", "plain");
   EXPECT_EQ(ShowFileAs(door, "OYEZMENU.ASC", kModePlain), kResultNotStarted);
   EXPECT_EQ(ShowDisplayFile(door, "OYEZMENU"), kResultNotStarted);
-  EXPECT_EQ(door.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
 }
 
@@ -330,6 +327,7 @@ TEST_F(DisplayFiles, LinesPassTheFilter) {
 
 TEST_F(DisplayFiles, StopsAfterTheLineDuringWhichTheLinkWentDown) {
   Start(kModePlain);
+  g_door_to_stop = &door;
   door.Switches.LineFilter = StopAfterLine;
   Write("F.ASC", "one\r\ntwo\r\nthree");
   ShowFileAs(door, "F.ASC", kModePlain);

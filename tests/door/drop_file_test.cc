@@ -62,11 +62,9 @@ void ExpectExampleRead(const Door& door) {
 TEST_F(DropFileTest, WorkedExampleInEveryLineEndStyle) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
     DoorInit(h.door);
-    h.door.DoorResult = 42;  // success leaves the last result alone
     EXPECT_EQ(Read(Join(kExample, end) + "EXTRA LINE" + end + "MORE" + end), kResultDone);
     SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(end[0]));
     ExpectExampleRead(h.door);
-    EXPECT_EQ(h.door.DoorResult, 42);
   }
 }
 
@@ -83,16 +81,13 @@ TEST_F(DropFileTest, LastLineWithoutLineEndAndCtrlZAtTheEnd) {
 TEST_F(DropFileTest, NoFileGivesResult9AndChangesNothing) {
   h.door.Caller.UserName = "Kept";
   EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
-  EXPECT_EQ(h.door.DoorResult, kResultFileNotFound);
   EXPECT_EQ(h.door.Caller.UserName, "Kept");
   EXPECT_EQ(h.door.Caller.SysopName, "SysOp");
   EXPECT_EQ(h.door.Call.BaudRate, 0);
   EXPECT_EQ(h.door.Clocks.SecondsLeft, 0);
 
   std::filesystem::create_directory(dir.path() + "DORINFO1.DEF");
-  h.door.DoorResult = 0;
   EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
-  EXPECT_EQ(h.door.DoorResult, kResultFileNotFound);
   EXPECT_EQ(h.door.Caller.UserName, "Kept");
 }
 

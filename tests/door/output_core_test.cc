@@ -14,7 +14,6 @@ TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
   Door& door = h.door;
   door.console.GotoXY(1, 1);
   DoorWriteLn(door, "hidden", 2);
-  EXPECT_EQ(door.DoorResult, kResultNotStarted);
   EXPECT_EQ(DoorGate(door), kResultNotStarted);
   EXPECT_EQ(DoorHarness::Row(1), "");
   EXPECT_EQ(door.console.WhereY(), 3);
@@ -55,9 +54,7 @@ TEST(OutputCore, LineEndCountsAndEmptyText) {
   DoorWriteLn(door, "", -3);
   EXPECT_EQ(h.CallerReceived(), "x");
   EXPECT_EQ(door.Output.LineCount, -2);
-  door.DoorResult = 7;
   DoorWrite(door, "");
-  EXPECT_EQ(door.DoorResult, kResultDone);
   EXPECT_EQ(DoorGate(door), kResultDone);
 }
 

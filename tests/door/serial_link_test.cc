@@ -1,6 +1,7 @@
 // Starting the link, hanging up and the way out.
 #include <gtest/gtest.h>
 
+#include "door/display/output_core.h"
 #include "door/info/door.h"
 #include "door/link/serial_link.h"
 #include "platform/line.h"
@@ -23,7 +24,7 @@ TEST(StartLink, RemoteCallOpensTheDriverAndPausesASecond) {
   DoorHarness h;
   h.StartRemote();
   EXPECT_FALSE(h.door.Switches.LocalBell);
-  EXPECT_EQ(h.door.DoorResult, kResultDone);
+  EXPECT_EQ(DoorGate(h.door), kResultDone);
   EXPECT_FALSE(h.door.Call.FossilId.empty());
   EXPECT_GE(h.clock.slept_ms(), 1000);
 }
@@ -31,17 +32,16 @@ TEST(StartLink, RemoteCallOpensTheDriverAndPausesASecond) {
 TEST(StartLink, NoLineIsNoDriver) {
   DoorHarness h;
   EXPECT_EQ(StartLink(h.door, 1, 2400, "A", "A", 100, 1, 0), kResultNoDriver);
-  EXPECT_EQ(h.door.DoorResult, kResultNoDriver);
   EXPECT_FALSE(h.door.Switches.LocalBell);
 }
 
-// A gate asked before the start leaves kResultNotStarted in the door: the
-// start answers kResultDone and leaves that code as it was.
-TEST(StartLink, SaysDoneWhateverAnEarlierGateLeft) {
+// A gate asked before the start says the door has not started; the start
+// itself answers kResultDone.
+TEST(StartLink, SaysDoneWhateverAnEarlierGateSaid) {
   DoorHarness h;
-  h.door.DoorResult = kResultNotStarted;
+  EXPECT_EQ(DoorGate(h.door), kResultNotStarted);
   EXPECT_EQ(StartLinkFromInfo(h.door, 0), kResultDone);
-  EXPECT_EQ(h.door.DoorResult, kResultNotStarted);
+  EXPECT_EQ(DoorGate(h.door), kResultDone);
 }
 
 TEST(StartLink, TimeAbove60000IsCut) {

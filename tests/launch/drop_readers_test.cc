@@ -142,11 +142,11 @@ TEST(LaunchDropFiles, RealWorldFilesMakeTheNodeFilesTheDoorReads) {
     DoorHarness door;
     TempDir dir;
     dir.Write("DORINFO1.DEF", DorinfoBytes(record));
-    ReadDropFile(dir.path());
-    EXPECT_EQ(DoorInfo.Caller.UserName, c.user_name);
-    EXPECT_EQ(DoorInfo.Call.BaudRate, c.baud);
-    EXPECT_EQ(DoorInfo.Caller.GraphicsMode, c.graphics);
-    EXPECT_EQ(DoorInfo.Clocks.SecondsLeft, c.seconds);
+    ReadDropFile(door.door, dir.path());
+    EXPECT_EQ(door.door.Caller.UserName, c.user_name);
+    EXPECT_EQ(door.door.Call.BaudRate, c.baud);
+    EXPECT_EQ(door.door.Caller.GraphicsMode, c.graphics);
+    EXPECT_EQ(door.door.Clocks.SecondsLeft, c.seconds);
   }
 }
 

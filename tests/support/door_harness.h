@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "door/info/door.h"
+#include "platform/process_link.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "support/fake_clock.h"
@@ -42,7 +43,7 @@ class DoorHarness {
 
   FakeClock clock;
   // The door under test.
-  Door& door = DoorInfo;
+  Door door{ProcessLine(), SysopConsole()};
   // Set before StartRemote: the line leaves its character set to the door
   // (OYEZ_CHARSET=auto).
   bool charset_auto = false;
@@ -65,5 +66,3 @@ class DoorHarness {
     EXPECT_TRUE(exited_) << "the door did not end";                        \
   } while (0)
 
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-#define EXPECT_DOOR_EXITS(statement, expected_code) EXPECT_DOOR_EXITS_ON(DoorInfo, statement, expected_code)

@@ -11,7 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 
-ScriptedCaller::ScriptedCaller(FakeClock& clock) : clock_(clock) { ClockSetSource(this); }
+ScriptedCaller::ScriptedCaller(FakeClock& clock, Door& door) : clock_(clock), door_(door) { ClockSetSource(this); }
 
 ScriptedCaller::~ScriptedCaller() {
   if (door_fd_ >= 0 && LineReadFd() == door_fd_) LineDetach();

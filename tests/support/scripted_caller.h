@@ -31,7 +31,7 @@ class ScriptedCaller : public VirtualClockSource {
  public:
   // Sits in front of the harness's clock (every reading and sleep goes
   // through to it) until destroyed.
-  explicit ScriptedCaller(FakeClock& clock);
+  ScriptedCaller(FakeClock& clock, Door& door);
   ~ScriptedCaller() override;
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
@@ -87,8 +87,7 @@ class ScriptedCaller : public VirtualClockSource {
   void HangUp();
 
   FakeClock& clock_;
-  // The door it calls: the process's door for now, as the harness's.
-  Door& door_ = DoorInfo;
+  Door& door_;  // the door it calls
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::size_t searched_from_ = 0;  // where the next step's text is looked for

@@ -16,9 +16,7 @@ namespace {
 // Both interpreters run only for their own kind of caller: the other known
 // kind is told "wrong mode", an unknown kind gets nothing and no error.
 std::uint8_t RefuseMode(Door& door) {
-  if (door.Caller.GraphicsMode > kModeAvatar) return kResultDone;
-  door.DoorResult = kResultWrongMode;
-  return kResultWrongMode;
+  return door.Caller.GraphicsMode > kModeAvatar ? kResultDone : kResultWrongMode;
 }
 
 void LocalLineEnds(Console& console, int line_ends) {
@@ -390,7 +388,7 @@ bool LocalRenderer::Move(std::uint8_t count, char direction) {
   return true;
 }
 
-void MoveCursor(Door& door, std::uint8_t count, char direction) {
+std::uint8_t MoveCursor(Door& door, std::uint8_t count, char direction) {
   LocalRenderer renderer(door.console, door.Output.Screen);
-  if (!renderer.Move(count, direction)) door.DoorResult = kResultBadDirection;
+  return renderer.Move(count, direction) ? kResultDone : kResultBadDirection;
 }

@@ -50,11 +50,5 @@ void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t si
 // its bells only with bells set.
 void DrawLocally(LocalRenderer& renderer, bool bells, std::uint8_t mode, const char* text, std::size_t size,
                  int line_ends);
-// A bad direction sets DoorResult to kResultBadDirection.
-void MoveCursor(Door& door, std::uint8_t count, char direction);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-std::uint8_t AnsiWriteLn(const std::string& text, int line_ends);
-std::uint8_t AvatarWriteLn(const std::string& text, int line_ends);
-void DrawLocally(std::uint8_t mode, const char* text, std::size_t size, int line_ends);
-void MoveCursor(std::uint8_t count, char direction);
+// A bad direction answers kResultBadDirection.
+std::uint8_t MoveCursor(Door& door, std::uint8_t count, char direction);

@@ -57,23 +57,23 @@ void SendAvatarColour(Door& door, std::uint8_t a) {
 
 }  // namespace
 
-void SetColor(Door& door, std::uint8_t attr) {
-  if (DoorGate(door) != kResultDone) return;
+std::uint8_t SetColor(Door& door, std::uint8_t attr) {
+  const std::uint8_t gate = DoorGate(door);
+  if (gate != kResultDone) return gate;
   switch (door.Caller.GraphicsMode) {
     case kModePlain:
       if (!door.Switches.PlainKeepsLocalColour) door.console.SetAttr(attr);
-      door.DoorResult = kResultWrongMode;
-      return;
-    case kModeAnsi: SendAnsiColour(door, attr); return;
-    case kModeAvatar: SendAvatarColour(door, attr); return;
-    default: return;
+      return kResultWrongMode;
+    case kModeAnsi: SendAnsiColour(door, attr); return kResultDone;
+    case kModeAvatar: SendAvatarColour(door, attr); return kResultDone;
+    default: return kResultDone;
   }
 }
 
-void SetForeground(Door& door, std::uint8_t colour) { SetColor(door, colour); }
+std::uint8_t SetForeground(Door& door, std::uint8_t colour) { return SetColor(door, colour); }
 
-void SetBackground(Door& door, std::uint8_t colour) {
-  SetColor(door, static_cast<std::uint8_t>((16 * colour + door.Output.Screen.CurrentFore) % 256));
+std::uint8_t SetBackground(Door& door, std::uint8_t colour) {
+  return SetColor(door, static_cast<std::uint8_t>((16 * colour + door.Output.Screen.CurrentFore) % 256));
 }
 
 void ClearScreen(Door& door) {
@@ -90,19 +90,21 @@ void ClearScreen(Door& door) {
   door.Output.LineCount = 1;
 }
 
-void DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y) {
-  if (DoorGate(door) != kResultDone) return;
+std::uint8_t DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y) {
+  const std::uint8_t gate = DoorGate(door);
+  if (gate != kResultDone) return gate;
   switch (door.Caller.GraphicsMode) {
-    case kModePlain: door.DoorResult = kResultWrongMode; return;
+    case kModePlain: return kResultWrongMode;
     case kModeAnsi:
       RemoteWriteLn(door, "\x1b[" + NumberText(y) + ";" + NumberText(x) + "H", 0);
       break;
     case kModeAvatar:
       RemoteWriteLn(door, std::string{'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)}, 0);
       break;
-    default: return;
+    default: return kResultDone;
   }
   door.console.GotoXY(x, y);
+  return kResultDone;
 }
 
 void WriteInColour(Door& door, std::uint8_t colour, const std::string& text) {

@@ -7,13 +7,14 @@
 
 #include "door/info/door.h"
 
+// Each answers its result code (kResultNotStarted before the door starts).
 // A plain caller is sent no colour or cursor codes: SetColor and DoorGotoXY
-// leave DoorResult at kResultWrongMode for one.
-void SetColor(Door& door, std::uint8_t attr);
-void SetForeground(Door& door, std::uint8_t colour);
-void SetBackground(Door& door, std::uint8_t colour);
+// answer kResultWrongMode for one.
+std::uint8_t SetColor(Door& door, std::uint8_t attr);
+std::uint8_t SetForeground(Door& door, std::uint8_t colour);
+std::uint8_t SetBackground(Door& door, std::uint8_t colour);
 void ClearScreen(Door& door);
-void DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y);
+std::uint8_t DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y);
 
 // A text in a colour: SetColor, then DoorWrite. Screens are written as runs
 // of such pieces.
@@ -23,12 +24,3 @@ struct ColourPiece {
 };
 void WriteInColour(Door& door, std::uint8_t colour, const std::string& text);
 void WritePieces(Door& door, std::initializer_list<ColourPiece> pieces);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void SetColor(std::uint8_t attr);
-void SetForeground(std::uint8_t colour);
-void SetBackground(std::uint8_t colour);
-void ClearScreen();
-void DoorGotoXY(std::uint8_t x, std::uint8_t y);
-void WriteInColour(std::uint8_t colour, const std::string& text);
-void WritePieces(std::initializer_list<ColourPiece> pieces);

@@ -201,7 +201,6 @@ std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode) 
   LocalRenderer renderer(door.console, door.Output.Screen);
   FileShow r(door, renderer);
   if (!OpenDisplayFile(r.in, name, mode)) {
-    door.DoorResult = kResultFileNotFound;
     return kResultFileNotFound;
   }
   r.writers = !NothingChangesLines(door.Switches, door.Caller, mode);

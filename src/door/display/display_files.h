@@ -19,8 +19,3 @@ std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name);
 // The file itself, in the caller's mode.
 std::uint8_t ShowFile(Door& door, const std::string& name);
 std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-std::uint8_t ShowDisplayFile(const std::string& base_name);
-std::uint8_t ShowFile(const std::string& name);
-std::uint8_t ShowFileAs(const std::string& name, std::uint8_t mode);

@@ -11,12 +11,8 @@
 bool CallerOnline(Door& door) { return door.Switches.RemoteOutput && door.Call.BaudRate != 0; }
 
 std::uint8_t DoorGate(Door& door) {
-  if (!door.Call.DoorActive) {
-    door.DoorResult = kResultNotStarted;
-    return kResultNotStarted;
-  }
+  if (!door.Call.DoorActive) return kResultNotStarted;
   if (door.Output.StatusLineRow != door.Output.StatusLineDrawn) DrawStatusLine(door);
-  door.DoorResult = kResultDone;
   return kResultDone;
 }
 

@@ -33,17 +33,3 @@ void EraseBack(Door& door, int count);
 void Print(Door& door, const std::string& text);
 void PrintLn(Door& door, const std::string& text);
 void PrintAnsiLn(Door& door, const std::string& text);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-std::uint8_t DoorGate();
-bool CallerOnline();
-void DoorWrite(const std::string& text);
-void LocalWrite(const char* text, std::size_t size);
-void SendToCaller(const char* bytes, std::size_t size);
-void CountLineEnds(std::int64_t line_ends);
-void DoorWriteLn(const std::string& text, int line_ends);
-void RemoteWriteLn(const std::string& text, int line_ends);
-void EraseBack(int count);
-void Print(const std::string& text);
-void PrintLn(const std::string& text);
-void PrintAnsiLn(const std::string& text);

@@ -10,7 +10,3 @@
 void DrawStatusLine(Door& door);
 void VideoWrite(Door& door, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr);
 Text UpperText(const std::string& text);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void DrawStatusLine();
-void VideoWrite(std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr);

@@ -127,7 +127,6 @@ struct Door {
   OutputState Output;
   CallState Call;
   MachineInfo Machine;
-  std::uint8_t DoorResult = kResultDone;
 
   Link& line;
   Console& console;
@@ -135,6 +134,3 @@ struct Door {
 
 // The default line filter, which DoorInit installs: every line as it is.
 std::string KeepLine(const std::string& line);
-
-// The process's door while its units move to the door they are handed.
-extern Door DoorInfo;

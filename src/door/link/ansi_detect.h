@@ -4,6 +4,3 @@
 #include "door/info/door.h"
 
 bool DetectAnsi(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-bool DetectAnsi();

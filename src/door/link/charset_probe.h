@@ -18,6 +18,3 @@ inline constexpr int kCharsetProbeMs = 1000;
 // after the wait is swallowed whenever it comes (the call's AnswersOwed).
 // Does nothing on any other line, on a local call, or before the link starts.
 void ProbeCharset(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void ProbeCharset();

@@ -41,7 +41,6 @@ void ResetSwitches(Door& d) {
   d.Switches.AllowedChars = printable;
   d.Clocks.LowTimeWarned = d.Clocks.IdleWarned = false;
   d.Output.Screen = ScreenState{};
-  d.DoorResult = kResultDone;
   d.Clocks.IdleSeconds = 0;
   d.Clocks.LastTick = 0;
 }

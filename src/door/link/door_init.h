@@ -5,6 +5,3 @@
 #include "door/info/door.h"
 
 void DoorInit(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void DoorInit();

@@ -119,10 +119,7 @@ void ReadFields(Door& door, DropLines& in) {
 std::uint8_t ReadDropFile(Door& door, const std::string& directory) {
   DropLines in;
   in.name = directory + DropFileName(door);
-  if (!DosOpenRead(in.reader, in.name)) {
-    door.DoorResult = kResultFileNotFound;
-    return kResultFileNotFound;
-  }
+  if (!DosOpenRead(in.reader, in.name)) return kResultFileNotFound;
   ReadFields(door, in);
   DosClose(in.reader);
   return kResultDone;

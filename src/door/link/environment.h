@@ -25,8 +25,3 @@ void DetectEnvironment(Door& door);  // from the host's answers
 
 // One idle pass: sleep until input or the next tick.
 void ReleaseTimeSlice(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void DetectEnvironmentFrom(const EnvironmentAnswers& answers);
-void DetectEnvironment();
-void ReleaseTimeSlice();

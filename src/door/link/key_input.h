@@ -30,13 +30,3 @@ bool CharInString(char c, const std::string& text);
 // leave the key waiting (the spinner), so that a caller who has gone or whose
 // time is up never holds the door.
 void WatchWithoutKey(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-char GetKey();
-char PollKey();
-bool KeyReady();
-bool RemoteKeyReady();
-void FlushInput();
-void DrainOutput();
-Text InputLine(int maximum, bool capitals);
-void WatchWithoutKey();

@@ -24,7 +24,7 @@ std::uint8_t OpenDriver(Door& door) {
     door.Call.FossilId = id;
     StatusMessage(door, " Driver: " + door.Call.FossilId);
   } else {
-    door.DoorResult = result = kResultNoDriver;
+    result = kResultNoDriver;
   }
   HostPause(door.line, 1000);
   return result;

@@ -8,7 +8,7 @@
 #include "platform/call_end.h"
 
 // Starts the door on its call: a remote one (speed not 0) opens the line.
-// kResultNoDriver (also left in DoorResult) when the line cannot be opened;
+// Answers kResultNoDriver when the line cannot be opened,
 // kResultDone otherwise.
 std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const std::string& name,
                        const std::string& second_name, std::int32_t seconds, std::uint8_t graphics,
@@ -23,12 +23,3 @@ CallEnded DoorCallEnded(Door& door, CallEnd reason);
 // got as far as its link has the line flushed and let go and the status rows
 // cleared, then the host finishes. The exit code for the process.
 int DoorFinish(Door& door, const CallEnded& end);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void StartLink(std::int32_t port, std::int32_t speed, const std::string& name,
-               const std::string& second_name, std::int32_t seconds,
-               std::uint8_t graphics, std::uint8_t status_row);
-void StartLinkFromInfo(std::uint8_t status_row);
-void SetDtr(bool raise);
-CallEnded DoorCallEnded(CallEnd reason);
-int DoorFinish(const CallEnded& end);

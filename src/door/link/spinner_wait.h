@@ -6,6 +6,3 @@
 // Returns when a key is waiting; does not read it. The watchdogs run on
 // every turn, so a caller who has gone or whose time is up never holds it.
 void SpinnerWait(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-void SpinnerWait();

@@ -21,10 +21,3 @@ void WatchdogRestartClock(Door& door);
 
 // Milliseconds until the seconds clock of the watchdogs next moves (1..1000).
 int WatchdogMsToNextTick(Door& door);
-
-// Old form, forwarding to the process door; goes when every caller is handed the door.
-Text TimeLeftString();
-void WatchdogClockStep();
-void WatchdogChecks();
-void WatchdogRestartClock();
-int WatchdogMsToNextTick();
