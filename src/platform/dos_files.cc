@@ -4,17 +4,25 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "platform/plain_text.h"
 
 namespace {
 
 constexpr std::int64_t kSmallestBuffer = 4096;
+
+// The C locale's case-blind comparison of A..Z, without its tables.
+bool SameIgnoringCase(const char* a, const char* b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
+  }
+  return lower(*a) == lower(*b);
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -29,7 +37,7 @@ std::vector<std::string> CaseBlindMatches(const std::string& directory, const st
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return found;
   while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, base.c_str()) != 0) continue;
+    if (!SameIgnoringCase(entry->d_name, base.c_str())) continue;
     if (IsRegularFile(directory + entry->d_name)) found.push_back(entry->d_name);
   }
   closedir(dir);
@@ -37,7 +45,7 @@ std::vector<std::string> CaseBlindMatches(const std::string& directory, const st
   return found;
 }
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return SystemErrorText(error); }
 
 // A read that a signal interrupts is simply tried again.
 ssize_t ReadSome(int fd, char* into, std::size_t count) {
