@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <map>
 
 #include "platform/dos_files.h"
@@ -276,9 +275,5 @@ bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& r
 bool HistoryFileTime(const std::string& path, LocalTime& time) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
-  std::tm tm {};
-  const std::time_t when = st.st_mtime;
-  if (localtime_r(&when, &tm) == nullptr) return false;
-  time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  return true;
+  return SystemLocalTimeAt(st.st_mtime, time);
 }
