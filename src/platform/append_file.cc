@@ -16,13 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 
 #include "platform/dos_files.h"
+#include "platform/plain_text.h"
 
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return SystemErrorText(error); }
 
 // An open-file-description lock where the kernel has them (it belongs to
 // this descriptor alone, so no other open of the file elsewhere in the

@@ -4,17 +4,32 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
+
+#include "platform/zone_time.h"
 
 namespace {
 
 struct SystemClock : ClockSource {
+  std::unique_ptr<TimeZone> zone;
+
   LocalTime Local() override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts{};
-    localtime_r(&ts.tv_sec, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-            parts.tm_min,         parts.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+    LocalTime local{};
+    At(ts.tv_sec, local);  // a moment beyond the zone's years leaves zeros, as localtime_r does
+    local.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return local;
+  }
+  // The zone is read at the first conversion and kept, as localtime_r keeps
+  // it: a TZ changed later in the run is not seen.
+  bool At(std::int64_t seconds, LocalTime& local) {
+    if (!zone) zone = std::make_unique<TimeZone>(TimeZone::FromEnvironment());
+    std::tm parts{};
+    const bool ok = zone->Convert(seconds, parts);
+    if (!ok) parts = std::tm{};
+    local = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
+    return ok;
   }
   std::int64_t MonotonicMs() override {
     timespec ts{};
@@ -38,6 +53,7 @@ ClockSource* g_source = &g_system;
 }  // namespace
 
 LocalTime ClockLocalTime() { return g_source->Local(); }
+bool SystemLocalTimeAt(std::int64_t seconds, LocalTime& local) { return g_system.At(seconds, local); }
 std::int64_t ClockMonotonicMs() { return g_source->MonotonicMs(); }
 void ClockSleepMs(int ms) { g_source->Sleep(ms); }
 int ClockPoll(pollfd* fds, int count, int timeout_ms) { return g_source->Poll(fds, count, timeout_ms); }

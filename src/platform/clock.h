@@ -14,6 +14,11 @@ struct LocalTime {
 
 LocalTime ClockLocalTime();
 
+// A moment of the system's clock (seconds since the epoch, e.g. a file's
+// time) in the system's local time, whatever clock source is installed;
+// false when its year is beyond reach.
+bool SystemLocalTimeAt(std::int64_t seconds, LocalTime& local);
+
 // Milliseconds of a clock that never jumps (not the wall clock).
 std::int64_t ClockMonotonicMs();
 

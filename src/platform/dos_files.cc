@@ -4,17 +4,25 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "platform/plain_text.h"
 
 namespace {
 
 constexpr std::int64_t kSmallestBuffer = 4096;
+
+// The C locale's case-blind comparison of A..Z, without its tables.
+bool SameIgnoringCase(const char* a, const char* b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
+  }
+  return lower(*a) == lower(*b);
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -29,7 +37,7 @@ std::vector<std::string> CaseBlindMatches(const std::string& directory, const st
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return found;
   while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, base.c_str()) != 0) continue;
+    if (!SameIgnoringCase(entry->d_name, base.c_str())) continue;
     if (IsRegularFile(directory + entry->d_name)) found.push_back(entry->d_name);
   }
   closedir(dir);
@@ -37,7 +45,7 @@ std::vector<std::string> CaseBlindMatches(const std::string& directory, const st
   return found;
 }
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return SystemErrorText(error); }
 
 // A read that a signal interrupts is simply tried again.
 ssize_t ReadSome(int fd, char* into, std::size_t count) {
@@ -49,21 +57,23 @@ ssize_t ReadSome(int fd, char* into, std::size_t count) {
 }
 
 // Opens name for reading without ever blocking on a FIFO or a device, and
-// refuses anything but a regular file. Returns the descriptor or -1.
-int OpenRegular(const std::string& name, std::int64_t& size, std::string& error) {
+// refuses anything but a regular file. Returns the descriptor, or -1 with
+// the reason in error (when given: a caller that only asks whether the
+// file opens spares the making of the text).
+int OpenRegular(const std::string& name, std::int64_t& size, std::string* error) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    error = SystemReason(errno);
+    if (error) *error = SystemReason(errno);
     return -1;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    error = SystemReason(errno);
+    if (error) *error = SystemReason(errno);
     ::close(fd);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
+    if (error) *error = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
     ::close(fd);
     return -1;
   }
@@ -91,10 +101,10 @@ bool DosIsDirectory(const std::string& name) {
 
 bool DosFileOpens(const std::string& name) {
   if (name.empty()) return false;
-  DosReader reader;
-  const bool opened = DosOpenRead(reader, name, 1);
-  DosClose(reader);
-  return opened;
+  std::int64_t size = 0;
+  const int fd = OpenRegular(DosResolve(name), size, nullptr);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size) {
@@ -106,7 +116,7 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
     reader.error = SystemReason(ENOENT);
     return false;
   }
-  reader.fd = OpenRegular(DosResolve(name), reader.size, reader.error);
+  reader.fd = OpenRegular(DosResolve(name), reader.size, &reader.error);
   if (reader.fd < 0) return false;
   // A file shorter than the asked-for buffer gets a buffer of its own size
   // (a page at least, for a file that grows or tells no size): the room is

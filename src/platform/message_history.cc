@@ -7,12 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <map>
 
 #include "platform/dos_files.h"
+#include "platform/plain_text.h"
 #include "platform/read_whole.h"
 #include "platform/sync_directory.h"
 
@@ -25,7 +23,7 @@ constexpr std::size_t kStampSize = 15;  // 20261224T071502
 // Temporary names of a keeping: "." + the final name + this + the pid.
 constexpr const char* kTempMark = ".keep-";
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return SystemErrorText(error); }
 
 std::string BaseOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -160,15 +158,12 @@ void RemoveRemains(const std::string& directory, const MessageSet& set) {
 }
 
 std::string StampOf(const LocalTime& t) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return stamp;
+  return ZeroPaddedDecimal(t.year, 4) + ZeroPaddedDecimal(t.month, 2) + ZeroPaddedDecimal(t.day, 2) + "T" +
+         ZeroPaddedDecimal(t.hour, 2) + ZeroPaddedDecimal(t.minute, 2) + ZeroPaddedDecimal(t.second, 2);
 }
 
 std::string NumberText(long number) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*ld", kNumberDigits, number);
-  return text;
+  return ZeroPaddedDecimal(number, kNumberDigits);
 }
 
 struct Keeping {
@@ -280,9 +275,5 @@ bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& r
 bool HistoryFileTime(const std::string& path, LocalTime& time) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
-  std::tm tm {};
-  const std::time_t when = st.st_mtime;
-  if (localtime_r(&when, &tm) == nullptr) return false;
-  time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  return true;
+  return SystemLocalTimeAt(st.st_mtime, time);
 }

@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include "platform/call_end.h"
+#include "platform/plain_text.h"
 #include "platform/read_whole.h"
 #include "platform/sync_directory.h"
 
@@ -118,14 +118,9 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The process id keeps writers apart even when they were forked with the
-// same generator state.
+// The process id keeps writers apart even if the random source fails.
 std::string RandomTag() {
-  static std::mt19937 generator(std::random_device{}());
-  char tag[24];
-  std::snprintf(tag, sizeof tag, "%x-%08x", static_cast<unsigned>(getpid()),
-                static_cast<unsigned>(generator()));
-  return tag;
+  return ZeroPaddedHex(static_cast<std::uint32_t>(getpid()), 0) + "-" + ZeroPaddedHex(RandomWord(), 8);
 }
 
 bool IsTempOf(const std::string& entry, const std::string& base) {

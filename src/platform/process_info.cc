@@ -2,7 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include <cstdlib>
+#include "platform/plain_text.h"
 
 // The release starts "major.minor"; what follows (patch, build tags) is
 // not looked at.
@@ -12,7 +12,7 @@ void HostSystemVersion(std::string& name, int& major, int& minor) {
   struct utsname host {};
   if (uname(&host) != 0) return;
   name = host.sysname;
-  char* rest = nullptr;
-  major = static_cast<int>(std::strtol(host.release, &rest, 10));
-  if (rest && *rest == '.') minor = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+  const char* rest = nullptr;
+  major = static_cast<int>(LeadingDecimal(host.release, &rest));
+  if (*rest == '.') minor = static_cast<int>(LeadingDecimal(rest + 1, &rest));
 }

@@ -1,14 +1,14 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/plain_text.h"
 #include "platform/sync_directory.h"
+#include "platform/unique_file.h"
 
 namespace {
 
@@ -31,20 +31,20 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
                  unsigned mode) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
+  std::string temp;
+  const int fd = OpenUniqueFile(path + ".", temp);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     return false;
   }
   bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes) && (!durable || fsync(fd) == 0);
-  if (!ok) error = std::strerror(errno);
+  if (!ok) error = SystemErrorText(errno);
   if (close(fd) != 0 && ok) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     ok = false;
   }
   if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
+    error = SystemErrorText(errno);
     ok = false;
   }
   if (!ok) {

@@ -5,14 +5,15 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <vector>
+
+#include "platform/plain_text.h"
+#include "platform/unique_file.h"
 
 namespace {
 
 bool Failed(const std::string& name, int error, std::string& file, std::string& reason) {
   file = name;
-  reason = std::strerror(error);
+  reason = SystemErrorText(error);
   return false;
 }
 
@@ -60,12 +61,10 @@ bool MessageStoreUsable(const std::string& lock_name, std::string& file, std::st
   close(fd);
   if (!locks) return Failed(lock_name, error, file, reason);
 
-  std::string name = ProbePrefix(lock_name) + "XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  const int probe = mkostemp(buffer.data(), O_CLOEXEC);
+  std::string name;
+  const int probe = OpenUniqueFile(ProbePrefix(lock_name), name);
   if (probe < 0) return Failed(DirectoryOf(lock_name), errno, file, reason);
   close(probe);
-  unlink(buffer.data());
+  unlink(name.c_str());
   return true;
 }

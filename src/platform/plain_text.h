@@ -1,0 +1,26 @@
+// Small texts the platform layer makes itself: numbers in fixed widths and
+// the system's reason for an error number. They keep the C library's
+// formatted output and message catalogues out of a call: those sit in
+// pages of the shared library that nothing else the door does touches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// As printf's "%0*ld": at least width characters, zeros after the sign.
+std::string ZeroPaddedDecimal(long value, int width);
+
+// As printf's "%0*x": lower-case hexadecimal, at least width digits.
+std::string ZeroPaddedHex(std::uint32_t value, int width);
+
+// The leading decimal number of text (optional '-' first) and where it ends;
+// no digits give 0 and end == text. Saturates instead of overflowing.
+long LeadingDecimal(const char* text, const char** end);
+
+// strerror's text as a process that never chose a locale gets it: the
+// system's English reason, or "Unknown error N".
+std::string SystemErrorText(int error);
+
+// A word from the kernel's random source; when that cannot be read, one
+// made from the clock, so that names built from it still differ.
+std::uint32_t RandomWord();

@@ -1,0 +1,35 @@
+#include "platform/unique_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/plain_text.h"
+
+namespace {
+
+constexpr int kAttempts = 100;
+
+std::string UniquePart() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint32_t bits = RandomWord();
+  std::string part;
+  for (int i = 0; i < 6; ++i, bits /= 62) part += kLetters[bits % 62];
+  return part;
+}
+
+}  // namespace
+
+int OpenUniqueFile(const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = prefix + UniquePart();
+    int fd;
+    do {
+      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
