@@ -50,6 +50,25 @@ TEST_F(HostTest, ALineThatCannotBeOpenedIsNamedOnStandardError) {
   EXPECT_FALSE(line.Attached());
 }
 
+// A test's own line is left as it is: an attached line is kept, and with
+// manual attachment nothing is opened at all.
+TEST_F(HostTest, ALineAlreadyAttachedOrAttachedByHandIsKept) {
+  setenv("OYEZ_LINE", "carrier-pigeon:7", 1);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  line.Attach(fds[0], fds[0], LineKind::kSocket, true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host.BeginCall(line, true));
+  EXPECT_EQ(line.ReadFd(), fds[0]);
+  line.Detach();
+  host.SetManualAttach(true);
+  EXPECT_TRUE(host.BeginCall(line, true));
+  EXPECT_TRUE(host.BeginCall(line, false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(line.Attached());
+  close(fds[1]);
+}
+
 // Standard input and output are the caller's socket, as a BBS hands them on.
 TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
   int fds[2];
