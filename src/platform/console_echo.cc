@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/line.h"
+#include "platform/link.h"
+#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -32,17 +33,19 @@ std::string ScreenText() {
 
 }  // namespace
 
-void HostShowConsoleNow() {
+void HostShowConsoleNow(Link& line) {
   if (ViewIsOpen()) {
     ViewRefresh();
     return;
   }
-  if (LineAttached() || !isatty(2)) return;
+  if (line.Attached() || !isatty(2)) return;
   std::string text = ScreenText();
   if (text.empty()) return;
   if (ConsoleBellCount() > 0) text.insert(0, "\a");
   WriteAll(2, text);
 }
+
+void HostShowConsoleNow() { HostShowConsoleNow(ProcessLine()); }
 
 void HostNoteFile(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());

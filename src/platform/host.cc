@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
+#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -27,9 +28,8 @@ constexpr int kAlarmGapMs = 250;
 // Exit code of a run ended by a repeated signal before it could tidy up.
 constexpr int kSignalExitCode = 3;
 
-std::vector<std::string> g_args;
-bool g_manual_attach = false;
-
+// Process-wide by nature: the signal handlers set these flags and write to
+// the pipe, which every wait of the platform watches.
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 int g_signal_pipe[2] = {-1, -1};
@@ -72,6 +72,8 @@ constexpr int kTerminating[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGA
 // Faults: the program cannot go on, but the terminals' modes are put back
 // before the signal takes its course (a core dump, a sanitizer's report).
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Process-wide by nature: the handlers that were there before, for the
+// fault's own course once the terminals are put back.
 struct sigaction g_fatal_before[sizeof kFatal / sizeof kFatal[0]];
 
 // Async-signal-safe.
@@ -100,10 +102,11 @@ void OpenSignalPipe() {
   if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_signal_pipe[0] = g_signal_pipe[1] = -1;
 }
 
-// Whatever ends the process, the terminals are put back.
+// Whatever ends the process, the terminals are put back: the view's, and
+// the descriptors of the line that changed their modes.
 void RestoreTerminals() {
   ViewClose();
-  LineDetach();
+  LineRestoreModesNow();
 }
 
 void InstallExitGuard() {
@@ -132,7 +135,7 @@ void ShowConsoleBeside(int line_fd) {
 // The caller's line as OYEZ_LINE names it, with the coding its settings
 // ask for. On stdio the console stays headless: the terminal, if there is
 // one, is the caller's.
-bool BeginRemoteCall(const std::string& value) {
+bool BeginRemoteCall(Line& caller_line, const std::string& value) {
   const std::string shown = value.empty() ? "stdio" : value;
   LineSetting setting;
   OpenedLine line;
@@ -146,7 +149,7 @@ bool BeginRemoteCall(const std::string& value) {
   if (charset.empty()) charset = LineDefaultCharset(setting.form);
   const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, telnet_by_default, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
-  LineAttachOpened(line, coding);
+  AttachOpened(caller_line, line, coding);
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
   return true;
 }
@@ -170,8 +173,8 @@ void HostDrainSignalFd() {
   }
 }
 
-void HostStart(int argc, char** argv) {
-  g_args.assign(argv, argv + argc);
+void Host::Start(int argc, char** argv) {
+  args_.assign(argv, argv + argc);
   OpenSignalPipe();
   std::signal(SIGPIPE, SIG_IGN);
   // A file grown past its size limit is a write failure to report, not a
@@ -186,9 +189,9 @@ void HostStart(int argc, char** argv) {
   if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
 }
 
-std::string HostArgument(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= g_args.size()) return "";
-  return g_args[static_cast<std::size_t>(index)];
+std::string Host::Argument(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= args_.size()) return "";
+  return args_[static_cast<std::size_t>(index)];
 }
 
 std::string HostEnv(const char* name) {
@@ -196,16 +199,16 @@ std::string HostEnv(const char* name) {
   return value ? value : "";
 }
 
-bool HostBeginCall(bool remote) {
-  if (g_manual_attach) return true;
+bool Host::BeginCall(Line& line, bool remote) {
+  if (manual_attach_) return true;
   if (!remote) {
     BeginLocalCall();
     return true;
   }
-  if (LineAttached()) return true;  // a second start of the same call keeps its line and keys
+  if (line.Attached()) return true;  // a second start of the same call keeps its line and keys
   // Standard input is the caller's or the sysop's terminal, never a script.
   KeyboardDetach();
-  return BeginRemoteCall(HostEnv("OYEZ_LINE"));
+  return BeginRemoteCall(line, HostEnv("OYEZ_LINE"));
 }
 
 void HostAlarm() {
@@ -218,12 +221,21 @@ void HostAlarm() {
 bool HostHangupSignalled() { return g_hangup != 0; }
 bool HostTerminateRequested() { return g_terminate != 0; }
 
-void HostFinish(const CallEnded& end) {
+void Host::Finish(Link& line, const CallEnded& end) {
   if (end.reason == CallEnd::kFileFailure) std::fprintf(stderr, "oyez: %s: %s\n", end.file.c_str(), end.why.c_str());
-  LineSendPendingWithin(kExitSendLimitMs);
+  line.Finish(kExitSendLimitMs);
   ViewRefresh();  // the last words before the end reach the sysop's screen
   ScreenDumpWrite();
-  RestoreTerminals();
+  ViewClose();
 }
 
-void HostSetManualAttach(bool manual) { g_manual_attach = manual; }
+Host& ProcessHost() {
+  static Host host;
+  return host;
+}
+
+void HostStart(int argc, char** argv) { ProcessHost().Start(argc, argv); }
+std::string HostArgument(int index) { return ProcessHost().Argument(index); }
+bool HostBeginCall(bool remote) { return ProcessHost().BeginCall(ProcessLine(), remote); }
+void HostFinish(const CallEnded& end) { ProcessHost().Finish(ProcessLine(), end); }
+void HostSetManualAttach(bool manual) { ProcessHost().SetManualAttach(manual); }

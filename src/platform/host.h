@@ -4,20 +4,59 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/call_end.h"
 
-// Signals and standard streams are set up; nothing is shown yet.
+class Line;
+class Link;
+
+// The door's run as the main program starts it: its arguments, and how a
+// call begins and ends on the caller's line. The signals it catches are the
+// process's (see HostHangupSignalled).
+class Host {
+ public:
+  // Signals and standard streams are set up; nothing is shown yet.
+  Host(int argc, char** argv) { Start(argc, argv); }
+  Host() = default;
+  void Start(int argc, char** argv);
+
+  std::string Argument(int index) const;  // "" when absent; 0 is the program
+
+  // The call begins. A remote call opens the caller's line (OYEZ_LINE) on
+  // line; a terminal on standard input and output that is not the line shows
+  // the local console. Returns false when the line could not be opened (one
+  // line on standard error has named the value and the reason). A line that
+  // is already attached is kept, with its keys.
+  bool BeginCall(Line& line, bool remote);
+
+  // The orderly end of a run, once a CallEnded has been caught: a file
+  // failure is named on standard error (one line: the file and the system's
+  // reason), what the line holds gets a last chance to leave, the screen dump
+  // is written, the terminals are put back as they were, the line is let go.
+  // The process may then exit.
+  void Finish(Link& line, const CallEnded& end);
+
+  // Tests attach their own line and keyboard: with manual attachment on,
+  // BeginCall leaves the line, the keyboard and the terminal alone (and
+  // answers true).
+  void SetManualAttach(bool manual) { manual_attach_ = manual; }
+
+ private:
+  std::vector<std::string> args_;
+  bool manual_attach_ = false;
+};
+
+// The process's host until the main program makes its own; the functions
+// below act on it and on the process's line (process_link.h).
+Host& ProcessHost();
 void HostStart(int argc, char** argv);
-
-std::string HostArgument(int index);  // "" when absent; 0 is the program
-std::string HostEnv(const char* name);  // "" when unset
-
-// The call begins. A remote call opens the caller's line (OYEZ_LINE);
-// a terminal on standard input and output that is not the line shows the
-// local console. Returns false when the line could not be opened (one line
-// on standard error has named the value and the reason).
+std::string HostArgument(int index);
 bool HostBeginCall(bool remote);
+void HostFinish(const CallEnded& end);
+void HostSetManualAttach(bool manual);
+
+std::string HostEnv(const char* name);  // "" when unset
 
 // The PC speaker's siren: the view's bell, for about a second.
 void HostAlarm();
@@ -28,14 +67,3 @@ bool HostHangupSignalled();
 // SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF) has come: the door
 // should end at once.
 bool HostTerminateRequested();
-
-// The orderly end of a run, once a CallEnded has been caught: a file failure
-// is named on standard error (one line: the file and the system's reason),
-// pending output is sent, the screen dump written, the terminals put back as
-// they were. The process may then exit.
-void HostFinish(const CallEnded& end);
-
-// Tests attach their own line and keyboard: with manual attachment on,
-// HostBeginCall leaves the line, the keyboard and the terminal alone (and
-// answers true). HostBeginCall also keeps a line that is already attached.
-void HostSetManualAttach(bool manual);

@@ -16,11 +16,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/line_codec.h"
+#include "platform/telnet_codec.h"
+#include "platform/utf8_codec.h"
 
 namespace {
 
@@ -41,33 +44,11 @@ constexpr std::uint8_t kDriverVersion = 5;
 constexpr std::uint8_t kDriverRevision = 1;
 constexpr const char* kDriverId = "OYEZ Linux line driver";
 
-struct Line {
-  LineKind kind = LineKind::kNone;
-  int in_fd = -1;
-  int out_fd = -1;
-  bool owned = false;
-  bool socket = false;       // send/recv with per-call flags, no O_NONBLOCK
-  bool modem = false;        // a device with modem lines: DCD and DTR
-  bool carrier = false;
-  bool output_dead = false;  // nothing more can be written
-  // The last read found the kernel empty, and nothing since says more has
-  // come: the wait's poll does, or time spent asleep elsewhere.
-  bool dry = false;
-  std::string transmit;      // the door's bytes, not yet encoded
-  std::string wire;          // bytes ready for the descriptor
-  std::string receive;       // for the door, from receive_pos on
-  std::size_t receive_pos = 0;
-  LineCodec* codec = nullptr;
-};
+}  // namespace
 
-Line g_line;
-unsigned long g_write_calls = 0;
-unsigned long g_read_calls = 0;
-unsigned long g_bytes_written = 0;
-
-// What LineAttach changed on the descriptors, to be put back. Plain data,
+// What Attach changed on a line's descriptors, to be put back. Plain data,
 // so that a signal handler can put it back too.
-struct SavedModes {
+struct LineSavedModes {
   int in_fd = -1;
   int in_flags = -1;
   int out_fd = -1;
@@ -76,10 +57,21 @@ struct SavedModes {
   termios saved_termios{};
 };
 
-SavedModes g_saved;
-volatile std::sig_atomic_t g_modes_changed = 0;
+namespace {
 
-// --- Descriptor modes ------------------------------------------------------
+// Process-wide by nature: a signal handler that must end the process at
+// once (host.cc) puts back the modes of the line that changed them last,
+// from this copy, as it cannot reach the line itself.
+LineSavedModes g_signal_modes;
+volatile std::sig_atomic_t g_signal_modes_set = 0;
+const Line* g_signal_modes_owner = nullptr;
+
+// Async-signal-safe: only fcntl and tcsetattr on data saved beforehand.
+void PutBack(const LineSavedModes& m) {
+  if (m.termios_fd >= 0) tcsetattr(m.termios_fd, TCSANOW, &m.saved_termios);
+  if (m.in_flags >= 0) fcntl(m.in_fd, F_SETFL, m.in_flags);
+  if (m.out_flags >= 0) fcntl(m.out_fd, F_SETFL, m.out_flags);
+}
 
 void MakeRaw(termios& t, bool keep_framing) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -95,46 +87,17 @@ void MakeRaw(termios& t, bool keep_framing) {
   t.c_cc[VTIME] = 0;
 }
 
-void MakeTerminalRaw(int fd, bool keep_framing) {
+void MakeTerminalRaw(int fd, bool keep_framing, LineSavedModes& saved) {
   termios t{};
   if (!isatty(fd) || tcgetattr(fd, &t) != 0) return;
-  g_saved.saved_termios = t;
-  g_saved.termios_fd = fd;
+  saved.saved_termios = t;
+  saved.termios_fd = fd;
   MakeRaw(t, keep_framing);
   tcsetattr(fd, TCSANOW, &t);
 }
 
 void SetNonBlocking(int fd, int flags) {
   if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-// Sockets get per-call flags; everything else must not block in a read or
-// a write, so it is switched to O_NONBLOCK for the call. Both flags are read
-// before either is changed: standard input and output are often one open
-// file, and the saved flags must be the ones from before the call.
-void ChangeModes(Line& l) {
-  g_saved = SavedModes{};
-  if (!l.socket) {
-    g_saved.in_fd = l.in_fd;
-    g_saved.in_flags = fcntl(l.in_fd, F_GETFL);
-    if (l.out_fd != l.in_fd) {
-      g_saved.out_fd = l.out_fd;
-      g_saved.out_flags = fcntl(l.out_fd, F_GETFL);
-    }
-    SetNonBlocking(l.in_fd, g_saved.in_flags);
-    SetNonBlocking(l.out_fd, l.out_fd != l.in_fd ? g_saved.out_flags : -1);
-  }
-  MakeTerminalRaw(l.in_fd, l.modem);
-  g_modes_changed = 1;
-}
-
-// Async-signal-safe: only fcntl and tcsetattr on data saved beforehand.
-void RestoreModes() {
-  if (!g_modes_changed) return;
-  g_modes_changed = 0;
-  if (g_saved.termios_fd >= 0) tcsetattr(g_saved.termios_fd, TCSANOW, &g_saved.saved_termios);
-  if (g_saved.in_flags >= 0) fcntl(g_saved.in_fd, F_SETFL, g_saved.in_flags);
-  if (g_saved.out_flags >= 0) fcntl(g_saved.out_fd, F_SETFL, g_saved.out_flags);
 }
 
 bool IsSocketFd(int fd) {
@@ -156,32 +119,72 @@ void KeepAlive(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
-// --- Carrier -----------------------------------------------------------------
+}  // namespace
 
-bool Attached() { return g_line.kind != LineKind::kNone; }
-
-bool CarrierUp() {
-  Line& l = g_line;
-  if (l.carrier && HostHangupSignalled()) l.carrier = false;
-  if (l.carrier && l.modem) {
-    int bits = 0;
-    if (ioctl(l.in_fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) l.carrier = false;
-  }
-  return l.carrier;
+void LineRestoreModesNow() {
+  if (!g_signal_modes_set) return;
+  g_signal_modes_set = 0;
+  PutBack(g_signal_modes);
 }
 
-void KillOutput() {
-  g_line.output_dead = true;
-  g_line.carrier = false;
-  g_line.transmit.clear();
-  g_line.wire.clear();
+// --- Descriptor modes ------------------------------------------------------
+
+// Sockets get per-call flags; everything else must not block in a read or
+// a write, so it is switched to O_NONBLOCK for the call. Both flags are read
+// before either is changed: standard input and output are often one open
+// file, and the saved flags must be the ones from before the call.
+void Line::ChangeModes() {
+  saved_ = std::make_unique<LineSavedModes>();
+  LineSavedModes& m = *saved_;
+  if (!socket_) {
+    m.in_fd = in_fd_;
+    m.in_flags = fcntl(in_fd_, F_GETFL);
+    if (out_fd_ != in_fd_) {
+      m.out_fd = out_fd_;
+      m.out_flags = fcntl(out_fd_, F_GETFL);
+    }
+    SetNonBlocking(in_fd_, m.in_flags);
+    SetNonBlocking(out_fd_, out_fd_ != in_fd_ ? m.out_flags : -1);
+  }
+  MakeTerminalRaw(in_fd_, modem_, m);
+  g_signal_modes_set = 0;
+  g_signal_modes = m;
+  g_signal_modes_owner = this;
+  g_signal_modes_set = 1;
+}
+
+void Line::RestoreModes() {
+  if (!saved_) return;
+  if (g_signal_modes_owner == this) {
+    g_signal_modes_set = 0;
+    g_signal_modes_owner = nullptr;
+  }
+  PutBack(*saved_);
+  saved_.reset();
+}
+
+// --- Carrier -----------------------------------------------------------------
+
+bool Line::CarrierUp() {
+  if (carrier_ && HostHangupSignalled()) carrier_ = false;
+  if (carrier_ && modem_) {
+    int bits = 0;
+    if (ioctl(in_fd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrier_ = false;
+  }
+  return carrier_;
+}
+
+void Line::KillOutput() {
+  output_dead_ = true;
+  carrier_ = false;
+  transmit_.clear();
+  wire_.clear();
 }
 
 // A pipe whose reader has gone shows it on the output descriptor.
-void CheckOutputSide() {
-  const Line& l = g_line;
-  if (l.socket || l.out_fd == l.in_fd || l.output_dead) return;
-  pollfd p{l.out_fd, 0, 0};
+void Line::CheckOutputSide() {
+  if (socket_ || out_fd_ == in_fd_ || output_dead_) return;
+  pollfd p{out_fd_, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) KillOutput();
 }
 
@@ -189,7 +192,7 @@ void CheckOutputSide() {
 
 // Bytes to write: a run of the wire buffer, then (for a large block) the
 // door's own bytes, in one gathered call.
-struct Pending {
+struct Line::Pending {
   const char* head;
   std::size_t head_size;
   const char* body = nullptr;
@@ -197,37 +200,35 @@ struct Pending {
   std::size_t Size() const { return head_size + body_size; }
 };
 
-ssize_t WriteSome(const Pending& out, std::size_t done) {
-  ++g_write_calls;
+long Line::WriteSome(const Pending& out, std::size_t done) {
+  ++write_calls_;
   iovec parts[2];
   int count = 0;
   if (done < out.head_size) parts[count++] = {const_cast<char*>(out.head + done), out.head_size - done};
   const std::size_t into_body = done > out.head_size ? done - out.head_size : 0;
   if (out.body_size > into_body)
     parts[count++] = {const_cast<char*>(out.body + into_body), out.body_size - into_body};
-  if (count == 1 && g_line.socket)
-    return send(g_line.out_fd, parts[0].iov_base, parts[0].iov_len, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (count == 1) return write(g_line.out_fd, parts[0].iov_base, parts[0].iov_len);
-  if (!g_line.socket) return writev(g_line.out_fd, parts, count);
+  if (count == 1 && socket_)
+    return send(out_fd_, parts[0].iov_base, parts[0].iov_len, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (count == 1) return write(out_fd_, parts[0].iov_base, parts[0].iov_len);
+  if (!socket_) return writev(out_fd_, parts, count);
   msghdr message{};
   message.msg_iov = parts;
   message.msg_iovlen = static_cast<std::size_t>(count);
-  return sendmsg(g_line.out_fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return sendmsg(out_fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
-
-enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
 
 // Waits until the output takes bytes again or the deadline passes on the
 // door's clock; a signal to terminate stops the wait.
-WaitResult WaitWritable(std::int64_t deadline) {
+Line::WaitResult Line::WaitWritable(std::int64_t deadline) {
   for (;;) {
     if (HostTerminateRequested()) return WaitResult::kStopped;
     const int left = static_cast<int>(
         std::clamp<std::int64_t>(deadline - ClockMonotonicMs(), 0, kStallLimitMs));
     if (left == 0) return WaitResult::kTimedOut;
-    pollfd fds[2] = {{g_line.out_fd, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
+    pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {HostSignalFd(), POLLIN, 0}};
     const int ready = ClockPoll(fds, fds[1].fd >= 0 ? 2 : 1, std::min(left, kWritableStepMs));
-    g_line.dry = false;
+    dry_ = false;
     if (ready > 0 && fds[1].revents) HostDrainSignalFd();
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WaitResult::kHungUp;
     if (ready > 0 && (fds[0].revents & POLLOUT)) return WaitResult::kWritable;
@@ -237,32 +238,31 @@ WaitResult WaitWritable(std::int64_t deadline) {
 // Hands the transmit buffer to the codec. When more of the door's bytes
 // are to follow (the buffer is full), a CR at its end stays behind for
 // them: a codec that must tell a bare CR from CR LF then sees the pair.
-void Encode(bool more_follows = false) {
-  Line& l = g_line;
-  if (l.transmit.empty()) return;
-  if (!l.codec) {
-    if (l.wire.empty()) l.wire.swap(l.transmit);
-    else l.wire += l.transmit;
-    l.transmit.clear();
+void Line::Encode(bool more_follows) {
+  if (transmit_.empty()) return;
+  if (!codec_) {
+    if (wire_.empty()) wire_.swap(transmit_);
+    else wire_ += transmit_;
+    transmit_.clear();
     return;
   }
-  const std::size_t held = more_follows && l.transmit.back() == '\r' ? 1 : 0;
-  l.codec->Encode(l.transmit.data(), l.transmit.size() - held, l.wire);
-  l.transmit.erase(0, l.transmit.size() - held);
+  const std::size_t held = more_follows && transmit_.back() == '\r' ? 1 : 0;
+  codec_->Encode(transmit_.data(), transmit_.size() - held, wire_);
+  transmit_.erase(0, transmit_.size() - held);
 }
 
 // Writes out what is pending; the count written. limit_ms bounds the wait
 // for a line that takes nothing; running into it is a lost carrier when
 // give_up_kills is set.
-std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
+std::size_t Line::WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
   const std::size_t size = out.Size();
   std::size_t done = 0;
   std::int64_t deadline = ClockMonotonicMs() + limit_ms;
-  while (done < size && !g_line.output_dead) {
-    const ssize_t n = WriteSome(out, done);
+  while (done < size && !output_dead_) {
+    const long n = WriteSome(out, done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-      g_bytes_written += static_cast<unsigned long>(n);
+      bytes_written_ += static_cast<unsigned long>(n);
       deadline = ClockMonotonicMs() + limit_ms;
       continue;
     }
@@ -280,13 +280,12 @@ std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
 }
 
 // Writes the wire buffer out, as far as the line takes it.
-void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false) {
-  Line& l = g_line;
+void Line::SendWire(int limit_ms, bool give_up_kills, bool more_follows) {
   Encode(more_follows);
-  if (l.output_dead) l.wire.clear();
-  const std::size_t done = WriteOut({l.wire.data(), l.wire.size()}, limit_ms, give_up_kills);
-  l.wire.erase(0, std::min(done, l.wire.size()));
-  if (l.wire.size() > kOrphanOutputLimit) KillOutput();
+  if (output_dead_) wire_.clear();
+  const std::size_t done = WriteOut({wire_.data(), wire_.size()}, limit_ms, give_up_kills);
+  wire_.erase(0, std::min(done, wire_.size()));
+  if (wire_.size() > kOrphanOutputLimit) KillOutput();
 }
 
 // A block at least as large as the buffer is not copied into it: copied
@@ -297,65 +296,63 @@ void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false) {
 // ends the block waits in the transmit buffer for the next bytes). What
 // the line has not taken when the wait ends (a caller who is gone, a
 // signal to stop) is kept, as SendWire keeps it.
-bool SendLargeBlock(const char* bytes, std::size_t count) {
-  Line& l = g_line;
+bool Line::SendLargeBlock(const char* bytes, std::size_t count) {
   if (count < kTransmitBufferSize) return false;
   const bool up = CarrierUp();
   const int limit_ms = up ? kStallLimitMs : 0;
-  if (l.codec) {
+  if (codec_) {
     Encode(true);
     std::size_t at = 0;
-    if (!l.transmit.empty() && bytes[0] == '\n') {  // a CR held back: its LF is here
-      l.transmit += bytes[at++];
+    if (!transmit_.empty() && bytes[0] == '\n') {  // a CR held back: its LF is here
+      transmit_ += bytes[at++];
     }
     Encode();
-    while (at < count && !l.output_dead) {
+    while (at < count && !output_dead_) {
       std::size_t piece = std::min(count - at, kTransmitBufferSize);
       bool held = false;
       if (bytes[at + piece - 1] == '\r') {  // it goes with what follows it
         --piece;
         held = at + piece + 1 == count;
-        if (held) l.transmit.assign(1, '\r');
+        if (held) transmit_.assign(1, '\r');
       }
-      l.codec->Encode(bytes + at, piece, l.wire);
+      codec_->Encode(bytes + at, piece, wire_);
       at = held ? count : at + piece;
       SendWire(limit_ms, up, true);
     }
     return true;
   }
   Encode();
-  if (l.output_dead) {
-    l.wire.clear();
+  if (output_dead_) {
+    wire_.clear();
     return true;
   }
-  const std::size_t queued = l.wire.size();
-  const std::size_t done = WriteOut({l.wire.data(), queued, bytes, count}, limit_ms, up);
-  if (l.output_dead) return true;
+  const std::size_t queued = wire_.size();
+  const std::size_t done = WriteOut({wire_.data(), queued, bytes, count}, limit_ms, up);
+  if (output_dead_) return true;
   if (done < queued) {
-    l.wire.erase(0, done);
-    l.wire.append(bytes, count);
+    wire_.erase(0, done);
+    wire_.append(bytes, count);
   } else {
-    l.wire.assign(bytes + (done - queued), count - (done - queued));
+    wire_.assign(bytes + (done - queued), count - (done - queued));
   }
-  if (l.wire.size() > kOrphanOutputLimit) KillOutput();
+  if (wire_.size() > kOrphanOutputLimit) KillOutput();
   return true;
 }
 
 // The transmit buffer is full and more of the door's bytes follow.
-void SendFullBuffer() {
+void Line::SendFullBuffer() {
   const bool up = CarrierUp();
   SendWire(up ? kStallLimitMs : 0, up, true);
 }
 
 // A serial port's own queue drains at the line's speed; the same 60 seconds
 // without progress count as a lost carrier.
-void DrainDevice() {
-  const int fd = g_line.out_fd;
+void Line::DrainDevice() {
   int last = -1;
   std::int64_t deadline = 0;
   for (;;) {
     int queued = 0;
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
     const std::int64_t now = ClockMonotonicMs();
     if (queued != last) {
       last = queued;
@@ -365,70 +362,66 @@ void DrainDevice() {
     }
     if (HostTerminateRequested()) return;
     ClockSleepMs(10);
-    g_line.dry = false;
+    dry_ = false;
   }
 }
 
 // --- Input ---------------------------------------------------------------------
 
-ssize_t ReadSome(char* buffer, std::size_t size) {
-  ++g_read_calls;
-  if (g_line.socket) return recv(g_line.in_fd, buffer, size, MSG_DONTWAIT);
-  return read(g_line.in_fd, buffer, size);
+long Line::ReadSome(char* buffer, std::size_t size) {
+  ++read_calls_;
+  if (socket_) return recv(in_fd_, buffer, size, MSG_DONTWAIT);
+  return read(in_fd_, buffer, size);
 }
 
-std::size_t Received() { return g_line.receive.size() - g_line.receive_pos; }
-
-void Accept(const char* bytes, std::size_t n) {
-  Line& l = g_line;
-  if (l.receive_pos > 0) {
-    l.receive.erase(0, l.receive_pos);
-    l.receive_pos = 0;
+void Line::Accept(const char* bytes, std::size_t n) {
+  if (receive_pos_ > 0) {
+    receive_.erase(0, receive_pos_);
+    receive_pos_ = 0;
   }
-  if (!l.codec) {
-    l.receive.append(bytes, n);
+  if (!codec_) {
+    receive_.append(bytes, n);
     return;
   }
   std::string reply;
-  l.codec->Decode(bytes, n, l.receive, reply);
-  l.wire += reply;
+  codec_->Decode(bytes, n, receive_, reply);
+  wire_ += reply;
 }
 
 // Reads what the kernel holds, up to the receive buffer's room; the number
 // of bytes read. A read that returns less than it asked for has taken all
 // there was, so a key costs one read; a hang-up behind it is the read of 0
 // that follows the wait's next wake-up.
-std::size_t ReadAvailable() {
-  Line& l = g_line;
+std::size_t Line::ReadAvailable() {
   std::size_t total = 0;
   char buffer[4096];
-  l.dry = false;
-  while (l.carrier && Received() < kReceiveBufferSize) {
+  dry_ = false;
+  while (carrier_ && Received() < kReceiveBufferSize) {
     const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
-    const ssize_t n = ReadSome(buffer, room);
+    const long n = ReadSome(buffer, room);
     if (n > 0) {
       Accept(buffer, static_cast<std::size_t>(n));
       total += static_cast<std::size_t>(n);
       if (static_cast<std::size_t>(n) < room) {
-        l.dry = true;
+        dry_ = true;
         break;
       }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      l.dry = true;
+      dry_ = true;
       break;
     }
-    l.carrier = false;  // end of file, reset, EIO from a hung-up terminal
+    carrier_ = false;  // end of file, reset, EIO from a hung-up terminal
   }
   return total;
 }
 
 // Reads for a caller of the driver who finds the receive buffer empty,
 // unless the last read found the line empty and nothing has come since.
-void Refill() {
-  if (Received() == 0 && !g_line.dry) LinePump();
+void Line::Refill() {
+  if (Received() == 0 && !dry_) Pump();
 }
 
 // --- Hanging up ------------------------------------------------------------------
@@ -436,76 +429,41 @@ void Refill() {
 // The output descriptor stays taken (by /dev/null), so that no file opened
 // later can land on its number. A descriptor that is also the input stays
 // as it is: its terminal settings are still to be put back.
-void CloseOutput() {
-  if (g_line.out_fd == g_line.in_fd) return;
+void Line::CloseOutput() {
+  if (out_fd_ == in_fd_) return;
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd < 0) return;
-  dup2(null_fd, g_line.out_fd);
+  dup2(null_fd, out_fd_);
   close(null_fd);
 }
 
-void HangUp() {
-  Line& l = g_line;
-  if (l.kind == LineKind::kSocket || l.socket) {
-    shutdown(l.out_fd, SHUT_RDWR);
-  } else if (l.modem) {
+void Line::CutConnection() {
+  if (kind_ == LineKind::kSocket || socket_) {
+    shutdown(out_fd_, SHUT_RDWR);
+  } else if (modem_) {
     int bits = TIOCM_DTR;
-    ioctl(l.out_fd, TIOCMBIC, &bits);
+    ioctl(out_fd_, TIOCMBIC, &bits);
   } else {
     CloseOutput();
   }
   KillOutput();
 }
 
-}  // namespace
+// --- The driver's word -------------------------------------------------------------
 
-// --- The driver's functions ------------------------------------------------------
+Line::Line() = default;
 
-std::uint16_t LineInitialize() {
+Line::~Line() { Detach(); }
+
+std::uint16_t Line::Initialize() {
   if (!Attached()) return 0;
-  LinePump();
+  Pump();
   return CarrierUp() ? kDriverSignature : 0;
 }
 
-void LineTransmit(std::uint8_t c) {
-  Line& l = g_line;
-  if (!Attached() || l.output_dead) return;
-  l.transmit.push_back(static_cast<char>(c));
-  if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
-}
-
-void LineTransmitBytes(const char* bytes, std::size_t count) {
-  Line& l = g_line;
-  if (Attached() && !l.output_dead && SendLargeBlock(bytes, count)) return;
-  while (count > 0 && Attached() && !l.output_dead) {
-    const std::size_t room = kTransmitBufferSize - std::min(l.transmit.size(), kTransmitBufferSize - 1);
-    const std::size_t take = std::min(count, room);
-    l.transmit.append(bytes, take);
-    bytes += take;
-    count -= take;
-    if (l.transmit.size() >= kTransmitBufferSize) SendFullBuffer();
-  }
-}
-
-std::uint8_t LineReceive() {
+std::uint16_t Line::Status() {
   if (!Attached()) return 0;
-  LineSendPending();
-  Refill();
-  if (Received() == 0) return 0;
-  return static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos++]);
-}
-
-bool LinePeek(std::size_t index, std::uint8_t& byte) {
-  if (!Attached()) return false;
-  if (Received() <= index) LinePump();
-  if (Received() <= index) return false;
-  byte = static_cast<std::uint8_t>(g_line.receive[g_line.receive_pos + index]);
-  return true;
-}
-
-std::uint16_t LineStatus() {
-  if (!Attached()) return 0;
-  LineSendPending();
+  SendPending();
   Refill();
   std::uint16_t status = 0;
   if (Received() > 0) status |= kStatusDataReady;
@@ -513,129 +471,197 @@ std::uint16_t LineStatus() {
   return status;
 }
 
-void LineDeinitialize() {
-  if (!Attached()) return;
-  LineSendPending();
-  LineDetach();
+void Line::Transmit(std::uint8_t c) {
+  if (!Attached() || output_dead_) return;
+  transmit_.push_back(static_cast<char>(c));
+  if (transmit_.size() >= kTransmitBufferSize) SendFullBuffer();
 }
 
-void LineSetDtr(bool raise) {
-  Line& l = g_line;
+LineDriverInfo Line::Information() { return {kDriverVersion, kDriverRevision, kDriverId}; }
+
+// --- Link ----------------------------------------------------------------------------
+
+bool Line::Open(std::string& id) {
+  if (Initialize() != kDriverSignature) return false;
+  id = kDriverId;
+  return true;
+}
+
+void Line::Close() {
   if (!Attached()) return;
-  if (raise) {
-    int bits = TIOCM_DTR;
-    if (l.modem) ioctl(l.out_fd, TIOCMBIS, &bits);
-    return;
+  SendPending();
+  Detach();
+}
+
+void Line::Send(const char* bytes, std::size_t count) {
+  if (Attached() && !output_dead_ && SendLargeBlock(bytes, count)) return;
+  while (count > 0 && Attached() && !output_dead_) {
+    const std::size_t room = kTransmitBufferSize - std::min(transmit_.size(), kTransmitBufferSize - 1);
+    const std::size_t take = std::min(count, room);
+    transmit_.append(bytes, take);
+    bytes += take;
+    count -= take;
+    if (transmit_.size() >= kTransmitBufferSize) SendFullBuffer();
   }
-  LineSendPending();
-  HangUp();
 }
 
-void LineFlushOutput() {
+bool Line::DataReady() { return (Status() & kStatusDataReady) != 0; }
+
+std::uint8_t Line::Receive() {
+  if (!Attached()) return 0;
+  SendPending();
+  Refill();
+  if (Received() == 0) return 0;
+  return static_cast<std::uint8_t>(receive_[receive_pos_++]);
+}
+
+bool Line::Peek(std::size_t index, std::uint8_t& byte) {
+  if (!Attached()) return false;
+  if (Received() <= index) Pump();
+  if (Received() <= index) return false;
+  byte = static_cast<std::uint8_t>(receive_[receive_pos_ + index]);
+  return true;
+}
+
+bool Line::Carrier() { return (Status() & kStatusCarrier) != 0; }
+
+void Line::DropCarrier() { carrier_ = false; }
+
+void Line::RaiseDtr() {
+  int bits = TIOCM_DTR;
+  if (Attached() && modem_) ioctl(out_fd_, TIOCMBIS, &bits);
+}
+
+void Line::HangUp() {
   if (!Attached()) return;
-  LineSendPending();
-  if (g_line.modem && !g_line.output_dead) DrainDevice();
+  SendPending();
+  CutConnection();
 }
 
-void LinePurgeInput() {
-  Line& l = g_line;
+void Line::Drain() {
   if (!Attached()) return;
-  LineSendPending();
-  std::size_t dropped = 0;
-  do {
-    l.receive.clear();
-    l.receive_pos = 0;
-    const std::size_t got = ReadAvailable();
-    if (got == 0) break;
-    dropped += got;
-  } while (dropped < kPurgeLimit);
-  l.receive.clear();
-  l.receive_pos = 0;
+  SendPending();
+  if (modem_ && !output_dead_) DrainDevice();
 }
 
-LineDriverInfo LineInformation() { return {kDriverVersion, kDriverRevision, kDriverId}; }
-
-// --- Host side -------------------------------------------------------------------
-
-void LineAttach(int in_fd, int out_fd, LineKind kind, bool owned) {
-  LineDetach();
-  if (kind == LineKind::kNone) return;
-  Line& l = g_line;
-  l.kind = kind;
-  l.in_fd = in_fd;
-  l.out_fd = out_fd;
-  l.owned = owned;
-  l.carrier = fcntl(in_fd, F_GETFL) >= 0 && fcntl(out_fd, F_GETFL) >= 0;
-  l.socket = IsSocketFd(in_fd) && IsSocketFd(out_fd);
-  l.modem = kind == LineKind::kDevice && HasModemLines(in_fd);
-  if (!l.carrier) return;
-  if (l.socket) KeepAlive(out_fd);
-  ChangeModes(l);
-}
-
-void LineDetach() {
-  Line& l = g_line;
-  if (!Attached()) return;
-  RestoreModes();
-  if (l.owned) {
-    close(l.in_fd);
-    if (l.out_fd != l.in_fd) close(l.out_fd);
-  }
-  l = Line{};
-}
-
-bool LineAttached() { return Attached(); }
-
-void LineSendPending() {
+void Line::SendPending() {
   if (!Attached()) return;
   // Writing to a caller who is gone never waits.
   const bool up = CarrierUp();
   SendWire(up ? kStallLimitMs : 0, up);
 }
 
-void LineSendPendingWithin(int limit_ms) {
+void Line::PurgeInput() {
   if (!Attached()) return;
-  SendWire(std::max(limit_ms, 0), false);
+  SendPending();
+  std::size_t dropped = 0;
+  do {
+    receive_.clear();
+    receive_pos_ = 0;
+    const std::size_t got = ReadAvailable();
+    if (got == 0) break;
+    dropped += got;
+  } while (dropped < kPurgeLimit);
+  receive_.clear();
+  receive_pos_ = 0;
 }
 
-void LinePump() {
-  if (!Attached()) return;
-  ReadAvailable();
-  CheckOutputSide();
+bool Line::CharsetUndecided() { return choice_ && codec_ == choice_.get() && !choice_->Decided(); }
+
+void Line::DecideCharset(bool utf8) {
+  if (!CharsetUndecided()) return;
+  SendPending();  // what the door gave before leaves as CP437
+  choice_->Decide(utf8);
 }
 
-int LineOutputWatchFd() {
-  const Line& l = g_line;
-  if (!Attached() || l.socket || l.out_fd == l.in_fd || l.output_dead) return -1;
-  return l.out_fd;
+// The input's descriptor is left out once the carrier is gone: at end of
+// file it would be readable for ever.
+Link::WaitWatch Line::Watch() {
+  WaitWatch watch;
+  if (!Attached()) return watch;
+  if (!CarrierUp()) {
+    watch.gone = true;
+    return watch;
+  }
+  watch.input_fd = in_fd_;
+  if (!socket_ && out_fd_ != in_fd_ && !output_dead_) watch.output_fd = out_fd_;
+  return watch;
 }
 
-void LineTakeWaitEvents(bool readable, bool output_hung_up) {
+void Line::TakeWaitEvents(bool readable, bool output_hung_up) {
   if (!Attached()) return;
   if (output_hung_up) KillOutput();
   if (readable) ReadAvailable();
 }
 
-int LineReadFd() { return Attached() ? g_line.in_fd : -1; }
+void Line::InputMayHaveCome() { dry_ = false; }
 
-bool LineCarrier() { return Attached() && CarrierUp(); }
-
-bool LineHasOutputPending() { return !g_line.transmit.empty() || !g_line.wire.empty(); }
-
-void LineDropCarrier() { g_line.carrier = false; }
-
-void LineInputMayHaveCome() { g_line.dry = false; }
-
-unsigned long LineWriteCalls() { return g_write_calls; }
-unsigned long LineReadCalls() { return g_read_calls; }
-unsigned long LineBytesWritten() { return g_bytes_written; }
-
-void LineSetCodec(LineCodec* codec) {
-  if (!Attached()) return;
-  g_line.codec = codec;
-  if (codec) codec->Start(g_line.wire);
+void Line::Finish(int limit_ms) {
+  SendPendingWithin(limit_ms);
+  Detach();
 }
 
-LineCodec* LineCodecInUse() { return Attached() ? g_line.codec : nullptr; }
+// --- Host side -------------------------------------------------------------------
 
-void LineRestoreModesNow() { RestoreModes(); }
+void Line::Attach(int in_fd, int out_fd, LineKind kind, bool owned, LineCoding coding) {
+  Detach();
+  if (kind == LineKind::kNone) return;
+  kind_ = kind;
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  owned_ = owned;
+  carrier_ = fcntl(in_fd, F_GETFL) >= 0 && fcntl(out_fd, F_GETFL) >= 0;
+  socket_ = IsSocketFd(in_fd) && IsSocketFd(out_fd);
+  modem_ = kind == LineKind::kDevice && HasModemLines(in_fd);
+  if (carrier_) {
+    if (socket_) KeepAlive(out_fd);
+    ChangeModes();
+  }
+  // Telnet stays below a change of character set: its escaping applies to
+  // the bytes that really leave.
+  telnet_ = coding.telnet ? std::make_unique<TelnetCodec>() : nullptr;
+  if (coding.utf8) utf8_ = std::make_unique<Utf8OutputCodec>(telnet_.get());
+  else if (coding.utf8_auto) choice_ = std::make_unique<CharsetChoice>(telnet_.get());
+  if (utf8_) SetCodec(utf8_.get());
+  else if (choice_) SetCodec(choice_.get());
+  else if (telnet_) SetCodec(telnet_.get());
+}
+
+void Line::Detach() {
+  if (!Attached()) return;
+  RestoreModes();
+  if (owned_) {
+    close(in_fd_);
+    if (out_fd_ != in_fd_) close(out_fd_);
+  }
+  kind_ = LineKind::kNone;
+  in_fd_ = out_fd_ = -1;
+  owned_ = socket_ = modem_ = carrier_ = output_dead_ = dry_ = false;
+  transmit_.clear();
+  wire_.clear();
+  receive_.clear();
+  receive_pos_ = 0;
+  codec_ = nullptr;
+  telnet_.reset();
+  utf8_.reset();
+  choice_.reset();
+}
+
+void Line::SendPendingWithin(int limit_ms) {
+  if (!Attached()) return;
+  SendWire(std::max(limit_ms, 0), false);
+}
+
+void Line::Pump() {
+  if (!Attached()) return;
+  ReadAvailable();
+  CheckOutputSide();
+}
+
+bool Line::CarrierNow() { return Attached() && CarrierUp(); }
+
+void Line::SetCodec(LineCodec* codec) {
+  if (!Attached()) return;
+  codec_ = codec;
+  if (codec) codec->Start(wire_);
+}

@@ -1,5 +1,5 @@
-// The caller's line (one per process), behind the nine functions of a
-// resident serial driver.
+// The caller's line on descriptors: a socket, a pipe pair, a terminal or a
+// serial device, behind the Link interface.
 //
 // Output goes into a transmit buffer; the buffer is written out when it
 // fills, before any pause or wait, before any receive, status, flush or
@@ -11,7 +11,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/line_codec.h"
+#include "platform/link.h"
+
+class CharsetChoice;
+class TelnetCodec;
+class Utf8OutputCodec;
+struct LineSavedModes;
 
 inline constexpr std::uint16_t kDriverSignature = 0x1954;
 
@@ -25,68 +34,157 @@ struct LineDriverInfo {
   std::string id;
 };
 
-std::uint16_t LineInitialize();      // 04h: kDriverSignature when usable
-void LineTransmit(std::uint8_t c);   // 01h
-// 01h for a run of bytes: the same as transmitting each in turn.
-void LineTransmitBytes(const char* bytes, std::size_t count);
-std::uint8_t LineReceive();          // 02h: 0 when nothing is there
-// A look ahead without taking: the received byte that the index-th
-// LineReceive from now would give (0 is the next); false when it has not
-// arrived yet.
-bool LinePeek(std::size_t index, std::uint8_t& byte);
-std::uint16_t LineStatus();          // 03h
-void LineDeinitialize();             // 05h
-void LineSetDtr(bool raise);         // 06h: lowering hangs up
-void LineFlushOutput();              // 08h
-void LinePurgeInput();               // 0Ah
-LineDriverInfo LineInformation();    // 1Bh
-
-// --- Host side -----------------------------------------------------------
-
 // What carries the caller's bytes; chosen by the host at the call's start.
 enum class LineKind { kNone, kStream, kSocket, kDevice };
 
-// Uses descriptors in_fd and out_fd (the same one for a socket). The line
-// owns them when owned is true and closes them on release.
+class Line final : public Link {
+ public:
+  Line();
+  ~Line() override;  // lets the descriptors go, as Detach does
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  // --- Link ---
+  bool Open(std::string& id) override;
+  void Close() override;
+  void Send(const char* bytes, std::size_t count) override;
+  bool DataReady() override;
+  std::uint8_t Receive() override;
+  bool Peek(std::size_t index, std::uint8_t& byte) override;
+  bool Carrier() override;
+  void DropCarrier() override;
+  void RaiseDtr() override;
+  void HangUp() override;
+  void Drain() override;
+  // A line that accepts no byte of it for 60 seconds counts as a lost
+  // carrier; once the carrier is lost, only what the line takes at once is
+  // written.
+  void SendPending() override;
+  void PurgeInput() override;
+  bool CharsetUndecided() override;
+  void DecideCharset(bool utf8) override;
+  // The input descriptor while the carrier is up, the output's when it is
+  // not the input's and can still be written (a pipe whose reader goes away
+  // shows it there); what the wait saw is taken without looking again.
+  WaitWatch Watch() override;
+  void TakeWaitEvents(bool readable, bool output_hung_up) override;
+  void InputMayHaveCome() override;
+  bool Attached() override { return kind_ != LineKind::kNone; }
+  void Finish(int limit_ms) override;
+
+  // --- The driver's word ---
+  // kDriverSignature when the line is attached and its carrier up.
+  std::uint16_t Initialize();
+  // kStatusDataReady and kStatusCarrier; 0 without a line.
+  std::uint16_t Status();
+  void Transmit(std::uint8_t c);
+  static LineDriverInfo Information();
+
+  // --- Host side ---
+  // Uses descriptors in_fd and out_fd (the same one for a socket), coded as
+  // coding asks. The line owns them when owned is true and closes them when
+  // it lets them go. A line attached before is let go first.
+  void Attach(int in_fd, int out_fd, LineKind kind, bool owned, LineCoding coding = {});
+  // Lets the descriptors go (closing those it owns) and puts their modes
+  // back; queued output is dropped.
+  void Detach();
+  // Waits at most limit_ms for the line to take a byte, even after the
+  // carrier was lost, and not at all once the run was told to terminate.
+  void SendPendingWithin(int limit_ms);
+  // Reads what the line has without blocking; sees hang-ups. Between two
+  // waits, the status and receive read the line only while the last read did
+  // not find it empty: a key then costs one wake-up, one read and its echo.
+  void Pump();
+  int ReadFd() const { return kind_ != LineKind::kNone ? in_fd_ : -1; }
+  // The carrier as last seen (DCD looked at on a modem), without sending or
+  // reading.
+  bool CarrierNow();
+  bool HasOutputPending() const { return !transmit_.empty() || !wire_.empty(); }
+  // A codec of the caller's own in place of the coding's (not owned);
+  // nullptr lets bytes pass unchanged. Ignored without a line.
+  void SetCodec(LineCodec* codec);
+  LineCodec* CodecInUse() const { return codec_; }
+
+  // Counters for the benchmark and the tests: write and read calls made,
+  // bytes written, over the line's life.
+  unsigned long WriteCalls() const { return write_calls_; }
+  unsigned long ReadCalls() const { return read_calls_; }
+  unsigned long BytesWritten() const { return bytes_written_; }
+
+ private:
+  struct Pending;
+  enum class WaitResult { kWritable, kTimedOut, kHungUp, kStopped };
+
+  bool CarrierUp();
+  void KillOutput();
+  void CheckOutputSide();
+  long WriteSome(const Pending& out, std::size_t done);
+  WaitResult WaitWritable(std::int64_t deadline);
+  void Encode(bool more_follows = false);
+  std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills);
+  void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false);
+  bool SendLargeBlock(const char* bytes, std::size_t count);
+  void SendFullBuffer();
+  void DrainDevice();
+  long ReadSome(char* buffer, std::size_t size);
+  std::size_t Received() const { return receive_.size() - receive_pos_; }
+  void Accept(const char* bytes, std::size_t n);
+  std::size_t ReadAvailable();
+  void Refill();
+  void CloseOutput();
+  void CutConnection();
+  void ChangeModes();
+  void RestoreModes();
+
+  LineKind kind_ = LineKind::kNone;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  bool owned_ = false;
+  bool socket_ = false;       // send/recv with per-call flags, no O_NONBLOCK
+  bool modem_ = false;        // a device with modem lines: DCD and DTR
+  bool carrier_ = false;
+  bool output_dead_ = false;  // nothing more can be written
+  // The last read found the kernel empty, and nothing since says more has
+  // come: the wait's poll does, or time spent asleep elsewhere.
+  bool dry_ = false;
+  std::unique_ptr<LineSavedModes> saved_;  // set while the modes are changed
+  std::string transmit_;      // the door's bytes, not yet encoded
+  std::string wire_;          // bytes ready for the descriptor
+  std::string receive_;       // for the door, from receive_pos_ on
+  std::size_t receive_pos_ = 0;
+  LineCodec* codec_ = nullptr;
+  // The codecs the coding asked for, owned here; codec_ is the top one.
+  std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<Utf8OutputCodec> utf8_;
+  std::unique_ptr<CharsetChoice> choice_;
+  unsigned long write_calls_ = 0;
+  unsigned long read_calls_ = 0;
+  unsigned long bytes_written_ = 0;
+};
+
+// --- The process's line, through free functions -----------------------------
+//
+// Each acts on ProcessLine() (process_link.h) and holds nothing of its own;
+// they serve the units and tests that have not yet been handed a line.
+
+std::uint16_t LineInitialize();      // kDriverSignature when usable
+void LineTransmit(std::uint8_t c);
+void LineTransmitBytes(const char* bytes, std::size_t count);
+std::uint8_t LineReceive();          // 0 when nothing is there
+bool LinePeek(std::size_t index, std::uint8_t& byte);
+std::uint16_t LineStatus();
+void LineDeinitialize();
+void LineSetDtr(bool raise);         // lowering hangs up
+void LineFlushOutput();
+void LinePurgeInput();
+LineDriverInfo LineInformation();
 void LineAttach(int in_fd, int out_fd, LineKind kind, bool owned);
 void LineDetach();
-bool LineAttached();
-
-// Writes out the transmit buffer (the wait and every pause call it). A line
-// that accepts no byte of it for 60 seconds counts as a lost carrier; once
-// the carrier is lost, only what the line takes at once is written.
 void LineSendPending();
-
-// The last attempt at the end of the run: waits at most limit_ms for the
-// line to take a byte, even after the carrier was lost, and not at all once
-// the run was told to terminate.
-void LineSendPendingWithin(int limit_ms);
-
-// Reads what the line has without blocking; sees hang-ups. The wait calls
-// it when its poll finds the line readable. Between two waits the driver's
-// status and receive read the line only while the last read did not find
-// it empty: a key then costs one wake-up, one read and its echo.
 void LinePump();
-
-// For the wait: the output's descriptor when it is not the input's and can
-// still be written (a pipe whose reader goes away shows it there), else -1;
-// and what the wait's poll saw, taken without looking again: the input
-// readable, the output hung up.
-int LineOutputWatchFd();
-void LineTakeWaitEvents(bool readable, bool output_hung_up);
-
-// Time has passed without the wait looking at the line (a pause, a sleep):
-// the next status or receive reads it again.
-void LineInputMayHaveCome();
-
 int LineReadFd();  // -1 when no line is attached
 bool LineCarrier();
 bool LineHasOutputPending();
-
-// Marks the carrier lost (SIGHUP from the BBS counts as that).
 void LineDropCarrier();
-
-// Counters for the benchmark: write and read calls made, bytes written.
 unsigned long LineWriteCalls();
-unsigned long LineReadCalls();
 unsigned long LineBytesWritten();

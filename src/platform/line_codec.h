@@ -25,8 +25,11 @@ struct LineCodec {
                       std::string& reply) = 0;
 };
 
-// The codec of the attached line; nullptr lets bytes pass unchanged. The
-// line does not own it. Detaching the line drops it.
-void LineSetCodec(LineCodec* codec);
-// The codec of the attached line (nullptr without one or without a line).
-LineCodec* LineCodecInUse();
+// How the door's bytes are coded on a line: telnet underneath the door,
+// UTF-8 on the way out, or UTF-8 left to the door's choice (CP437 until the
+// door finds a UTF-8 terminal).
+struct LineCoding {
+  bool telnet = false;
+  bool utf8 = false;
+  bool utf8_auto = false;
+};

@@ -20,9 +20,6 @@
 
 #include "platform/host.h"
 #include "platform/host_signals.h"
-#include "platform/line_codec.h"
-#include "platform/telnet_codec.h"
-#include "platform/utf8_codec.h"
 
 namespace {
 
@@ -281,36 +278,6 @@ void ChooseCharset(const std::string& setting, LineCoding& coding, std::vector<s
     warnings.push_back("OYEZ_CHARSET=" + setting + ": unknown character set; CP437 is sent");
 }
 
-// OYEZ_CHARSET=auto: CP437 as it is until the door has asked the caller's
-// terminal, then UTF-8 if it speaks that. Telnet, when spoken, stays below.
-class CharsetChoice : public LineCodec {
- public:
-  explicit CharsetChoice(LineCodec* below) : below_(below), utf8_(below) {}
-
-  void Start(std::string& wire) override { utf8_.Start(wire); }
-  using LineCodec::Encode;
-  void Encode(const char* door_bytes, std::size_t n, std::string& wire) override {
-    if (utf8) utf8_.Encode(door_bytes, n, wire);
-    else if (below_) below_->Encode(door_bytes, n, wire);
-    else wire.append(door_bytes, n);
-  }
-  void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override {
-    utf8_.Decode(bytes, n, data, reply);
-  }
-
-  bool decided = false;
-  bool utf8 = false;
-
- private:
-  LineCodec* below_;
-  Utf8OutputCodec utf8_;
-};
-
-// The codecs of the attached line; the line does not own them.
-std::unique_ptr<TelnetCodec> g_telnet;
-std::unique_ptr<Utf8OutputCodec> g_utf8;
-std::unique_ptr<CharsetChoice> g_choice;
-
 }  // namespace
 
 bool LineParse(const std::string& value, LineSetting& setting, std::string& reason) {
@@ -364,21 +331,6 @@ LineCoding LineChooseCoding(const std::string& telnet, const std::string& charse
 
 std::string LineDefaultCharset(LineForm form) { return form == LineForm::kListen ? "auto" : "cp437"; }
 
-void LineAttachOpened(const OpenedLine& line, LineCoding coding) {
-  LineAttach(line.in_fd, line.out_fd, line.kind, line.owned);  // drops the codecs of a line before
-  g_telnet = coding.telnet ? std::make_unique<TelnetCodec>() : nullptr;
-  g_utf8 = coding.utf8 ? std::make_unique<Utf8OutputCodec>(g_telnet.get()) : nullptr;
-  g_choice = coding.utf8_auto && !coding.utf8 ? std::make_unique<CharsetChoice>(g_telnet.get()) : nullptr;
-  if (g_utf8) LineSetCodec(g_utf8.get());
-  else if (g_choice) LineSetCodec(g_choice.get());
-  else if (g_telnet) LineSetCodec(g_telnet.get());
-}
-
-bool LineCharsetUndecided() { return g_choice && LineCodecInUse() == g_choice.get() && !g_choice->decided; }
-
-void LineDecideCharset(bool utf8) {
-  if (!LineCharsetUndecided()) return;
-  LineSendPending();  // what the door gave before leaves as CP437
-  g_choice->decided = true;
-  g_choice->utf8 = utf8;
+void AttachOpened(Line& line, const OpenedLine& opened, LineCoding coding) {
+  line.Attach(opened.in_fd, opened.out_fd, opened.kind, opened.owned, coding);
 }

@@ -48,12 +48,6 @@ inline constexpr int kLineConnectTimeoutMs = 10 * 1000;
 // False, with the reason, when the line cannot be had; nothing stays open.
 bool LineOpen(const LineSetting& setting, OpenedLine& line, std::string& reason);
 
-struct LineCoding {
-  bool telnet = false;
-  bool utf8 = false;
-  bool utf8_auto = false;  // CP437 until the door finds a UTF-8 terminal
-};
-
 // The character set of a line whose OYEZ_CHARSET is not set: "auto" for
 // listen: (a sysop trying the door from a terminal), "cp437" for the rest,
 // where a BBS in front of the door converts for its callers.
@@ -66,12 +60,11 @@ std::string LineDefaultCharset(LineForm form);
 LineCoding LineChooseCoding(const std::string& telnet, const std::string& charset, bool tcp,
                             std::vector<std::string>& warnings);
 
-// Attaches the opened line with the codecs that coding asks for.
-void LineAttachOpened(const OpenedLine& line, LineCoding coding);
+// Attaches the opened line to line, with the codecs that coding asks for.
+void AttachOpened(Line& line, const OpenedLine& opened, LineCoding coding);
 
-// True while the attached line's output may still turn to UTF-8 (auto).
+// The process's line (process_link.h): true while its output may still turn
+// to UTF-8, and the end of that choice (Link::CharsetUndecided and
+// Link::DecideCharset).
 bool LineCharsetUndecided();
-// Ends the choice: with utf8, what the door sends from now on leaves as
-// UTF-8 (what it sent before leaves as it was). Nothing changes on a line
-// whose character set was not left to the door.
 void LineDecideCharset(bool utf8);

@@ -47,4 +47,30 @@ class Link {
   virtual bool CharsetUndecided() = 0;
   // Ends that choice: with utf8, what is sent from now on leaves as UTF-8.
   virtual void DecideCharset(bool utf8) = 0;
+
+  // --- The platform's side: the wait, and the end of the run ---------------
+
+  // What a wait for input (wait.h) watches on the line, asked once per wait
+  // before it sleeps. A line without descriptors names none; the wait then
+  // sleeps its time on the clock unless the line says bytes are ready.
+  struct WaitWatch {
+    bool gone = false;    // the carrier is lost: there is nothing to wait for
+    bool ready = false;   // bytes came that no wait has seen: look, do not sleep
+    int input_fd = -1;    // readable when bytes come or the line hangs up
+    int output_fd = -1;   // an output of its own, watched for a hang-up only
+  };
+  virtual WaitWatch Watch() = 0;
+  // What the wait found: readable when the input descriptor was readable or
+  // the watch said ready, output_hung_up when the output showed a hang-up.
+  virtual void TakeWaitEvents(bool readable, bool output_hung_up) = 0;
+  // Time passed without a wait looking at the line (a pause): the next look
+  // at it reads it again.
+  virtual void InputMayHaveCome() = 0;
+  // Whether a caller's line stands behind this one (its carrier may be gone
+  // since); false for a line that was never opened or has been let go.
+  virtual bool Attached() = 0;
+  // The last attempt at the end of the run: what is queued gets at most
+  // limit_ms to leave, even after the carrier was lost (and none once the
+  // run was told to terminate); then the line is let go as Close lets it go.
+  virtual void Finish(int limit_ms) = 0;
 };

@@ -33,9 +33,6 @@ constexpr const char* kCommitEnd = "end";
 constexpr std::size_t kCommitLimit = 64 * 1024;
 constexpr int kKeepAsideAttempts = 1000;
 
-MessageStoreStepHook g_step_hook = nullptr;
-int g_step = 0;
-
 std::string Reason(int error) { return std::strerror(error); }
 
 struct PathParts {
@@ -50,20 +47,6 @@ PathParts Split(const std::string& path) {
 }
 
 std::string DirectoryOf(const MessageSet& set) { return Split(set.record).directory; }
-
-// One system call of a replacement, unless the test's hook fails it.
-template <typename Call>
-long Sys(const char* what, Call call) {
-  const int step = g_step++;
-  if (g_step_hook) {
-    const int injected = g_step_hook(step, what);
-    if (injected != 0) {
-      errno = injected;
-      return -1;
-    }
-  }
-  return static_cast<long>(call());
-}
 
 // --- Locks -----------------------------------------------------------------------
 
@@ -262,7 +245,23 @@ struct Replacement {
   std::string directory;
   std::vector<std::string> temps;  // created so far and not yet moved
   bool committed = false;
+  const MessageStoreStepHook& hook;
+  int step = 0;  // of the next system call
 };
+
+// One system call of a replacement, unless the test's hook fails it.
+template <typename Call>
+long Sys(Replacement& r, const char* what, Call call) {
+  const int step = r.step++;
+  if (r.hook) {
+    const int injected = r.hook(step, what);
+    if (injected != 0) {
+      errno = injected;
+      return -1;
+    }
+  }
+  return static_cast<long>(call());
+}
 
 // Before the commit the temporary files go and the old set stands; after
 // it everything stays for the next holder of the lock to finish.
@@ -273,11 +272,11 @@ CallEnded Fail(Replacement& r, const std::string& name, int error) {
 }
 
 // Creates a file of a new, unique name beside path; the descriptor, or -1.
-int CreateTemp(const std::string& path, std::string& temp) {
+int CreateTemp(Replacement& r, const std::string& path, std::string& temp) {
   const PathParts parts = Split(path);
   for (int i = 0; i < kTempAttempts; ++i) {
     temp = parts.directory + "." + parts.base + kTempMark + RandomTag();
-    const int fd = static_cast<int>(Sys("open temporary file", [&] {
+    const int fd = static_cast<int>(Sys(r, "open temporary file", [&] {
       return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
     }));
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -289,17 +288,17 @@ int CreateTemp(const std::string& path, std::string& temp) {
 // The new content under its temporary name, on the disk; the name.
 std::string WriteTemp(Replacement& r, const std::string& name, const std::string& bytes) {
   std::string temp;
-  const int fd = CreateTemp(name, temp);
+  const int fd = CreateTemp(r, name, temp);
   if (fd < 0) throw Fail(r, name, errno);
   r.temps.push_back(temp);
-  if (Sys("write", [&] { return WriteAll(fd, bytes) ? 0 : -1; }) != 0 ||
-      Sys("fsync", [&] { return fsync(fd); }) != 0) {
+  if (Sys(r, "write", [&] { return WriteAll(fd, bytes) ? 0 : -1; }) != 0 ||
+      Sys(r, "fsync", [&] { return fsync(fd); }) != 0) {
     const int error = errno;
     close(fd);
     throw Fail(r, name, error);
   }
   bool closed = false;
-  if (Sys("close", [&] {
+  if (Sys(r, "close", [&] {
         closed = true;
         return close(fd);
       }) != 0) {
@@ -311,7 +310,7 @@ std::string WriteTemp(Replacement& r, const std::string& name, const std::string
 }
 
 void Sync(Replacement& r) {
-  if (Sys("fsync directory", [&] { return SyncDirectory(r.directory); }) != 0)
+  if (Sys(r, "fsync directory", [&] { return SyncDirectory(r.directory); }) != 0)
     throw Fail(r, r.directory.empty() ? "." : r.directory, errno);
 }
 
@@ -320,7 +319,7 @@ void Sync(Replacement& r) {
 void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
     struct stat st {};
-    const long found = Sys("lstat", [&] { return lstat(m.final_name.c_str(), &st); });
+    const long found = Sys(r, "lstat", [&] { return lstat(m.final_name.c_str(), &st); });
     if (found != 0 && errno != ENOENT) throw Fail(r, m.final_name, errno);
     if (found == 0 && S_ISDIR(st.st_mode)) throw Fail(r, m.final_name, EISDIR);
   }
@@ -328,7 +327,7 @@ void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
 
 void Commit(Replacement& r, const std::vector<Move>& moves) {
   const std::string temp = WriteTemp(r, r.set.commit, CommitText(moves));
-  if (Sys("rename commit record", [&] { return rename(temp.c_str(), r.set.commit.c_str()); }) != 0)
+  if (Sys(r, "rename commit record", [&] { return rename(temp.c_str(), r.set.commit.c_str()); }) != 0)
     throw Fail(r, r.set.commit, errno);
   r.committed = true;
   r.temps.pop_back();
@@ -336,7 +335,7 @@ void Commit(Replacement& r, const std::vector<Move>& moves) {
 }
 
 void MoveIntoPlace(Replacement& r, const Move& m) {
-  if (Sys("rename", [&] { return rename(m.temp.c_str(), m.final_name.c_str()); }) != 0)
+  if (Sys(r, "rename", [&] { return rename(m.temp.c_str(), m.final_name.c_str()); }) != 0)
     throw Fail(r, m.final_name, errno);
 }
 
@@ -401,11 +400,11 @@ LockTry MessageStoreHold::TryWrite() {
 }
 
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
-                         const std::vector<std::string>& others) {
+                         const std::vector<std::string>& others,
+                         const MessageStoreStepHook& before_each_call) {
   const MessageSet& set = hold.set();
   if (!hold.HeldForWriting()) throw FileFailure(set.lock, Reason(ENOLCK));
-  g_step = 0;
-  Replacement r{set, DirectoryOf(set), {}, false};
+  Replacement r{set, DirectoryOf(set), {}, false, before_each_call};
   std::vector<Move> moves;
   for (std::size_t i = 0; i < set.others.size(); ++i) moves.push_back({set.others[i], ""});
   moves.push_back({set.record, ""});  // the record file last
@@ -418,7 +417,7 @@ void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
   for (const Move& m : moves) MoveIntoPlace(r, m);
   RemoveRecordInOtherCapitals(set);
   Sync(r);
-  if (Sys("unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) throw Fail(r, set.commit, errno);
+  if (Sys(r, "unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) throw Fail(r, set.commit, errno);
   Sync(r);
 }
 
@@ -462,5 +461,3 @@ std::string MessageStoreKeepAside(const std::string& directory, const std::strin
   reason = Reason(errno);
   return "";
 }
-
-void MessageStoreSetStepHook(MessageStoreStepHook hook) { g_step_hook = hook; }

@@ -21,6 +21,7 @@
 // rename).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,22 @@ class MessageStoreHold {
   bool writing_ = false;
 };
 
+// Fault injection for tests: called before each system call of a
+// replacement (steps 0, 1, 2, ... in order, with what the call does), it
+// answers 0 to let the call run, or an errno with which the call then fails
+// without being made.
+using MessageStoreStepHook = std::function<int(int step, const char* call)>;
+
 // Replaces the set under an exclusive hold: record is the record file's new
-// content, others those of set().others in order. A failure before the
+// content, others those of set().others in order; before_each_call, when
+// set, sees every system call of it first. A failure before the
 // commit (a full disk, no rights, a final name that is a directory) leaves
 // the old set as it was; a failure after it leaves the commit record for the
 // next holder to finish. Either way the run ends: FileFailure is thrown,
 // naming the file and the system's reason.
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
-                         const std::vector<std::string>& others);
+                         const std::vector<std::string>& others,
+                         const MessageStoreStepHook& before_each_call = nullptr);
 
 // Removes the set under an exclusive hold: the record file first (in any
 // capitals), so that from that instant there is no set, then the others.
@@ -88,10 +97,3 @@ void MessageStoreRemove(MessageStoreHold& hold);
 // set.
 std::string MessageStoreKeepAside(const std::string& directory, const std::string& stem,
                                   const std::string& bytes, std::string& reason);
-
-// Fault injection for tests: the hook is called before each system call of
-// a replacement (steps 0, 1, 2, ... in order, with what the call does) and
-// answers 0 to let it run, or an errno with which the call then fails
-// without being made. nullptr removes it.
-using MessageStoreStepHook = int (*)(int step, const char* call);
-void MessageStoreSetStepHook(MessageStoreStepHook hook);

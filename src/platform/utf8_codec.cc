@@ -16,3 +16,9 @@ void Utf8OutputCodec::Decode(const char* bytes, std::size_t n, std::string& data
   if (below_) below_->Decode(bytes, n, data, reply);
   else data.append(bytes, n);
 }
+
+void CharsetChoice::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
+  if (utf8_chosen_) utf8_.Encode(door_bytes, n, wire);
+  else if (below_) below_->Encode(door_bytes, n, wire);
+  else wire.append(door_bytes, n);
+}

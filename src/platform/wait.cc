@@ -10,17 +10,11 @@
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/keyboard.h"
-#include "platform/line.h"
+#include "platform/link.h"
+#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
-
-// Nothing to wait for: the run is ending, or the caller is gone.
-bool WaitIsPointless() {
-  if (HostTerminateRequested()) return true;
-  if (HostHangupSignalled()) LineDropCarrier();
-  return LineAttached() && !LineCarrier();
-}
 
 struct WaitSet {
   pollfd fds[4];
@@ -36,21 +30,19 @@ struct WaitSet {
   bool Ready(int index) const { return index >= 0 && fds[index].revents != 0; }
 };
 
-// The line's descriptor is left out once its carrier is gone: at end of
-// file it would be readable for ever.
-WaitSet Watch() {
+WaitSet Watch(const Link::WaitWatch& line) {
   WaitSet set;
   set.keyboard = set.Add(KeyboardFd());
-  set.line = set.Add(LineCarrier() ? LineReadFd() : -1);
-  set.line_output = set.Add(set.line >= 0 ? LineOutputWatchFd() : -1, 0);
+  set.line = set.Add(line.input_fd);
+  set.line_output = set.Add(set.line >= 0 ? line.output_fd : -1, 0);
   set.signal = set.Add(HostSignalFd());
   return set;
 }
 
-void TakeWhatCame(const WaitSet& set) {
+void TakeWhatCame(Link& line, bool line_ready, const WaitSet& set) {
   if (set.Ready(set.keyboard)) KeyboardPump();
-  if (set.Ready(set.line) || set.Ready(set.line_output))
-    LineTakeWaitEvents(set.Ready(set.line), set.Ready(set.line_output));
+  const bool readable = line_ready || set.Ready(set.line);
+  if (readable || set.Ready(set.line_output)) line.TakeWaitEvents(readable, set.Ready(set.line_output));
   if (set.Ready(set.signal)) HostDrainSignalFd();
 }
 
@@ -64,21 +56,25 @@ int Bound(int timeout_ms) {
 
 }  // namespace
 
-void HostWaitForInput(int timeout_ms) {
-  LineSendPending();
+// Nothing to wait for once the run is ending or the caller is gone.
+void HostWaitForInput(Link& line, int timeout_ms) {
+  line.SendPending();
   ViewRefresh();
-  if (WaitIsPointless()) return;
-  const int bound = Bound(timeout_ms);
-  WaitSet set = Watch();
-  if (ClockPoll(set.fds, set.count, bound) > 0) TakeWhatCame(set);
+  if (HostTerminateRequested()) return;
+  if (HostHangupSignalled()) line.DropCarrier();
+  const Link::WaitWatch watch = line.Watch();
+  if (watch.gone) return;
+  WaitSet set = Watch(watch);
+  const int ready = ClockPoll(set.fds, set.count, watch.ready ? 0 : Bound(timeout_ms));
+  if (ready > 0 || watch.ready) TakeWhatCame(line, watch.ready, set);
   if (KeyboardPendingTimeoutMs() >= 0) KeyboardPump();
 }
 
-void HostPause(int ms) {
-  LineSendPending();
+void HostPause(Link& line, int ms) {
+  line.SendPending();
   ViewRefresh();
   if (ms <= 0 || HostTerminateRequested()) return;
-  LineInputMayHaveCome();
+  line.InputMayHaveCome();
   // A signal wakes the sleep; only a request to terminate ends it early.
   const std::int64_t deadline = ClockMonotonicMs() + ms;
   while (!HostTerminateRequested()) {
@@ -89,5 +85,5 @@ void HostPause(int ms) {
   }
 }
 
-void HostWaitForInput(Link&, int timeout_ms) { HostWaitForInput(timeout_ms); }
-void HostPause(Link&, int ms) { HostPause(ms); }
+void HostWaitForInput(int timeout_ms) { HostWaitForInput(ProcessLine(), timeout_ms); }
+void HostPause(int ms) { HostPause(ProcessLine(), ms); }

@@ -44,10 +44,10 @@ void Take(MessageStoreHold& hold, bool for_writing) {
   while ((for_writing ? hold.TryWrite() : hold.TryRead()) == LockTry::kBusy) usleep(500);
 }
 
-void Save(int id) {
+void Save(int id, const MessageStoreStepHook& before_each_call = nullptr) {
   MessageStoreHold hold(kSet);
   Take(hold, true);
-  MessageStoreReplace(hold, Content("DAT", id), {Content("ANS", id), Content("ASC", id)});
+  MessageStoreReplace(hold, Content("DAT", id), {Content("ANS", id), Content("ASC", id)}, before_each_call);
 }
 
 // The next door to take the lock, to read or to save: it puts right what a
@@ -127,10 +127,7 @@ pid_t Fork(Body body) {
 class MessageStore : public ::testing::Test {
  protected:
   MessageStore() : old_dir_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-  ~MessageStore() override {
-    MessageStoreSetStepHook(nullptr);
-    std::filesystem::current_path(old_dir_);
-  }
+  ~MessageStore() override { std::filesystem::current_path(old_dir_); }
 
  private:
   TempDir dir_;
@@ -156,18 +153,13 @@ TEST_F(MessageStore, RemovesWhatAStoppedWriterLeftAndRecordFilesInOtherCapitals)
 }
 
 // The steps of one replacement, as the hook sees them.
-std::vector<std::string> g_calls;
-int RecordCall(int, const char* call) {
-  g_calls.push_back(call);
-  return 0;
-}
-
 std::vector<std::string> StepsOfASave() {
-  g_calls.clear();
-  MessageStoreSetStepHook(RecordCall);
-  Save(9);
-  MessageStoreSetStepHook(nullptr);
-  return g_calls;
+  std::vector<std::string> calls;
+  Save(9, [&](int, const char* call) {
+    calls.push_back(call);
+    return 0;
+  });
+  return calls;
 }
 
 // The step at which the new message becomes the message.
@@ -178,11 +170,6 @@ std::size_t CommitStep(const std::vector<std::string>& calls) {
   return calls.size();
 }
 
-int g_kill_at = -1;
-int KillAtStep(int step, const char*) {
-  if (step == g_kill_at) raise(SIGKILL);
-  return 0;
-}
 
 // Killed before each system call of the save in turn, then the next door
 // (a reader or a saver, by turns) takes the lock: the old message whole up
@@ -193,10 +180,11 @@ TEST_F(MessageStore, KilledBeforeAnyCallTheNextHolderFindsTheOldOrTheNewMessageW
   ASSERT_GT(calls.size(), 20u);
   for (std::size_t step = 0; step <= calls.size(); ++step) {
     Save(1);
-    g_kill_at = static_cast<int>(step);
-    const pid_t child = Fork([] {
-      MessageStoreSetStepHook(KillAtStep);
-      Save(2);
+    const pid_t child = Fork([kill_at = static_cast<int>(step)] {
+      Save(2, [kill_at](int at, const char*) {
+        if (at == kill_at) raise(SIGKILL);
+        return 0;
+      });
     });
     const int status = WaitChild(child);
     EXPECT_EQ(WIFSIGNALED(status), step < calls.size()) << "step " << step;
@@ -209,9 +197,6 @@ TEST_F(MessageStore, KilledBeforeAnyCallTheNextHolderFindsTheOldOrTheNewMessageW
   }
 }
 
-int g_fail_at = -1;
-int g_fail_errno = 0;
-int FailAtStep(int step, const char*) { return step == g_fail_at ? g_fail_errno : 0; }
 
 struct ChildEnd {
   int status;
@@ -245,11 +230,8 @@ TEST_F(MessageStore, AFailureAtAnyCallEndsTheSaveAndTheNextHolderFindsOneWholeMe
   for (const int error : {EIO, ENOSPC, EXDEV}) {
     for (std::size_t step = 0; step < calls.size(); ++step) {
       Save(1);
-      g_fail_at = static_cast<int>(step);
-      g_fail_errno = error;
-      const ChildEnd end = RunChild([] {
-        MessageStoreSetStepHook(FailAtStep);
-        Save(2);
+      const ChildEnd end = RunChild([fail_at = static_cast<int>(step), error] {
+        Save(2, [=](int at, const char*) { return at == fail_at ? error : 0; });
       });
       const std::string where = calls[step] + " (step " + std::to_string(step) + ")";
       ASSERT_TRUE(WIFEXITED(end.status)) << where;

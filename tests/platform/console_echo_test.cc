@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/line.h"
+#include "support/fake_link.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ std::string OnTerminalStderr(Body body) {
   return plain;
 }
 
-TEST(ConsoleEcho, UnshownConsoleGoesToATerminalOnStandardError) {
-  LineDetach();
+TEST(ConsoleEcho, UnshownConsoleGoesToATerminalOnStandardErrorWithoutACallersLine) {
+  Line none;
+  FakeLink caller;
   ConsoleReset();
   ConsolePutChar(7);
   ConsoleWrite("DORINFO1.DEF Was Not Found..");
@@ -46,16 +48,18 @@ TEST(ConsoleEcho, UnshownConsoleGoesToATerminalOnStandardError) {
   ConsoleWriteLine();
   ConsoleWrite("\xC4\xC4 end");
   ConsoleWriteLine();
-  EXPECT_EQ(OnTerminalStderr(HostShowConsoleNow), "\aDORINFO1.DEF Was Not Found..\n\n\xE2\x94\x80\xE2\x94\x80 end\n");
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none); }),
+            "\aDORINFO1.DEF Was Not Found..\n\n\xE2\x94\x80\xE2\x94\x80 end\n");
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(caller); }), "") << "standard error may be the caller's";
 }
 
 TEST(ConsoleEcho, NothingIsEchoedForABlankScreenOrStandardErrorThatIsNoTerminal) {
-  LineDetach();
+  Line none;
   ConsoleReset();
-  EXPECT_EQ(OnTerminalStderr(HostShowConsoleNow), "");
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none); }), "");
   ConsoleWrite("a refusal");
   ::testing::internal::CaptureStderr();
-  HostShowConsoleNow();
+  HostShowConsoleNow(none);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

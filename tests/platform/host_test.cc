@@ -19,21 +19,22 @@ namespace {
 
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override { HostSetManualAttach(false); }
-  void TearDown() override {
-    LineDetach();
-    unsetenv("OYEZ_LINE");
-  }
+  void TearDown() override { unsetenv("OYEZ_LINE"); }
+
+  Host host;
+  Line line;
 };
 
 TEST_F(HostTest, ArgumentsAndEnvironment) {
   char program[] = "oyez", first[] = "/bbs/node1/";
   char* argv[] = {program, first, nullptr};
-  HostStart(2, argv);
-  EXPECT_EQ(HostArgument(0), "oyez");
+  const Host started(2, argv);
+  EXPECT_EQ(started.Argument(0), "oyez");
+  EXPECT_EQ(started.Argument(1), "/bbs/node1/");
+  EXPECT_EQ(started.Argument(2), "");
+  EXPECT_EQ(started.Argument(-1), "");
+  HostStart(2, argv);  // the process's host, for the units not yet handed one
   EXPECT_EQ(HostArgument(1), "/bbs/node1/");
-  EXPECT_EQ(HostArgument(2), "");
-  EXPECT_EQ(HostArgument(-1), "");
   setenv("OYEZ_LINE", "stdio", 1);
   EXPECT_EQ(HostEnv("OYEZ_LINE"), "stdio");
   EXPECT_EQ(HostEnv("OYEZ_NEVER_SET_ANYWHERE"), "");
@@ -42,11 +43,30 @@ TEST_F(HostTest, ArgumentsAndEnvironment) {
 TEST_F(HostTest, ALineThatCannotBeOpenedIsNamedOnStandardError) {
   setenv("OYEZ_LINE", "carrier-pigeon:7", 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(HostBeginCall(true));
+  EXPECT_FALSE(host.BeginCall(line, true));
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("oyez: OYEZ_LINE=carrier-pigeon:7: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
-  EXPECT_FALSE(LineAttached());
+  EXPECT_FALSE(line.Attached());
+}
+
+// A test's own line is left as it is: an attached line is kept, and with
+// manual attachment nothing is opened at all.
+TEST_F(HostTest, ALineAlreadyAttachedOrAttachedByHandIsKept) {
+  setenv("OYEZ_LINE", "carrier-pigeon:7", 1);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  line.Attach(fds[0], fds[0], LineKind::kSocket, true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host.BeginCall(line, true));
+  EXPECT_EQ(line.ReadFd(), fds[0]);
+  line.Detach();
+  host.SetManualAttach(true);
+  EXPECT_TRUE(host.BeginCall(line, true));
+  EXPECT_TRUE(host.BeginCall(line, false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(line.Attached());
+  close(fds[1]);
 }
 
 // Standard input and output are the caller's socket, as a BBS hands them on.
@@ -59,11 +79,11 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
       {
         dup2(fds[0], 0);
         dup2(fds[0], 1);
-        const bool begun = HostBeginCall(true);
-        LineTransmit('R');
-        LineSendPending();
-        const bool heard = (LineStatus() & kStatusDataReady) && LineReceive() == 'k';
-        _exit(begun && LineCarrier() && heard ? 0 : 1);
+        const bool begun = host.BeginCall(line, true);
+        line.Transmit('R');
+        line.SendPending();
+        const bool heard = line.DataReady() && line.Receive() == 'k';
+        _exit(begun && line.Carrier() && heard ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   char c = 0;
@@ -81,11 +101,11 @@ TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   termios before{};
   tcgetattr(slave, &before);
-  LineAttach(slave, slave, LineKind::kDevice, false);
-  LineTransmit('!');
+  line.Attach(slave, slave, LineKind::kDevice, false);
+  line.Transmit('!');
 
-  HostFinish({CallEnd::kQuit, 0});
-  EXPECT_FALSE(LineAttached());
+  host.Finish(line, {CallEnd::kQuit, 0});
+  EXPECT_FALSE(line.Attached());
   termios after{};
   tcgetattr(slave, &after);
   ExpectSameTerminalModes(after, before);
@@ -104,7 +124,7 @@ TEST_F(HostTest, FileFailureNamesFileAndReasonAtTheEndAndEndsNonZero) {
   EXPECT_EQ(end.reason, CallEnd::kFileFailure);
   EXPECT_NE(end.exit_code, 0);
   ::testing::internal::CaptureStderr();
-  HostFinish(end);
+  host.Finish(line, end);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
 }
 

@@ -109,20 +109,19 @@ TEST(LineParse, EveryFormAndItsMistakes) {
 
 class BadLine : public ::testing::Test {
  protected:
-  void SetUp() override { HostSetManualAttach(false); }
-  void TearDown() override {
-    LineDetach();
-    unsetenv("OYEZ_LINE");
-  }
+  void TearDown() override { unsetenv("OYEZ_LINE"); }
 
-  // What HostBeginCall says on standard error for the value.
+  // What the start of the call says on standard error for the value.
   std::string Refusal(const std::string& value) {
     setenv("OYEZ_LINE", value.c_str(), 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(HostBeginCall(true)) << value;
-    EXPECT_FALSE(LineAttached()) << value;
+    EXPECT_FALSE(host.BeginCall(line, true)) << value;
+    EXPECT_FALSE(line.Attached()) << value;
     return ::testing::internal::GetCapturedStderr();
   }
+
+  Host host;
+  Line line;
 };
 
 // Each gives one line that names the value and the reason; the caller
@@ -153,7 +152,7 @@ TEST_F(BadLine, EachFailureIsOneLineNamingValueAndReason) {
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   }
   close(taken);
-  EXPECT_EQ(LineInitialize(), 0) << "no driver answers";
+  EXPECT_EQ(line.Initialize(), 0) << "no driver answers";
 }
 
 TEST_F(BadLine, ADeviceThatIsNoCharacterDeviceIsRefused) {
@@ -276,54 +275,56 @@ TEST(LineDefaultCharset, AutoOnlyWhereTheSysopListens) {
 // With auto, CP437 leaves as it is (telnet still below) until the door
 // decides; UTF-8 then starts with the bytes given after the decision, and
 // the choice is made once.
-TEST(LineDecideCharset, Utf8FromTheDecisionOnAndOnlyOnce) {
+TEST(DecideCharset, Utf8FromTheDecisionOnAndOnlyOnce) {
+  Line line;
   for (bool utf8 : {true, false}) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     const int caller = fds[1];
     LineCoding coding;
     coding.telnet = coding.utf8_auto = true;
-    LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, coding);
-    EXPECT_TRUE(LineCharsetUndecided());
-    LineSendPending();
+    AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, coding);
+    EXPECT_TRUE(line.CharsetUndecided());
+    line.SendPending();
     const std::string offers = ReadSome(caller);
     EXPECT_EQ(offers.substr(0, 3), "\xff\xfb\x00"s) << "telnet offers first";
-    LineTransmitBytes("\xc9\xff", 2);  // not sent yet when the choice is made
-    LineDecideCharset(utf8);
-    EXPECT_FALSE(LineCharsetUndecided());
-    LineDecideCharset(!utf8);
-    LineTransmitBytes("\xc9\xff", 2);
-    LineSendPending();
+    line.Send("\xc9\xff", 2);  // not sent yet when the choice is made
+    line.DecideCharset(utf8);
+    EXPECT_FALSE(line.CharsetUndecided());
+    line.DecideCharset(!utf8);
+    line.Send("\xc9\xff", 2);
+    line.SendPending();
     EXPECT_EQ(ReadSome(caller), utf8 ? "\xc9\xff\xff\xe2\x95\x94\xc2\xa0"s : "\xc9\xff\xff\xc9\xff\xff"s)
         << utf8;
-    LineDetach();
+    line.Detach();
     close(caller);
   }
 }
 
-TEST(LineDecideCharset, NothingToDecideOnOtherLines) {
+TEST(DecideCharset, NothingToDecideOnOtherLines) {
+  Line line;
   for (const LineCoding coding : {LineCoding{false, false, false}, LineCoding{false, true, false}}) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, coding);
-    EXPECT_FALSE(LineCharsetUndecided());
-    LineDecideCharset(!coding.utf8);
-    LineTransmit(0xC9);
-    LineSendPending();
+    AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, coding);
+    EXPECT_FALSE(line.CharsetUndecided());
+    line.DecideCharset(!coding.utf8);
+    line.Transmit(0xC9);
+    line.SendPending();
     EXPECT_EQ(ReadSome(fds[1]), coding.utf8 ? "\xe2\x95\x94" : "\xc9") << coding.utf8;
-    LineDetach();
+    line.Detach();
     close(fds[1]);
   }
   // An auto line let go: a line attached after it has no choice to make.
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, {false, false, true});
-  LineDetach();
+  AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, {false, false, true});
+  line.Detach();
   int other[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
-  LineAttach(other[0], other[0], LineKind::kSocket, true);
-  EXPECT_FALSE(LineCharsetUndecided());
-  LineDetach();
+  line.Attach(other[0], other[0], LineKind::kSocket, true);
+  EXPECT_FALSE(line.CharsetUndecided());
+  line.Detach();
   close(fds[1]);
   close(other[1]);
 }
@@ -331,26 +332,27 @@ TEST(LineDecideCharset, NothingToDecideOnOtherLines) {
 // The door's side of an attached telnet line sees only the caller's keys;
 // the caller gets the offers first, the answers to its own requests, and
 // the door's byte 255 doubled.
-TEST(LineAttachOpened, TelnetStaysBelowTheDoor) {
+TEST(AttachOpened, TelnetStaysBelowTheDoor) {
+  Line line;
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   const int caller = fds[1];
-  LineAttachOpened({fds[0], fds[0], LineKind::kSocket, true, false}, {true, false});
-  LineSendPending();
+  AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, {true, false});
+  line.SendPending();
   const std::string offers = ReadSome(caller);
   EXPECT_EQ(offers.substr(0, 3), "\xff\xfb\x00"s) << "WILL BINARY first";
   const std::string typed = "\xff\xfb\x1f" "A\r\0\xff\xff"s;
   ASSERT_EQ(write(caller, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   std::string got;
   for (int i = 0; i < 100 && got.size() < 3; ++i) {
-    if (LineStatus() & kStatusDataReady) got += static_cast<char>(LineReceive());
+    if (line.Status() & kStatusDataReady) got += static_cast<char>(line.Receive());
     else usleep(1000);
   }
   EXPECT_EQ(got, "A\r\xff");
-  LineTransmit(0xFF);
-  LineSendPending();
+  line.Transmit(0xFF);
+  line.SendPending();
   EXPECT_EQ(ReadSome(caller), "\xff\xfe\x1f\xff\xff"s) << "DONT for the caller's option, then 255";
-  LineDetach();
+  line.Detach();
   close(caller);
 }
 

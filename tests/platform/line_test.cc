@@ -44,11 +44,11 @@ class TestLine {
     fcntl(caller_in_, F_SETFL, O_NONBLOCK);
   }
   ~TestLine() {
-    LineDetach();
+    door.Detach();
     CloseCaller();
   }
 
-  void Attach() { LineAttach(door_in_, door_out_, kind_, true); }
+  void Attach() { door.Attach(door_in_, door_out_, kind_, true); }
 
   void Types(const std::string& bytes) {
     ASSERT_EQ(write(caller_out_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -72,6 +72,8 @@ class TestLine {
 
   void HangsUp() { CloseCaller(); }
 
+  Line door;  // the door's end
+
   int door_in() const { return door_in_; }
   int door_out() const { return door_out_; }
   int caller_in() const { return caller_in_; }
@@ -93,13 +95,13 @@ std::string EveryByte(std::size_t size) {
   return s;
 }
 
-void TransmitAll(const std::string& bytes) {
-  for (unsigned char c : bytes) LineTransmit(c);
+void TransmitAll(Line& door, const std::string& bytes) {
+  for (unsigned char c : bytes) door.Transmit(c);
 }
 
-std::string ReceiveAll() {
+std::string ReceiveAll(Line& door) {
   std::string out;
-  while (LineStatus() & kStatusDataReady) out.push_back(static_cast<char>(LineReceive()));
+  while (door.Status() & kStatusDataReady) out.push_back(static_cast<char>(door.Receive()));
   return out;
 }
 
@@ -118,26 +120,26 @@ TEST_P(LineKinds, ScreenIsHeldUntilSentThenLeavesInFewWrites) {
   TestLine line(GetParam());
   line.Attach();
   const std::string screen = EveryByte(2000);
-  const unsigned long calls = LineWriteCalls();
-  TransmitAll(screen);
-  EXPECT_EQ(LineWriteCalls(), calls);
-  EXPECT_TRUE(LineHasOutputPending());
+  const unsigned long calls = line.door.WriteCalls();
+  TransmitAll(line.door, screen);
+  EXPECT_EQ(line.door.WriteCalls(), calls);
+  EXPECT_TRUE(line.door.HasOutputPending());
   EXPECT_EQ(line.Received(), "");
 
-  LineSendPending();
-  EXPECT_LE(LineWriteCalls() - calls, 3u);
-  EXPECT_FALSE(LineHasOutputPending());
+  line.door.SendPending();
+  EXPECT_LE(line.door.WriteCalls() - calls, 3u);
+  EXPECT_FALSE(line.door.HasOutputPending());
   EXPECT_EQ(line.Received(), screen);  // every byte value intact, none added
 }
 
 TEST_P(LineKinds, FullTransmitBufferGoesOutOnItsOwn) {
   TestLine line(GetParam());
   line.Attach();
-  const unsigned long bytes = LineBytesWritten();
-  TransmitAll(std::string(70000, 'x'));
-  EXPECT_GE(LineBytesWritten() - bytes, 65536u);
+  const unsigned long bytes = line.door.BytesWritten();
+  TransmitAll(line.door, std::string(70000, 'x'));
+  EXPECT_GE(line.door.BytesWritten() - bytes, 65536u);
   std::string received = line.Received();  // a pipe holds no more than that
-  LineSendPending();
+  line.door.SendPending();
   received += line.Received();
   EXPECT_EQ(received.size(), 70000u);
 }
@@ -159,17 +161,17 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
   });
   const std::string big1 = EveryByte(200000), big2 = std::string(300000, 'y');
   std::string sent;
-  auto transmit = [&sent](const std::string& bytes) {
-    LineTransmitBytes(bytes.data(), bytes.size());
+  auto transmit = [&sent, &line](const std::string& bytes) {
+    line.door.Send(bytes.data(), bytes.size());
     sent += bytes;
   };
   transmit("head");
   transmit(big1);  // behind "head": through the buffer
-  LineSendPending();
+  line.door.SendPending();
   transmit(big2);  // nothing queued: straight out
   transmit("tail");
   transmit(big1);
-  LineSendPending();
+  line.door.SendPending();
   stop = true;
   caller.join();
   EXPECT_EQ(received.size(), sent.size());
@@ -188,19 +190,19 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   block[10] = '\xff';
   block[65535] = '\r';
   block[65536] = '\n';
-  TransmitAll("\x1b[2J");
-  const unsigned long calls = LineWriteCalls();
-  LineTransmitBytes(block.data(), block.size());
-  EXPECT_EQ(LineWriteCalls() - calls, 1u);
+  TransmitAll(line.door, "\x1b[2J");
+  const unsigned long calls = line.door.WriteCalls();
+  line.door.Send(block.data(), block.size());
+  EXPECT_EQ(line.door.WriteCalls() - calls, 1u);
   EXPECT_TRUE(line.Received() == "\x1b[2J" + block);
 
   TelnetCodec telnet;
-  LineSetCodec(&telnet);
-  LineSendPending();
+  line.door.SetCodec(&telnet);
+  line.door.SendPending();
   line.Received();  // the codec's opening offers
-  TransmitAll("\r");
-  LineTransmitBytes(block.data(), block.size());
-  LineSendPending();
+  TransmitAll(line.door, "\r");
+  line.door.Send(block.data(), block.size());
+  line.door.SendPending();
   std::string expected = block;
   expected.insert(11, "\xff");
   EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + expected);
@@ -211,51 +213,51 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   std::string small(kBufferSize - 1, 'y');
   small += '\r';
   block.back() = '\r';
-  TransmitAll(small + "\n");
-  LineTransmitBytes(block.data(), block.size());
-  TransmitAll("\nz\r");
-  LineSendPending();
+  TransmitAll(line.door, small + "\n");
+  line.door.Send(block.data(), block.size());
+  TransmitAll(line.door, "\nz\r");
+  line.door.SendPending();
   expected.back() = '\r';
   EXPECT_TRUE(line.Received() == small + "\n" + expected + "\nz" + std::string("\r\0", 2));
 
   // A CR held at a block's end before a block that opens with CR LF: the
   // first is bare, the second is not.
   std::string opens = "\r\n" + std::string(kBufferSize, 'w');
-  TransmitAll("a");
-  LineTransmitBytes(block.data(), block.size());
-  LineTransmitBytes(opens.data(), opens.size());
-  LineSendPending();
+  TransmitAll(line.door, "a");
+  line.door.Send(block.data(), block.size());
+  line.door.Send(opens.data(), opens.size());
+  line.door.SendPending();
   EXPECT_TRUE(line.Received() == "a" + expected + std::string("\0", 1) + opens);
 }
 
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(LineStatus(), kStatusCarrier);
-  EXPECT_EQ(LineReceive(), 0);
+  EXPECT_EQ(line.door.Status(), kStatusCarrier);
+  EXPECT_EQ(line.door.Receive(), 0);
 
   line.Types(std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(LineStatus(), kStatusCarrier) << "the line was read empty and the wait has not woken since";
-  LinePump();  // the wait wakes for the bytes
-  EXPECT_EQ(LineStatus(), kStatusCarrier | kStatusDataReady);
-  EXPECT_EQ(ReceiveAll(), std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(LineStatus(), kStatusCarrier);
+  EXPECT_EQ(line.door.Status(), kStatusCarrier) << "the line was read empty and the wait has not woken since";
+  line.door.Pump();  // the wait wakes for the bytes
+  EXPECT_EQ(line.door.Status(), kStatusCarrier | kStatusDataReady);
+  EXPECT_EQ(ReceiveAll(line.door), std::string("\x00\xff\r\n", 4) + "ab");
+  EXPECT_EQ(line.door.Status(), kStatusCarrier);
 }
 
 TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
   TestLine line(GetParam());
   line.Attach();
   std::uint8_t byte = 0;
-  EXPECT_FALSE(LinePeek(0, byte));
+  EXPECT_FALSE(line.door.Peek(0, byte));
   line.Types("ab");
-  ASSERT_TRUE(LinePeek(1, byte));  // reads what has come
+  ASSERT_TRUE(line.door.Peek(1, byte));  // reads what has come
   EXPECT_EQ(byte, 'b');
-  EXPECT_FALSE(LinePeek(2, byte));
-  EXPECT_EQ(LineReceive(), 'a');
+  EXPECT_FALSE(line.door.Peek(2, byte));
+  EXPECT_EQ(line.door.Receive(), 'a');
   line.Types("c");
-  ASSERT_TRUE(LinePeek(1, byte));  // a later read joins the bytes held
+  ASSERT_TRUE(line.door.Peek(1, byte));  // a later read joins the bytes held
   EXPECT_EQ(byte, 'c');
-  EXPECT_EQ(ReceiveAll(), "bc");
+  EXPECT_EQ(ReceiveAll(line.door), "bc");
 }
 
 // A key costs one read: the wait's wake-up reads what came, and the
@@ -267,26 +269,26 @@ TEST_P(LineKinds, KeyTakenAndCarrierWatchedWithOneRead) {
   line.Attach();
   for (const char* keys : {"k", "abc"}) {
     line.Types(keys);
-    const unsigned long reads = LineReadCalls();
-    LinePump();
-    EXPECT_EQ(ReceiveAll(), keys);
-    EXPECT_EQ(LineStatus(), kStatusCarrier);
-    EXPECT_EQ(LineReceive(), 0);
-    EXPECT_EQ(LineReadCalls() - reads, 1u) << keys;
+    const unsigned long reads = line.door.ReadCalls();
+    line.door.Pump();
+    EXPECT_EQ(ReceiveAll(line.door), keys);
+    EXPECT_EQ(line.door.Status(), kStatusCarrier);
+    EXPECT_EQ(line.door.Receive(), 0);
+    EXPECT_EQ(line.door.ReadCalls() - reads, 1u) << keys;
   }
   line.Types("p");
-  HostPause(1);
-  EXPECT_EQ(LineReceive(), 'p');
+  HostPause(line.door, 1);
+  EXPECT_EQ(line.door.Receive(), 'p');
 }
 
 TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
   TestLine line(GetParam());
   line.Attach();
-  LineTransmit('A');
-  LineStatus();
+  line.door.Transmit('A');
+  line.door.Status();
   EXPECT_EQ(line.Received(), "A");
-  LineTransmit('B');
-  LineReceive();
+  line.door.Transmit('B');
+  line.door.Receive();
   EXPECT_EQ(line.Received(), "B");
 }
 
@@ -295,58 +297,58 @@ TEST_P(LineKinds, FloodFromTheCallerArrivesWholeAndInOrder) {
   line.Attach();
   const std::string flood = EveryByte(20000);
   line.Types(flood);
-  EXPECT_EQ(ReceiveAll(), flood);
+  EXPECT_EQ(ReceiveAll(line.door), flood);
 }
 
 TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(LineInitialize(), kDriverSignature);
+  EXPECT_EQ(line.door.Initialize(), kDriverSignature);
   line.Types("bye");
   line.HangsUp();
-  LinePump();                      // the wait wakes for the bytes,
-  EXPECT_EQ(ReceiveAll(), "bye");  // which are still read,
-  LinePump();                      // and again for the hang-up
-  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
-  EXPECT_FALSE(LineCarrier());
-  EXPECT_EQ(LineInitialize(), 0);
+  line.door.Pump();                      // the wait wakes for the bytes,
+  EXPECT_EQ(ReceiveAll(line.door), "bye");  // which are still read,
+  line.door.Pump();                      // and again for the hang-up
+  EXPECT_EQ(line.door.Status() & kStatusCarrier, 0);
+  EXPECT_FALSE(line.door.CarrierNow());
+  EXPECT_EQ(line.door.Initialize(), 0);
 }
 
 TEST_P(LineKinds, WritingToACallerWhoLeftLosesCarrierAndNothingElse) {
   TestLine line(GetParam());
   line.Attach();
   line.HangsUp();
-  TransmitAll("hello");
-  LineSendPending();  // EPIPE, not a signal that ends the process
-  LineFlushOutput();
-  EXPECT_FALSE(LineCarrier());
-  EXPECT_FALSE(LineHasOutputPending());
+  TransmitAll(line.door, "hello");
+  line.door.SendPending();  // EPIPE, not a signal that ends the process
+  line.door.Drain();
+  EXPECT_FALSE(line.door.CarrierNow());
+  EXPECT_FALSE(line.door.HasOutputPending());
 }
 
 TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
   TestLine line(GetParam());
   line.Attach();
   line.Types("old");
-  EXPECT_TRUE(LineStatus() & kStatusDataReady);  // in the receive buffer
+  EXPECT_TRUE(line.door.Status() & kStatusDataReady);  // in the receive buffer
   line.Types("older");                            // still in the kernel
-  LinePurgeInput();
-  EXPECT_EQ(LineStatus(), kStatusCarrier);
+  line.door.PurgeInput();
+  EXPECT_EQ(line.door.Status(), kStatusCarrier);
   line.Types("new");
-  LinePump();
-  EXPECT_EQ(ReceiveAll(), "new");
+  line.door.Pump();
+  EXPECT_EQ(ReceiveAll(line.door), "new");
 }
 
 TEST_P(LineKinds, LoweringDtrSendsWhatIsPendingThenHangsUp) {
   TestLine line(GetParam());
   line.Attach();
-  TransmitAll("Goodbye");
-  LineSetDtr(false);
+  TransmitAll(line.door, "Goodbye");
+  line.door.HangUp();
   bool eof = false;
   EXPECT_EQ(line.Received(&eof), "Goodbye");
   EXPECT_TRUE(eof);
-  EXPECT_FALSE(LineCarrier());
-  TransmitAll("late");
-  LineSendPending();
+  EXPECT_FALSE(line.door.CarrierNow());
+  TransmitAll(line.door, "late");
+  line.door.SendPending();
   EXPECT_EQ(line.Received(), "");
 }
 
@@ -354,10 +356,10 @@ TEST_P(LineKinds, ReleaseSendsPendingOutputAndPutsFlagsBack) {
   TestLine line(GetParam());
   const int in_flags = fcntl(line.door_in(), F_GETFL);
   const int out_flags = fcntl(line.door_out(), F_GETFL);
-  LineAttach(line.door_in(), line.door_out(), GetParam(), false);
-  TransmitAll("end");
-  LineDeinitialize();
-  EXPECT_FALSE(LineAttached());
+  line.door.Attach(line.door_in(), line.door_out(), GetParam(), false);
+  TransmitAll(line.door, "end");
+  line.door.Close();
+  EXPECT_FALSE(line.door.Attached());
   EXPECT_EQ(line.Received(), "end");
   EXPECT_EQ(fcntl(line.door_in(), F_GETFL), in_flags);
   EXPECT_EQ(fcntl(line.door_out(), F_GETFL), out_flags);
@@ -365,30 +367,64 @@ TEST_P(LineKinds, ReleaseSendsPendingOutputAndPutsFlagsBack) {
   if (line.door_out() != line.door_in()) close(line.door_out());
 }
 
-TEST(Line, WithoutALineEveryFunctionIsHarmless) {
-  LineDetach();
-  const unsigned long calls = LineWriteCalls();
-  TransmitAll("lost");
-  LineSendPending();
-  LineFlushOutput();
-  LinePurgeInput();
-  LineSetDtr(false);
-  LinePump();
-  EXPECT_EQ(LineInitialize(), 0);
-  EXPECT_EQ(LineStatus(), 0);
-  EXPECT_EQ(LineReceive(), 0);
-  EXPECT_EQ(LineReadFd(), -1);
-  EXPECT_FALSE(LineCarrier());
-  EXPECT_EQ(LineWriteCalls(), calls);
-
-  TestLine line(LineKind::kSocket);  // nothing said before the line came
-  line.Attach();
-  LineSendPending();
+TEST(Line, WithoutDescriptorsEveryFunctionIsHarmless) {
+  TestLine line(LineKind::kSocket);
+  for (int round = 0; round < 2; ++round) {  // never attached, then let go
+    Line& door = line.door;
+    TransmitAll(door, "lost");
+    door.Send("lost", 4);
+    door.SendPending();
+    door.Drain();
+    door.PurgeInput();
+    door.HangUp();
+    door.RaiseDtr();
+    door.Pump();
+    door.DecideCharset(true);
+    std::string id;
+    EXPECT_FALSE(door.Open(id));
+    EXPECT_EQ(door.Initialize(), 0);
+    EXPECT_EQ(door.Status(), 0);
+    EXPECT_EQ(door.Receive(), 0);
+    EXPECT_EQ(door.ReadFd(), -1);
+    EXPECT_FALSE(door.CarrierNow());
+    EXPECT_FALSE(door.Attached());
+    EXPECT_FALSE(door.CharsetUndecided());
+    const Link::WaitWatch watch = door.Watch();
+    EXPECT_FALSE(watch.gone || watch.ready);
+    EXPECT_EQ(watch.input_fd, -1);
+    EXPECT_EQ(door.WriteCalls(), 0u);
+    if (round == 0) {
+      line.Attach();
+      door.Detach();
+    }
+  }
+  line.Attach();  // nothing said before the line came
+  line.door.SendPending();
   EXPECT_EQ(line.Received(), "");
 }
 
+// Each line keeps its own buffers, carrier and counters.
+TEST(Line, TwoLinesAtOnceKeepApart) {
+  TestLine a(LineKind::kSocket), b(LineKind::kStream);
+  a.Attach();
+  b.Attach();
+  TransmitAll(a.door, "to a");
+  b.Types("from b");
+  b.door.Pump();
+  a.door.SendPending();
+  EXPECT_EQ(a.Received(), "to a");
+  EXPECT_EQ(b.Received(), "");
+  EXPECT_EQ(ReceiveAll(a.door), "");
+  EXPECT_EQ(ReceiveAll(b.door), "from b");
+  EXPECT_EQ(b.door.WriteCalls(), 0u);
+  a.HangsUp();
+  a.door.Pump();
+  EXPECT_FALSE(a.door.CarrierNow());
+  EXPECT_TRUE(b.door.CarrierNow());
+}
+
 TEST(Line, InformationNamesTheDriver) {
-  const LineDriverInfo info = LineInformation();
+  const LineDriverInfo info = Line::Information();
   EXPECT_EQ(info.version, 5);
   EXPECT_FALSE(info.id.empty());
   EXPECT_LE(info.id.size(), 80u);
@@ -397,9 +433,9 @@ TEST(Line, InformationNamesTheDriver) {
 TEST(Line, DroppedCarrierStaysDropped) {
   TestLine line(LineKind::kSocket);
   line.Attach();
-  LineDropCarrier();
-  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
-  EXPECT_EQ(LineInitialize(), 0);
+  line.door.DropCarrier();
+  EXPECT_EQ(line.door.Status() & kStatusCarrier, 0);
+  EXPECT_EQ(line.door.Initialize(), 0);
 }
 
 // A caller whose connection went dead without a close takes nothing; after
@@ -412,10 +448,10 @@ TEST(Line, OutputStalledForAMinuteLosesCarrier) {
   setsockopt(line.door_out(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   setsockopt(line.caller_in(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   line.Attach();
-  TransmitAll(std::string(200000, 'x'));
-  LineSendPending();
-  EXPECT_FALSE(LineCarrier());
-  EXPECT_FALSE(LineHasOutputPending());
+  TransmitAll(line.door, std::string(200000, 'x'));
+  line.door.SendPending();
+  EXPECT_FALSE(line.door.CarrierNow());
+  EXPECT_FALSE(line.door.HasOutputPending());
   EXPECT_GE(clock.slept_ms(), 60000);
   EXPECT_LT(clock.slept_ms(), 2 * 60000);
 }
@@ -432,11 +468,12 @@ struct Pty {
     EXPECT_GE(slave, 0);
   }
   ~Pty() {
-    LineDetach();
+    door.Detach();
     close(slave);
     close(master);
   }
   int master = -1, slave = -1;
+  Line door;  // the door's end
 };
 
 bool SameTermios(const termios& a, const termios& b) {
@@ -448,7 +485,7 @@ TEST(Line, TerminalIsRawForTheCallAndPutBackExactly) {
   Pty pty;
   termios before{};
   ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
-  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+  pty.door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
 
   termios raw{};
   tcgetattr(pty.slave, &raw);
@@ -459,14 +496,14 @@ TEST(Line, TerminalIsRawForTheCallAndPutBackExactly) {
 
   // Bytes pass untranslated both ways; Ctrl-C is just a byte.
   ASSERT_EQ(write(pty.master, "\x03\r\xff", 3), 3);
-  EXPECT_EQ(ReceiveAll(), "\x03\r\xff");
-  TransmitAll("\n");
-  LineSendPending();
+  EXPECT_EQ(ReceiveAll(pty.door), "\x03\r\xff");
+  TransmitAll(pty.door, "\n");
+  pty.door.SendPending();
   char c = 0;
   EXPECT_EQ(read(pty.master, &c, 1), 1);
   EXPECT_EQ(c, '\n');  // no carriage return added
 
-  LineDetach();
+  pty.door.Detach();
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_TRUE(SameTermios(before, after));
@@ -477,10 +514,10 @@ TEST(Line, HangingUpATerminalStillPutsItBack) {
   Pty pty;
   termios before{};
   tcgetattr(pty.slave, &before);
-  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
-  LineSetDtr(false);
-  EXPECT_FALSE(LineCarrier());
-  LineDetach();
+  pty.door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
+  pty.door.HangUp();
+  EXPECT_FALSE(pty.door.CarrierNow());
+  pty.door.Detach();
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_TRUE(SameTermios(before, after));
@@ -488,12 +525,12 @@ TEST(Line, HangingUpATerminalStillPutsItBack) {
 
 TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
   Pty pty;
-  LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
-  EXPECT_EQ(LineInitialize(), kDriverSignature);
+  pty.door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
+  EXPECT_EQ(pty.door.Initialize(), kDriverSignature);
   close(pty.master);
   pty.master = -1;
-  LinePump();  // the wait wakes for the hang-up
-  EXPECT_EQ(LineStatus() & kStatusCarrier, 0);
+  pty.door.Pump();  // the wait wakes for the hang-up
+  EXPECT_EQ(pty.door.Status() & kStatusCarrier, 0);
 }
 
 }  // namespace

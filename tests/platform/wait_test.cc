@@ -30,14 +30,14 @@ class SocketLine {
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     door_ = fds[0];
     caller_ = fds[1];
-    LineAttach(door_, door_, LineKind::kSocket, true);
+    door.Attach(door_, door_, LineKind::kSocket, true);
     KeyboardDetach();
   }
   ~SocketLine() {
-    LineDetach();
+    door.Detach();
     close(caller_);
   }
-  int door() const { return door_; }
+  Line door;
   int caller() const { return caller_; }
 
   // Bytes the kernel still holds for the door: 0 once the line has read them.
@@ -71,17 +71,17 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
   SocketLine line;
   {
     Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
-    HostWaitForInput(60000);
+    HostWaitForInput(line.door, 60000);
   }
   EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
-  EXPECT_EQ(LineStatus() & kStatusDataReady, kStatusDataReady);
-  EXPECT_EQ(LineReceive(), 'k');
+  EXPECT_EQ(line.door.Status() & kStatusDataReady, kStatusDataReady);
+  EXPECT_EQ(line.door.Receive(), 'k');
 }
 
 TEST(Wait, PendingOutputLeavesBeforeTheWait) {
   SocketLine line;
-  LineTransmit('x');
-  HostWaitForInput(0);
+  line.door.Transmit('x');
+  HostWaitForInput(line.door, 0);
   char c = 0;
   EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
   EXPECT_EQ(c, 'x');
@@ -90,11 +90,11 @@ TEST(Wait, PendingOutputLeavesBeforeTheWait) {
 TEST(Wait, AKeyEndsTheWait) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
-  LineDetach();
+  Line none;
   KeyboardAttach(keys[0], false);
   {
     Later sysop([&] { ASSERT_EQ(write(keys[1], "q", 1), 1); });
-    HostWaitForInput(60000);
+    HostWaitForInput(none, 60000);
   }
   EXPECT_TRUE(KeyboardKeyPressed());
   EXPECT_EQ(KeyboardReadKey(), 'q');
@@ -106,22 +106,22 @@ TEST(Wait, AKeyEndsTheWait) {
 TEST(Wait, OnAVirtualClockAnIdleWaitMovesTheClockInstead) {
   FakeClock clock;
   SocketLine line;
-  HostWaitForInput(0);
+  HostWaitForInput(line.door, 0);
   EXPECT_EQ(clock.slept_ms(), 0);
-  HostWaitForInput(1000);
+  HostWaitForInput(line.door, 1000);
   EXPECT_EQ(clock.slept_ms(), 1000);
 
   ASSERT_EQ(write(line.caller(), "k", 1), 1);
-  HostWaitForInput(1000);  // something came: no time passes
+  HostWaitForInput(line.door, 1000);  // something came: no time passes
   EXPECT_EQ(clock.slept_ms(), 1000);
-  EXPECT_EQ(LineReceive(), 'k');
+  EXPECT_EQ(line.door.Receive(), 'k');
 }
 
 TEST(Wait, PauseSendsPendingOutputThenSleepsOnTheClock) {
   FakeClock clock;
   SocketLine line;
-  LineTransmit('p');
-  HostPause(500);
+  line.door.Transmit('p');
+  HostPause(line.door, 500);
   EXPECT_EQ(clock.slept_ms(), 500);
   char c = 0;
   EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
@@ -132,9 +132,9 @@ TEST(Wait, AWaitOnAHungUpLineDoesNotSpin) {
   FakeClock clock;
   SocketLine line;
   shutdown(line.caller(), SHUT_RDWR);
-  LinePump();
-  ASSERT_FALSE(LineCarrier());
-  HostWaitForInput(1000);  // returns at once: nothing is left to wait for
+  line.door.Pump();
+  ASSERT_FALSE(line.door.CarrierNow());
+  HostWaitForInput(line.door, 1000);  // returns at once: nothing is left to wait for
   EXPECT_EQ(clock.slept_ms(), 0);
 }
 
@@ -145,16 +145,17 @@ TEST(Wait, ThePipeReaderGoingAwayWakesTheWaitAndLosesTheCarrier) {
   int to_door[2], to_caller[2];
   ASSERT_EQ(pipe(to_door), 0);
   ASSERT_EQ(pipe(to_caller), 0);
-  LineAttach(to_door[0], to_caller[1], LineKind::kStream, true);
+  Line door;
+  door.Attach(to_door[0], to_caller[1], LineKind::kStream, true);
   KeyboardDetach();
-  const unsigned long reads = LineReadCalls();
+  const unsigned long reads = door.ReadCalls();
   {
     Later caller([&] { close(to_caller[0]); });
-    HostWaitForInput(3000);
+    HostWaitForInput(door, 3000);
   }
-  EXPECT_FALSE(LineCarrier());
-  EXPECT_EQ(LineReadCalls(), reads);
-  LineDetach();
+  EXPECT_FALSE(door.CarrierNow());
+  EXPECT_EQ(door.ReadCalls(), reads);
+  door.Detach();
   close(to_door[1]);
 }
 
@@ -178,9 +179,10 @@ TEST(WaitSignals, TerminateDuringAWaitWakesIt) {
   EXPECT_EXIT(
       {
         StartChild();
+        Line none;
         {
           Later bbs([] { kill(getpid(), SIGTERM); });
-          HostWaitForInput(60000);
+          HostWaitForInput(none, 60000);
         }
         ExitWith(HostTerminateRequested());
       },
@@ -191,9 +193,10 @@ TEST(WaitSignals, TerminateJustBeforeAWaitOrPauseIsNotMissed) {
   EXPECT_EXIT(
       {
         StartChild();
+        Line none;
         raise(SIGINT);
-        HostWaitForInput(60000);
-        HostPause(60000);
+        HostWaitForInput(none, 60000);
+        HostPause(none, 60000);
         ExitWith(HostTerminateRequested());
       },
       ::testing::ExitedWithCode(0), "");
@@ -204,10 +207,10 @@ TEST(WaitSignals, ASignalJustBeforeTheWaitStillWakesIt) {
   EXPECT_EXIT(
       {
         StartChild();
-        LineDetach();
+        Line none;
         KeyboardDetach();
         raise(SIGHUP);
-        HostWaitForInput(60000);
+        HostWaitForInput(none, 60000);
         ExitWith(HostHangupSignalled());
       },
       ::testing::ExitedWithCode(0), "");
@@ -218,11 +221,11 @@ TEST(WaitSignals, HangupIsALostCarrier) {
       {
         StartChild();
         SocketLine line;
-        const bool up = (LineStatus() & kStatusCarrier) != 0;
+        const bool up = (line.door.Status() & kStatusCarrier) != 0;
         raise(SIGHUP);
-        HostWaitForInput(60000);  // ends at once: the caller is gone
+        HostWaitForInput(line.door, 60000);  // ends at once: the caller is gone
         ExitWith(up && HostHangupSignalled() && !HostTerminateRequested() &&
-                 (LineStatus() & kStatusCarrier) == 0);
+                 (line.door.Status() & kStatusCarrier) == 0);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -257,12 +260,13 @@ TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
   EXPECT_EXIT(
       {
         StartChild();
-        LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+        Line door;
+        door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
         if (pty.Restored()) ExitWith(false);  // it must have been made raw
         Later bbs([] { kill(getpid(), SIGTERM); });
-        HostWaitForInput(60000);
+        HostWaitForInput(door, 60000);
         if (HostTerminateRequested()) {
-          HostFinish({CallEnd::kSignalled, 7});
+          Host().Finish(door, {CallEnd::kSignalled, 7});
           std::exit(7);
         }
         ExitWith(false);
@@ -277,7 +281,8 @@ TEST(WaitSignals, SecondTerminateEndsAtOnceWithTheTerminalRestored) {
   EXPECT_EXIT(
       {
         StartChild();
-        LineAttach(pty.slave, pty.slave, LineKind::kDevice, false);
+        Line door;
+        door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
         raise(SIGTERM);
         raise(SIGTERM);
         _exit(0);

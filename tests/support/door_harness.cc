@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
+#include "platform/process_link.h"
 
 DoorHarness::DoorHarness() {
   HostSetManualAttach(true);
@@ -37,7 +38,7 @@ void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
   LineCoding coding;
   coding.utf8_auto = charset_auto;
-  LineAttachOpened({fds[0], fds[0], LineKind::kStream, true, false}, coding);
+  AttachOpened(ProcessLine(), {fds[0], fds[0], LineKind::kStream, true, false}, coding);
   door.Caller.UserName = "John Smith";
   door.Caller.SecondName = "John Smith";
   StartLink(door, 1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
