@@ -32,8 +32,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
-#include "platform/process_link.h"
 
 namespace {
 
@@ -50,22 +50,31 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 
 // A remote call whose output goes nowhere, so the caller's side of every
 // writer runs too.
-// The fuzzer's one door, for every input of the run.
-Door& FuzzDoor() {
-  static Door door(ProcessLine(), SysopConsole());
-  return door;
+// The fuzzer's one door, on its own line, keyboard and host, for every input
+// of the run.
+struct FuzzCall {
+  Line line;
+  Keyboard keyboard;
+  Host host{line, keyboard};
+  Door door{line, SysopConsole(), keyboard, host};
+};
+
+FuzzCall& TheCall() {
+  static FuzzCall call;
+  return call;
 }
 
-void StartDoor(Door& door) {
+void StartDoor(FuzzCall& call) {
+  Door& door = call.door;
   ClockSetSource(&g_clock);
-  HostSetManualAttach(true);
+  call.host.SetManualAttach(true);
   DoorInit(door);
   int keys[2];
   if (pipe(keys) != 0) std::abort();
   g_caller_keys = keys[1];
   const int sink = open("/dev/null", O_WRONLY);
   if (sink < 0) std::abort();
-  LineAttach(keys[0], sink, LineKind::kStream, false);
+  call.line.Attach(keys[0], sink, LineKind::kStream, false);
   StartLink(door, 1, 2400, "John Smith", "John Smith", 3600, kModeAnsi, 0);
 }
 
@@ -167,13 +176,13 @@ void CheckCursor(const Console& console) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/oyez-fuzz-XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
-  StartDoor(FuzzDoor());
+  StartDoor(TheCall());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  Door& door = FuzzDoor();
+  Door& door = TheCall().door;
   Fresh(door, data[0]);
   try {
     Run(door, data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

@@ -9,12 +9,17 @@
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "platform/host.h"
-#include "platform/process_link.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && AnswerInfoOption(argv[1])) return 0;
-  HostStart(argc, argv);
-  Door door(ProcessLine(), SysopConsole());
+  // The caller's line and the local keyboard, which the host attaches at the
+  // start of the call, and the door that works on them.
+  Line line;
+  Keyboard keyboard;
+  Host host(argc, argv, line, keyboard);
+  Door door(line, SysopConsole(), keyboard, host);
   DoorInit(door);
   // The log outlives the call: the farewells write their lines and close it
   // before they end the call; after any other end it is let go once the

@@ -208,10 +208,10 @@ void OpeningScreen(Door& door) {
   door.console.WriteLine();
   door.console.SetAttr(15);
   HostPause(door.line, 500);
-  LocalText(door, "Reading " + DirectoryPrefix() + "DORINFO1.DEF");
+  LocalText(door, "Reading " + DirectoryPrefix(door) + "DORINFO1.DEF");
   door.console.WriteLine();
   HostPause(door.line, 500);
-  LocalText(door, "Reading " + DirectoryPrefix() + "EXITINFO.BBS");
+  LocalText(door, "Reading " + DirectoryPrefix(door) + "EXITINFO.BBS");
   door.console.WriteLine();
   HostPause(door.line, 1000);
 }

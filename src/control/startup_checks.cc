@@ -54,8 +54,8 @@ std::string SlashHint(const std::string& prefix) {
 // The door's own refusal: the sysop sees the console even when no view
 // showed it yet, standard error names the missing file (if any) and why,
 // and the run is to end in the orderly way, with exit code 0.
-CallEnded Refused(const std::string& name, const std::string& reason) {
-  HostShowConsoleNow();
+CallEnded Refused(Door& door, const std::string& name, const std::string& reason) {
+  HostShowConsoleNow(door.line);
   if (!name.empty()) HostNoteFile(name, reason);
   return {CallEnd::kRefused, 0};
 }
@@ -71,11 +71,11 @@ CallEnded RefuseWithoutRa(Door& door) {
   Alarm();
   door.console.PutChar(7);
   for (const char* line : kRaHelp) ConsoleLine(door, line);
-  return Refused("RA", "not set in the environment (any value will do)");
+  return Refused(door, "RA", "not set in the environment (any value will do)");
 }
 
 CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
-  const std::string name = DirectoryPrefix() + kDropFileName;
+  const std::string name = DirectoryPrefix(door) + kDropFileName;
   door.console.ClearWindow();
   Alarm();
   door.console.SetAttr(15);
@@ -83,7 +83,7 @@ CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
   LogAborted(log, "Someone", kDropFileName, Replicate("\xC4", 78));
   door.console.WriteLine();
   door.console.WriteLine();
-  return Refused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
+  return Refused(door, name, WhyNotOpened(name) + SlashHint(DirectoryPrefix(door)));
 }
 
 // On both screens: the link is started first so that the caller sees why.
@@ -99,7 +99,7 @@ CallEnded RefuseWithoutExitInfo(Door& door, ActivityLog& log, const std::string&
   PrintLn(door, "EXITINFO.BBS Was Not Found!");
   PrintLn(door, "");
   LogAborted(log, door.Caller.UserName, kExitInfoName, Replicate("-", 78));
-  return Refused(name, reason);
+  return Refused(door, name, reason);
 }
 
 // The first record, whole: a file that ends sooner, or a read that fails,
@@ -129,18 +129,18 @@ std::string ExitInfoAlias(const std::string& record) {
   return WithoutControlBytes(record.substr(kAliasOffset + 1, length));
 }
 
-std::string DirectoryPrefix() { return HostArgument(1); }
+std::string DirectoryPrefix(const Door& door) { return door.host.Argument(1); }
 
 void CheckEnvironment(Door& door, ActivityLog& log) {
   const std::string ra = HostEnv("RA");
-  const std::uint8_t drop_file = ReadDropFile(door, DirectoryPrefix());
+  const std::uint8_t drop_file = ReadDropFile(door, DirectoryPrefix(door));
   if (ra.empty()) throw RefuseWithoutRa(door);
   if (drop_file == kResultFileNotFound) throw RefuseWithoutDropFile(door, log);
 }
 
 // The file is only read: the host opens record files for reading alone.
 std::string CheckExitInfo(Door& door, ActivityLog& log) {
-  const std::string name = DirectoryPrefix() + kExitInfoName;
+  const std::string name = DirectoryPrefix(door) + kExitInfoName;
   DosReader reader;
   if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(door, log, name, reader.error);
   return ReadFirstRecord(reader, name);

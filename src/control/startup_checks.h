@@ -12,8 +12,8 @@ inline constexpr int kExitInfoSize = 2363;
 // characters), without the control bytes it may hold.
 std::string ExitInfoAlias(const std::string& record);
 
-// The first command-line parameter, or "" when there is none.
-std::string DirectoryPrefix();
+// The door's first command-line parameter, or "" when there is none.
+std::string DirectoryPrefix(const Door& door);
 
 // RA and the drop file, which fills the door's caller data. A refusal
 // throws CallEnded; one that is logged closes the log.

@@ -7,7 +7,6 @@
 
 #include "platform/console.h"
 #include "platform/link.h"
-#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -44,8 +43,6 @@ void HostShowConsoleNow(Link& line) {
   if (ConsoleBellCount() > 0) text.insert(0, "\a");
   WriteAll(2, text);
 }
-
-void HostShowConsoleNow() { HostShowConsoleNow(ProcessLine()); }
 
 void HostNoteFile(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());

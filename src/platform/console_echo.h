@@ -15,8 +15,6 @@ class Link;
 // one that holds anything, as UTF-8, after a bell when the console has rung
 // one.
 void HostShowConsoleNow(Link& line);
-// The same beside the process's line (process_link.h).
-void HostShowConsoleNow();
 
 // One line on standard error naming a file and why the door could not use
 // it; the run goes on. A view of the console on the same terminal is drawn

@@ -15,7 +15,6 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
-#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -109,6 +108,8 @@ void RestoreTerminals() {
   LineRestoreModesNow();
 }
 
+// Process-wide by nature: the guard is the process's exit handler, registered
+// once however many hosts a process makes (a test makes several).
 void InstallExitGuard() {
   static bool installed = false;
   if (!installed) installed = std::atexit(RestoreTerminals) == 0;
@@ -122,44 +123,6 @@ bool LineFailure(const std::string& value, const std::string& reason) {
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// With the caller elsewhere, a terminal on both standard streams is the
-// sysop's: it shows the console and gives the local keys.
-void ShowConsoleBeside(int line_fd) {
-  if (!isatty(0) || !isatty(1) || SameFile(0, line_fd)) return;
-  if (!ViewIsOpen()) ViewOpen(0);
-  if (KeyboardFd() < 0) KeyboardAttach(0, true);
-}
-
-// The caller's line as OYEZ_LINE names it, with the coding its settings
-// ask for. On stdio the console stays headless: the terminal, if there is
-// one, is the caller's.
-bool BeginRemoteCall(Line& caller_line, const std::string& value) {
-  const std::string shown = value.empty() ? "stdio" : value;
-  LineSetting setting;
-  OpenedLine line;
-  std::string reason;
-  if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
-  std::vector<std::string> warnings;
-  // A connect-back line leads to the BBS, which speaks telnet to the caller
-  // itself: bare bytes there unless OYEZ_TELNET says otherwise.
-  const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
-  std::string charset = HostEnv("OYEZ_CHARSET");
-  if (charset.empty()) charset = LineDefaultCharset(setting.form);
-  const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, telnet_by_default, warnings);
-  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
-  AttachOpened(caller_line, line, coding);
-  if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
-  return true;
-}
-
-// A terminal on both standard streams shows the console and gives the keys;
-// otherwise standard input is a script of keys.
-void BeginLocalCall() {
-  const bool terminal = isatty(0) && isatty(1);
-  if (terminal && !ViewIsOpen()) ViewOpen(0);
-  if (KeyboardFd() < 0) KeyboardAttach(0, terminal);
 }
 
 }  // namespace
@@ -199,16 +162,54 @@ std::string HostEnv(const char* name) {
   return value ? value : "";
 }
 
-bool Host::BeginCall(Line& line, bool remote) {
+// With the caller elsewhere, a terminal on both standard streams is the
+// sysop's: it shows the console and gives the local keys.
+void Host::ShowConsoleBeside(int line_fd) {
+  if (!isatty(0) || !isatty(1) || SameFile(0, line_fd)) return;
+  if (!ViewIsOpen()) ViewOpen(0);
+  if (keyboard_.Fd() < 0) keyboard_.Attach(0, true);
+}
+
+// The caller's line as OYEZ_LINE names it, with the coding its settings
+// ask for. On stdio the console stays headless: the terminal, if there is
+// one, is the caller's.
+bool Host::BeginRemoteCall(const std::string& value) {
+  const std::string shown = value.empty() ? "stdio" : value;
+  LineSetting setting;
+  OpenedLine line;
+  std::string reason;
+  if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
+  std::vector<std::string> warnings;
+  // A connect-back line leads to the BBS, which speaks telnet to the caller
+  // itself: bare bytes there unless OYEZ_TELNET says otherwise.
+  const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
+  std::string charset = HostEnv("OYEZ_CHARSET");
+  if (charset.empty()) charset = LineDefaultCharset(setting.form);
+  const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, telnet_by_default, warnings);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
+  AttachOpened(line_, line, coding);
+  if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
+  return true;
+}
+
+// A terminal on both standard streams shows the console and gives the keys;
+// otherwise standard input is a script of keys.
+void Host::BeginLocalCall() {
+  const bool terminal = isatty(0) && isatty(1);
+  if (terminal && !ViewIsOpen()) ViewOpen(0);
+  if (keyboard_.Fd() < 0) keyboard_.Attach(0, terminal);
+}
+
+bool Host::BeginCall(bool remote) {
   if (manual_attach_) return true;
   if (!remote) {
     BeginLocalCall();
     return true;
   }
-  if (line.Attached()) return true;  // a second start of the same call keeps its line and keys
+  if (line_.Attached()) return true;  // a second start of the same call keeps its line and keys
   // Standard input is the caller's or the sysop's terminal, never a script.
-  KeyboardDetach();
-  return BeginRemoteCall(line, HostEnv("OYEZ_LINE"));
+  keyboard_.Detach();
+  return BeginRemoteCall(HostEnv("OYEZ_LINE"));
 }
 
 void HostAlarm() {
@@ -228,14 +229,3 @@ void Host::Finish(Link& line, const CallEnded& end) {
   ScreenDumpWrite();
   ViewClose();
 }
-
-Host& ProcessHost() {
-  static Host host;
-  return host;
-}
-
-void HostStart(int argc, char** argv) { ProcessHost().Start(argc, argv); }
-std::string HostArgument(int index) { return ProcessHost().Argument(index); }
-bool HostBeginCall(bool remote) { return ProcessHost().BeginCall(ProcessLine(), remote); }
-void HostFinish(const CallEnded& end) { ProcessHost().Finish(ProcessLine(), end); }
-void HostSetManualAttach(bool manual) { ProcessHost().SetManualAttach(manual); }

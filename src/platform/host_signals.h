@@ -3,7 +3,7 @@
 // even when the signal came just before the poll began.
 #pragma once
 
-// Readable after a signal came; -1 before HostStart.
+// Readable after a signal came; -1 before a host has started.
 int HostSignalFd();
 
 // Empties the pipe (the flags the signals set stay as they are).

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/key_decoder.h"
 
 namespace {
 
@@ -16,29 +15,6 @@ namespace {
 // keys: the queue is topped up to this size, not filled with all of it.
 constexpr std::size_t kQueueHigh = 4096;
 constexpr std::size_t kReadChunk = 1024;
-
-struct Keyboard {
-  int fd = -1;             // -1: no source, or the source is done
-  bool terminal = false;
-  bool script_done = false;  // a script source has come to its end
-  KeyDecoder decoder;
-  std::string queue;       // keys waiting, oldest first, from head on
-  std::size_t head = 0;
-};
-
-Keyboard& Kb() {
-  static Keyboard kb;
-  return kb;
-}
-
-std::size_t Waiting(const Keyboard& kb) { return kb.queue.size() - kb.head; }
-
-void Compact(Keyboard& kb) {
-  if (kb.head == 0) return;
-  if (kb.head < kb.queue.size() && kb.head < kb.queue.size() / 2) return;
-  kb.queue.erase(0, kb.head);
-  kb.head = 0;
-}
 
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -49,114 +25,107 @@ bool Readable(int fd) {
   return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void Take(Keyboard& kb, const std::string& bytes) {
-  if (kb.terminal) {
-    KeyDecoderFeed(kb.decoder, bytes, ClockMonotonicMs(), kb.queue);
+}  // namespace
+
+void Keyboard::Compact() {
+  if (head_ == 0) return;
+  if (head_ < queue_.size() && head_ < queue_.size() / 2) return;
+  queue_.erase(0, head_);
+  head_ = 0;
+}
+
+void Keyboard::Take(const std::string& bytes) {
+  if (terminal_) {
+    KeyDecoderFeed(decoder_, bytes, ClockMonotonicMs(), queue_);
   } else {
-    kb.queue += bytes;
+    queue_ += bytes;
   }
 }
 
 // The source has nothing more to give (end of file, hang-up, error).
-void Finish(Keyboard& kb) {
-  if (kb.terminal) {
+void Keyboard::Finish() {
+  if (terminal_) {
     // Whatever was pending can no longer be completed.
-    const std::int64_t late = kb.decoder.pending_since_ms + kEscapeTimeoutMs;
-    KeyDecoderExpire(kb.decoder, late, kb.queue);
+    const std::int64_t late = decoder_.pending_since_ms + kEscapeTimeoutMs;
+    KeyDecoderExpire(decoder_, late, queue_);
   }
-  kb.script_done = !kb.terminal;
-  kb.fd = -1;
-  kb.decoder = KeyDecoder{};
+  script_done_ = !terminal_;
+  fd_ = -1;
+  decoder_ = KeyDecoder{};
 }
 
 // One read of at most size bytes; false when nothing more is to be had now.
-bool ReadOnce(Keyboard& kb, std::size_t size) {
-  if (!Readable(kb.fd)) return false;
+bool Keyboard::ReadOnce(std::size_t size) {
+  if (!Readable(fd_)) return false;
   char buf[kReadChunk];
-  ssize_t n = read(kb.fd, buf, size < sizeof buf ? size : sizeof buf);
+  ssize_t n = read(fd_, buf, size < sizeof buf ? size : sizeof buf);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   if (n <= 0) {
-    Finish(kb);
+    Finish();
     return false;
   }
-  Take(kb, std::string(buf, static_cast<std::size_t>(n)));
+  Take(std::string(buf, static_cast<std::size_t>(n)));
   return true;
 }
 
-void ExpireStale(Keyboard& kb) {
-  if (kb.terminal && KeyDecoderPending(kb.decoder)) {
-    KeyDecoderExpire(kb.decoder, ClockMonotonicMs(), kb.queue);
-  }
+void Keyboard::ExpireStale() {
+  if (terminal_ && KeyDecoderPending(decoder_)) KeyDecoderExpire(decoder_, ClockMonotonicMs(), queue_);
 }
 
-}  // namespace
-
-void KeyboardPump() {
-  Keyboard& kb = Kb();
-  Compact(kb);
-  if (!kb.terminal) {
+void Keyboard::Pump() {
+  Compact();
+  if (!terminal_) {
     // A script types its next key only when the door has taken the last
     // one, so the door's dropping of type-ahead never eats the script.
-    if (kb.fd >= 0 && Waiting(kb) == 0) ReadOnce(kb, 1);
+    if (fd_ >= 0 && Waiting() == 0) ReadOnce(1);
     return;
   }
-  while (kb.fd >= 0 && Waiting(kb) < kQueueHigh && ReadOnce(kb, kReadChunk)) {
+  while (fd_ >= 0 && Waiting() < kQueueHigh && ReadOnce(kReadChunk)) {
   }
-  ExpireStale(kb);
+  ExpireStale();
 }
 
-bool KeyboardKeyPressed() {
-  KeyboardPump();
-  return Waiting(Kb()) > 0;
+bool Keyboard::KeyPressed() {
+  Pump();
+  return Waiting() > 0;
 }
 
-unsigned char KeyboardReadKey() {
-  Keyboard& kb = Kb();
-  if (Waiting(kb) == 0 && !KeyboardKeyPressed()) return 0;
-  return static_cast<unsigned char>(kb.queue[kb.head++]);
+unsigned char Keyboard::ReadKey() {
+  if (Waiting() == 0 && !KeyPressed()) return 0;
+  return static_cast<unsigned char>(queue_[head_++]);
 }
 
-void KeyboardDiscardWaiting() {
-  Keyboard& kb = Kb();
-  if (kb.terminal) KeyboardPump();
-  kb.queue.clear();
-  kb.head = 0;
+void Keyboard::DiscardWaiting() {
+  if (terminal_) Pump();
+  queue_.clear();
+  head_ = 0;
 }
 
-void KeyboardInject(const std::string& keys) {
-  Keyboard& kb = Kb();
-  Compact(kb);
-  kb.queue += keys;
+void Keyboard::Inject(const std::string& keys) {
+  Compact();
+  queue_ += keys;
 }
 
-void KeyboardAttach(int fd, bool terminal) {
-  KeyboardDetach();
-  Keyboard& kb = Kb();
-  kb.fd = fd;
-  kb.terminal = terminal;
+void Keyboard::Attach(int fd, bool terminal) {
+  Detach();
+  fd_ = fd;
+  terminal_ = terminal;
 }
 
 // Keys already queued stay: they were typed.
-void KeyboardDetach() {
-  Keyboard& kb = Kb();
-  kb.fd = -1;
-  kb.terminal = false;
-  kb.script_done = false;
-  kb.decoder = KeyDecoder{};
+void Keyboard::Detach() {
+  fd_ = -1;
+  terminal_ = false;
+  script_done_ = false;
+  decoder_ = KeyDecoder{};
 }
-
-int KeyboardFd() { return Kb().fd; }
 
 // Only what the wait has read tells: reading ahead here would hand the
 // script's next key to a discard of type-ahead.
-bool KeyboardScriptEnded() {
-  const Keyboard& kb = Kb();
-  return kb.script_done && Waiting(kb) == 0;
-}
+bool Keyboard::ScriptEnded() const { return script_done_ && Waiting() == 0; }
 
-int KeyboardPendingTimeoutMs() {
-  const Keyboard& kb = Kb();
-  if (kb.fd < 0 || !kb.terminal || !KeyDecoderPending(kb.decoder)) return -1;
-  const std::int64_t left = kb.decoder.pending_since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
+int Keyboard::PendingTimeoutMs() const {
+  if (fd_ < 0 || !terminal_ || !KeyDecoderPending(decoder_)) return -1;
+  const std::int64_t left = decoder_.pending_since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
   return left > 0 ? static_cast<int>(left) : 0;
 }

@@ -161,30 +161,3 @@ class Line final : public Link {
   unsigned long read_calls_ = 0;
   unsigned long bytes_written_ = 0;
 };
-
-// --- The process's line, through free functions -----------------------------
-//
-// Each acts on ProcessLine() (process_link.h) and holds nothing of its own;
-// they serve the units and tests that have not yet been handed a line.
-
-std::uint16_t LineInitialize();      // kDriverSignature when usable
-void LineTransmit(std::uint8_t c);
-void LineTransmitBytes(const char* bytes, std::size_t count);
-std::uint8_t LineReceive();          // 0 when nothing is there
-bool LinePeek(std::size_t index, std::uint8_t& byte);
-std::uint16_t LineStatus();
-void LineDeinitialize();
-void LineSetDtr(bool raise);         // lowering hangs up
-void LineFlushOutput();
-void LinePurgeInput();
-LineDriverInfo LineInformation();
-void LineAttach(int in_fd, int out_fd, LineKind kind, bool owned);
-void LineDetach();
-void LineSendPending();
-void LinePump();
-int LineReadFd();  // -1 when no line is attached
-bool LineCarrier();
-bool LineHasOutputPending();
-void LineDropCarrier();
-unsigned long LineWriteCalls();
-unsigned long LineBytesWritten();

@@ -62,9 +62,3 @@ LineCoding LineChooseCoding(const std::string& telnet, const std::string& charse
 
 // Attaches the opened line to line, with the codecs that coding asks for.
 void AttachOpened(Line& line, const OpenedLine& opened, LineCoding coding);
-
-// The process's line (process_link.h): true while its output may still turn
-// to UTF-8, and the end of that choice (Link::CharsetUndecided and
-// Link::DecideCharset).
-bool LineCharsetUndecided();
-void LineDecideCharset(bool utf8);

@@ -11,7 +11,6 @@
 #include "platform/host_signals.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
-#include "platform/process_link.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -30,26 +29,26 @@ struct WaitSet {
   bool Ready(int index) const { return index >= 0 && fds[index].revents != 0; }
 };
 
-WaitSet Watch(const Link::WaitWatch& line) {
+WaitSet Watch(const Link::WaitWatch& line, const Keyboard& keyboard) {
   WaitSet set;
-  set.keyboard = set.Add(KeyboardFd());
+  set.keyboard = set.Add(keyboard.Fd());
   set.line = set.Add(line.input_fd);
   set.line_output = set.Add(set.line >= 0 ? line.output_fd : -1, 0);
   set.signal = set.Add(HostSignalFd());
   return set;
 }
 
-void TakeWhatCame(Link& line, bool line_ready, const WaitSet& set) {
-  if (set.Ready(set.keyboard)) KeyboardPump();
+void TakeWhatCame(Link& line, Keyboard& keyboard, bool line_ready, const WaitSet& set) {
+  if (set.Ready(set.keyboard)) keyboard.Pump();
   const bool readable = line_ready || set.Ready(set.line);
   if (readable || set.Ready(set.line_output)) line.TakeWaitEvents(readable, set.Ready(set.line_output));
   if (set.Ready(set.signal)) HostDrainSignalFd();
 }
 
 // The wait ends early for a half-typed escape sequence that must be given up.
-int Bound(int timeout_ms) {
+int Bound(const Keyboard& keyboard, int timeout_ms) {
   int bound = std::max(timeout_ms, 0);
-  const int pending = KeyboardPendingTimeoutMs();
+  const int pending = keyboard.PendingTimeoutMs();
   if (pending >= 0) bound = std::min(bound, pending);
   return bound;
 }
@@ -57,17 +56,17 @@ int Bound(int timeout_ms) {
 }  // namespace
 
 // Nothing to wait for once the run is ending or the caller is gone.
-void HostWaitForInput(Link& line, int timeout_ms) {
+void HostWaitForInput(Link& line, Keyboard& keyboard, int timeout_ms) {
   line.SendPending();
   ViewRefresh();
   if (HostTerminateRequested()) return;
   if (HostHangupSignalled()) line.DropCarrier();
   const Link::WaitWatch watch = line.Watch();
   if (watch.gone) return;
-  WaitSet set = Watch(watch);
-  const int ready = ClockPoll(set.fds, set.count, watch.ready ? 0 : Bound(timeout_ms));
-  if (ready > 0 || watch.ready) TakeWhatCame(line, watch.ready, set);
-  if (KeyboardPendingTimeoutMs() >= 0) KeyboardPump();
+  WaitSet set = Watch(watch, keyboard);
+  const int ready = ClockPoll(set.fds, set.count, watch.ready ? 0 : Bound(keyboard, timeout_ms));
+  if (ready > 0 || watch.ready) TakeWhatCame(line, keyboard, watch.ready, set);
+  if (keyboard.PendingTimeoutMs() >= 0) keyboard.Pump();
 }
 
 void HostPause(Link& line, int ms) {
@@ -84,6 +83,3 @@ void HostPause(Link& line, int ms) {
     if (ClockPoll(&signal, signal.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0) HostDrainSignalFd();
   }
 }
-
-void HostWaitForInput(int timeout_ms) { HostWaitForInput(ProcessLine(), timeout_ms); }
-void HostPause(int ms) { HostPause(ProcessLine(), ms); }

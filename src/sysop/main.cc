@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
 #include "sysop/sysop_actions.h"
 #include "sysop/sysop_options.h"
 
@@ -17,11 +19,15 @@ int main(int argc, char** argv) {
   }
   // A file failure inside the message store or the log ends the run as it
   // ends the door's (the file and the reason named on standard error); the
-  // tool's status for every failure is 1.
+  // tool's status for every failure is 1. The tool has no caller: its line
+  // and keyboard stay unattached.
+  Line line;
+  Keyboard keyboard;
+  Host host(line, keyboard);
   try {
     return SysopRun(options);
   } catch (const CallEnded& end) {
-    HostFinish(end);
+    host.Finish(line, end);
     return end.exit_code == 0 ? 0 : 1;
   }
 }

@@ -126,7 +126,7 @@ class Composer : public ::testing::Test {
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
   DoorHarness h;
-  ScriptedCaller caller{h.clock, h.door};
+  ScriptedCaller caller{h};
   ActivityLog log;
   std::string bbs_alias;  // the alias in the exit record
   EmotionWords drawn;     // the pair drawn at the menu

@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/message_store.h"
 #include "support/temp_dir.h"
+#include "support/own_host.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ pid_t Fork(Body body) {
     try {
       body();
     } catch (const CallEnded& end) {
-      HostFinish(end);
+      OwnHost own;
+      own.host.Finish(own.line, end);
       std::exit(end.exit_code);
     }
     _exit(0);

@@ -92,7 +92,7 @@ class Reader : public ::testing::Test {
   std::vector<std::string> LogLines() { return LogLinesAfterHeader(log); }
 
   DoorHarness h;
-  ScriptedCaller caller{h.clock, h.door};
+  ScriptedCaller caller{h};
   ActivityLog log;
   char key = '\0';
 

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "support/door_directory.h"
 #include "support/door_harness.h"
+#include "support/own_host.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ struct ChildEnd {
 
 // The end of the call that a child threw, as the main program ends it.
 [[noreturn]] void ChildExit(const CallEnded& end) {
-  HostFinish(end);
+  OwnHost own;
+  own.host.Finish(own.line, end);
   _exit(end.exit_code);
 }
 

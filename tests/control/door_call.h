@@ -14,7 +14,6 @@
 #include "bulletin/activity_log.h"
 #include "control/program_flow.h"
 #include "door/info/door.h"
-#include "platform/keyboard.h"
 #include "support/door_harness.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
@@ -32,7 +31,6 @@ class DoorCall : public ::testing::Test {
   void Start(std::uint8_t graphics, const std::string& bbs = "Crier's Corner") {
     call_.reset();
     call_ = std::make_unique<Parts>();
-    DropLeftoverKeys();
     caller().StartRemote(graphics);
     door().door.Caller.BbsName = bbs;
     exit_code = -1;
@@ -44,7 +42,6 @@ class DoorCall : public ::testing::Test {
   void StartLocal(std::uint8_t graphics, const std::string& bbs = "Crier's Corner") {
     call_.reset();
     call_ = std::make_unique<Parts>();
-    DropLeftoverKeys();
     door().StartLocal(graphics);
     door().door.Caller.BbsName = bbs;
     exit_code = -1;
@@ -53,11 +50,6 @@ class DoorCall : public ::testing::Test {
 
   DoorHarness& door() { return call_->door; }
 
-  // Keys an earlier call left waiting on the sysop's keyboard (a farewell
-  // leaves its key unread) are not this call's.
-  static void DropLeftoverKeys() {
-    while (KeyboardKeyPressed()) KeyboardReadKey();
-  }
   ScriptedCaller& caller() { return call_->caller; }
 
   // What the caller has received since the last mark, and a new mark.
@@ -113,7 +105,7 @@ class DoorCall : public ::testing::Test {
 
   struct Parts {
     DoorHarness door;
-    ScriptedCaller caller{door.clock, door.door};
+    ScriptedCaller caller{door};
   };
   std::filesystem::path old_dir_;
   std::unique_ptr<Parts> call_;

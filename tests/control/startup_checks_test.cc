@@ -29,25 +29,25 @@ class StartupChecksTest : public ::testing::Test {
   void TearDown() override {
     log.CloseLog();
     unsetenv("RA");
-    SetArguments({});
   }
 
-  static void SetArguments(const std::vector<std::string>& args) {
-    static std::vector<std::string> keep;
-    static std::vector<char*> argv;
-    keep = {"oyez"};
+  // The door's command line, as the main program gives it to the host.
+  void SetArguments(const std::vector<std::string>& args, DoorHarness& on) {
+    std::vector<std::string> keep = {"oyez"};
+    std::vector<char*> argv;
     keep.insert(keep.end(), args.begin(), args.end());
-    argv.clear();
     for (std::string& a : keep) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    HostStart(static_cast<int>(keep.size()), argv.data());
+    on.host.Start(static_cast<int>(keep.size()), argv.data());
   }
   // The first steps of a run in the current directory.
-  void StartWith(const std::vector<std::string>& args) {
-    SetArguments(args);
+  void StartWith(const std::vector<std::string>& args, DoorHarness& on) {
+    SetArguments(args, on);
     log.OpenLog();
   }
-  void StartAt(const std::string& prefix) { StartWith({prefix}); }
+  void StartWith(const std::vector<std::string>& args) { StartWith(args, h); }
+  void StartAt(const std::string& prefix, DoorHarness& on) { StartWith({prefix}, on); }
+  void StartAt(const std::string& prefix) { StartAt(prefix, h); }
 
   // The exit record that the checks give.
   std::string RunBothChecks() { return RunBothChecks(h.door); }
@@ -171,7 +171,7 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     DoorDirectory here;
     WriteDropFile(here.path(), {"THE NIGHT OWL", "ANNE", "JONES", speed});
     if (speed != 0) call.StartRemote();  // puts the caller on the line
-    StartAt(here.path());
+    StartAt(here.path(), call);
     const unsigned bells = call.door.console.BellCount();
     const RunEnd end = EndOf(call.door, [&] { RunBothChecks(call.door); });
     EXPECT_EQ(end.code, 0);

@@ -120,7 +120,7 @@ TEST(DetectAnsi, BeforeTheLinkStartsSendsNothingAndWaitsNot) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  LineAttach(fds[0], fds[0], LineKind::kStream, true);
+  h.line.Attach(fds[0], fds[0], LineKind::kStream, true);
   EXPECT_FALSE(DetectAnsi(h.door));
   EXPECT_EQ(DoorGate(h.door), kResultNotStarted);
   h.door.line.SendPending();

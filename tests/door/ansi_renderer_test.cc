@@ -8,8 +8,8 @@
 #include "door/display/ansi_renderer.h"
 #include "door/info/door.h"
 #include "platform/console.h"
-#include "platform/process_link.h"
 #include "support/door_harness.h"
+#include "support/own_host.h"
 
 namespace {
 
@@ -403,7 +403,8 @@ namespace {
 // Another program's use: a console and a terminal state of its own, and
 // nothing of the door set up.
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
-  Door door(ProcessLine(), SysopConsole());
+  OwnHost own;
+  Door door(own.line, SysopConsole(), own.keyboard, own.host);
   door.console.Reset();
   const ScreenState door_screen = door.Output.Screen;
   Console console;

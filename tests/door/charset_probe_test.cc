@@ -96,7 +96,7 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
     }
     EXPECT_EQ(h.door.Call.AnswersOwed, 0);
     h.CallerTypes("\x1b[1;3R");
-    LinePump();  // the wait's wake-up, which tells the line that more has come
+    h.line.Pump();  // the wait's wake-up, which tells the line that more has come
     EXPECT_TRUE(KeyReady(h.door));
     EXPECT_EQ(GetKey(h.door), 27);
   }

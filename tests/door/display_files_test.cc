@@ -565,11 +565,11 @@ TEST_F(DisplayFiles, ShortFileAndWhatFollowsLeaveInOneWrite) {
   DoorHarness call;
   call.StartRemote(kModeAnsi);
   call.CallerReceived();
-  const unsigned long calls = LineWriteCalls();
+  const unsigned long calls = call.line.WriteCalls();
   ShowDisplayFile(call.door, "OYEZMENU");
   AnsiWriteLn(call.door, "Your Command: ", 0);
   call.door.line.SendPending();
-  EXPECT_EQ(LineWriteCalls() - calls, 1u);
+  EXPECT_EQ(call.line.WriteCalls() - calls, 1u);
   EXPECT_EQ(call.CallerReceived(), menu + "Your Command: ");
 }
 

@@ -37,11 +37,11 @@ TEST(OutputCore, LocalCallRingsTheLocalBellAndSendsNothing) {
   Door& door = h.door;
   h.StartLocal();
   const unsigned bells = door.console.BellCount();
-  const unsigned long sent = LineBytesWritten();
+  const unsigned long sent = h.line.BytesWritten();
   DoorWrite(door, "\a");
   door.line.SendPending();
   EXPECT_EQ(door.console.BellCount(), bells + 1);
-  EXPECT_EQ(LineBytesWritten(), sent);
+  EXPECT_EQ(h.line.BytesWritten(), sent);
 }
 
 TEST(OutputCore, LineEndCountsAndEmptyText) {

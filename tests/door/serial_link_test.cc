@@ -74,7 +74,7 @@ TEST(SetDtr, LoweringHangsUpTheCaller) {
   DoorHarness h;
   h.StartRemote();
   SetDtr(h.door, false);
-  EXPECT_FALSE(LineCarrier());
+  EXPECT_FALSE(h.line.CarrierNow());
 }
 
 }  // namespace

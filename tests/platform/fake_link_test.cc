@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/line.h"
 #include "platform/wait.h"
 #include "support/fake_clock.h"
 
@@ -14,32 +15,28 @@ namespace {
 
 class FakeLinkWait : public ::testing::Test {
  protected:
-  void SetUp() override {
-    KeyboardDetach();
-    KeyboardDiscardWaiting();
-  }
-
   FakeClock clock;
   FakeLink line;
+  Keyboard keyboard;
 };
 
 // Bytes no wait has seen end a wait at once; once seen, they no longer do:
 // a door that waits for more of a sequence lets the time pass.
 TEST_F(FakeLinkWait, NewBytesEndTheWaitAtOnceAndSeenOnesDoNot) {
-  HostWaitForInput(line, 1000);
+  HostWaitForInput(line, keyboard, 1000);
   EXPECT_EQ(clock.slept_ms(), 1000) << "nothing came: the whole time on the clock";
 
   line.CallerTypes("\x1b[");
-  HostWaitForInput(line, 1000);
+  HostWaitForInput(line, keyboard, 1000);
   EXPECT_EQ(clock.slept_ms(), 1000);
   std::uint8_t byte = 0;
   ASSERT_TRUE(line.Peek(1, byte));
   EXPECT_EQ(byte, '[');
 
-  HostWaitForInput(line, 250);  // the same two bytes, still held
+  HostWaitForInput(line, keyboard, 250);  // the same two bytes, still held
   EXPECT_EQ(clock.slept_ms(), 1250);
   line.CallerTypes("A");
-  HostWaitForInput(line, 1000);
+  HostWaitForInput(line, keyboard, 1000);
   EXPECT_EQ(clock.slept_ms(), 1250);
   std::string got;
   while (line.DataReady()) got += static_cast<char>(line.Receive());
@@ -53,7 +50,7 @@ TEST_F(FakeLinkWait, OutputLeavesInOneWriteBeforeEveryWaitAndPause) {
   line.Send("Main ", 5);
   line.Send("Menu", 4);
   EXPECT_EQ(line.Sent(), "");
-  HostWaitForInput(line, 0);
+  HostWaitForInput(line, keyboard, 0);
   EXPECT_EQ(line.TakeSent(), "Main Menu");
   EXPECT_EQ(line.Writes(), 1u);
 
@@ -71,10 +68,10 @@ TEST_F(FakeLinkWait, OutputLeavesInOneWriteBeforeEveryWaitAndPause) {
 // for); what was typed before stays, what the door sends after is lost.
 TEST_F(FakeLinkWait, AHangUpEndsTheWaitAtOnceAndKeepsWhatWasTyped) {
   line.CallerTypes("bye");
-  HostWaitForInput(line, 0);
+  HostWaitForInput(line, keyboard, 0);
   line.CallerHangsUp();
   line.CallerTypes("lost");
-  HostWaitForInput(line, 60000);
+  HostWaitForInput(line, keyboard, 60000);
   EXPECT_EQ(clock.slept_ms(), 0);
   EXPECT_FALSE(line.Carrier());
   EXPECT_EQ(line.Unread(), 3u);
@@ -92,10 +89,11 @@ TEST_F(FakeLinkWait, TheOrderlyEndSendsWhatIsQueuedAndLetsTheLineGo) {
   ASSERT_TRUE(line.Open(id));
   EXPECT_FALSE(id.empty());
   line.Send("Goodbye", 7);
-  Host().Finish(line, {CallEnd::kQuit, 0});
+  Line unused;
+  Host(unused, keyboard).Finish(line, {CallEnd::kQuit, 0});
   EXPECT_EQ(line.Sent(), "Goodbye");
   EXPECT_FALSE(line.Attached());
-  HostWaitForInput(line, 300);  // a line let go is nothing to wait on
+  HostWaitForInput(line, keyboard, 300);  // a line let go is nothing to wait on
   EXPECT_EQ(clock.slept_ms(), 300);
 }
 

@@ -12,6 +12,7 @@
 
 #include "support/terminal_modes.h"
 
+#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/process_info.h"
 
@@ -21,20 +22,19 @@ class HostTest : public ::testing::Test {
  protected:
   void TearDown() override { unsetenv("OYEZ_LINE"); }
 
-  Host host;
   Line line;
+  Keyboard keyboard;
+  Host host{line, keyboard};
 };
 
 TEST_F(HostTest, ArgumentsAndEnvironment) {
   char program[] = "oyez", first[] = "/bbs/node1/";
   char* argv[] = {program, first, nullptr};
-  const Host started(2, argv);
+  const Host started(2, argv, line, keyboard);
   EXPECT_EQ(started.Argument(0), "oyez");
   EXPECT_EQ(started.Argument(1), "/bbs/node1/");
   EXPECT_EQ(started.Argument(2), "");
   EXPECT_EQ(started.Argument(-1), "");
-  HostStart(2, argv);  // the process's host, for the units not yet handed one
-  EXPECT_EQ(HostArgument(1), "/bbs/node1/");
   setenv("OYEZ_LINE", "stdio", 1);
   EXPECT_EQ(HostEnv("OYEZ_LINE"), "stdio");
   EXPECT_EQ(HostEnv("OYEZ_NEVER_SET_ANYWHERE"), "");
@@ -43,7 +43,7 @@ TEST_F(HostTest, ArgumentsAndEnvironment) {
 TEST_F(HostTest, ALineThatCannotBeOpenedIsNamedOnStandardError) {
   setenv("OYEZ_LINE", "carrier-pigeon:7", 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(host.BeginCall(line, true));
+  EXPECT_FALSE(host.BeginCall(true));
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("oyez: OYEZ_LINE=carrier-pigeon:7: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
@@ -58,12 +58,12 @@ TEST_F(HostTest, ALineAlreadyAttachedOrAttachedByHandIsKept) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   line.Attach(fds[0], fds[0], LineKind::kSocket, true);
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(host.BeginCall(line, true));
+  EXPECT_TRUE(host.BeginCall(true));
   EXPECT_EQ(line.ReadFd(), fds[0]);
   line.Detach();
   host.SetManualAttach(true);
-  EXPECT_TRUE(host.BeginCall(line, true));
-  EXPECT_TRUE(host.BeginCall(line, false));
+  EXPECT_TRUE(host.BeginCall(true));
+  EXPECT_TRUE(host.BeginCall(false));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(line.Attached());
   close(fds[1]);
@@ -79,7 +79,7 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
       {
         dup2(fds[0], 0);
         dup2(fds[0], 1);
-        const bool begun = host.BeginCall(line, true);
+        const bool begun = host.BeginCall(true);
         line.Transmit('R');
         line.SendPending();
         const bool heard = line.DataReady() && line.Receive() == 'k';

@@ -18,6 +18,7 @@
 #include "support/loopback.h"
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
 
 namespace {
@@ -115,13 +116,14 @@ class BadLine : public ::testing::Test {
   std::string Refusal(const std::string& value) {
     setenv("OYEZ_LINE", value.c_str(), 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(host.BeginCall(line, true)) << value;
+    EXPECT_FALSE(host.BeginCall(true)) << value;
     EXPECT_FALSE(line.Attached()) << value;
     return ::testing::internal::GetCapturedStderr();
   }
 
-  Host host;
   Line line;
+  Keyboard keyboard;
+  Host host{line, keyboard};
 };
 
 // Each gives one line that names the value and the reason; the caller

@@ -19,6 +19,7 @@
 #include "platform/telnet_codec.h"
 #include "platform/wait.h"
 #include "support/fake_clock.h"
+#include "support/own_host.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ std::string ReceiveAll(Line& door) {
 
 class LineKinds : public ::testing::TestWithParam<LineKind> {
  protected:
-  void SetUp() override { HostStart(0, nullptr); }  // SIGPIPE ignored, as in the door
+  void SetUp() override { own_.host.Start(0, nullptr); }  // SIGPIPE ignored, as in the door
+  OwnHost own_;
 };
 
 INSTANTIATE_TEST_SUITE_P(SocketAndPipe, LineKinds,
@@ -183,7 +185,8 @@ TEST_P(LineKinds, LargeBlocksKeepTheirPlaceInTheStream) {
 // block is escaped whole, a CR LF across the buffer's size kept together.
 TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   constexpr std::size_t kBufferSize = 64 * 1024;  // the transmit buffer's
-  HostStart(0, nullptr);
+  OwnHost own;
+  own.host.Start(0, nullptr);
   TestLine line(LineKind::kSocket);
   line.Attach();
   std::string block(100000, 'x');

@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "support/fake_clock.h"
+#include "support/own_host.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ class SocketLine {
     door_ = fds[0];
     caller_ = fds[1];
     door.Attach(door_, door_, LineKind::kSocket, true);
-    KeyboardDetach();
   }
   ~SocketLine() {
     door.Detach();
     close(caller_);
   }
   Line door;
+  Keyboard keyboard;
   int caller() const { return caller_; }
 
   // Bytes the kernel still holds for the door: 0 once the line has read them.
@@ -71,7 +72,7 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
   SocketLine line;
   {
     Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
-    HostWaitForInput(line.door, 60000);
+    HostWaitForInput(line.door, line.keyboard, 60000);
   }
   EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
   EXPECT_EQ(line.door.Status() & kStatusDataReady, kStatusDataReady);
@@ -81,7 +82,7 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
 TEST(Wait, PendingOutputLeavesBeforeTheWait) {
   SocketLine line;
   line.door.Transmit('x');
-  HostWaitForInput(line.door, 0);
+  HostWaitForInput(line.door, line.keyboard, 0);
   char c = 0;
   EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
   EXPECT_EQ(c, 'x');
@@ -91,14 +92,14 @@ TEST(Wait, AKeyEndsTheWait) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   Line none;
-  KeyboardAttach(keys[0], false);
+  Keyboard keyboard;
+  keyboard.Attach(keys[0], false);
   {
     Later sysop([&] { ASSERT_EQ(write(keys[1], "q", 1), 1); });
-    HostWaitForInput(none, 60000);
+    HostWaitForInput(none, keyboard, 60000);
   }
-  EXPECT_TRUE(KeyboardKeyPressed());
-  EXPECT_EQ(KeyboardReadKey(), 'q');
-  KeyboardDetach();
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(keyboard.ReadKey(), 'q');
   close(keys[0]);
   close(keys[1]);
 }
@@ -106,13 +107,13 @@ TEST(Wait, AKeyEndsTheWait) {
 TEST(Wait, OnAVirtualClockAnIdleWaitMovesTheClockInstead) {
   FakeClock clock;
   SocketLine line;
-  HostWaitForInput(line.door, 0);
+  HostWaitForInput(line.door, line.keyboard, 0);
   EXPECT_EQ(clock.slept_ms(), 0);
-  HostWaitForInput(line.door, 1000);
+  HostWaitForInput(line.door, line.keyboard, 1000);
   EXPECT_EQ(clock.slept_ms(), 1000);
 
   ASSERT_EQ(write(line.caller(), "k", 1), 1);
-  HostWaitForInput(line.door, 1000);  // something came: no time passes
+  HostWaitForInput(line.door, line.keyboard, 1000);  // something came: no time passes
   EXPECT_EQ(clock.slept_ms(), 1000);
   EXPECT_EQ(line.door.Receive(), 'k');
 }
@@ -134,7 +135,7 @@ TEST(Wait, AWaitOnAHungUpLineDoesNotSpin) {
   shutdown(line.caller(), SHUT_RDWR);
   line.door.Pump();
   ASSERT_FALSE(line.door.CarrierNow());
-  HostWaitForInput(line.door, 1000);  // returns at once: nothing is left to wait for
+  HostWaitForInput(line.door, line.keyboard, 1000);  // returns at once: nothing is left to wait for
   EXPECT_EQ(clock.slept_ms(), 0);
 }
 
@@ -147,11 +148,11 @@ TEST(Wait, ThePipeReaderGoingAwayWakesTheWaitAndLosesTheCarrier) {
   ASSERT_EQ(pipe(to_caller), 0);
   Line door;
   door.Attach(to_door[0], to_caller[1], LineKind::kStream, true);
-  KeyboardDetach();
+  Keyboard keyboard;
   const unsigned long reads = door.ReadCalls();
   {
     Later caller([&] { close(to_caller[0]); });
-    HostWaitForInput(door, 3000);
+    HostWaitForInput(door, keyboard, 3000);
   }
   EXPECT_FALSE(door.CarrierNow());
   EXPECT_EQ(door.ReadCalls(), reads);
@@ -169,7 +170,8 @@ TEST(Wait, ThePipeReaderGoingAwayWakesTheWaitAndLosesTheCarrier) {
 // parent and every earlier child, so what they left in it is emptied first.
 void StartChild() {
   alarm(20);
-  HostStart(0, nullptr);
+  OwnHost own;
+  own.host.Start(0, nullptr);
   HostDrainSignalFd();
 }
 
@@ -180,9 +182,10 @@ TEST(WaitSignals, TerminateDuringAWaitWakesIt) {
       {
         StartChild();
         Line none;
+        Keyboard keyboard;
         {
           Later bbs([] { kill(getpid(), SIGTERM); });
-          HostWaitForInput(none, 60000);
+          HostWaitForInput(none, keyboard, 60000);
         }
         ExitWith(HostTerminateRequested());
       },
@@ -194,8 +197,9 @@ TEST(WaitSignals, TerminateJustBeforeAWaitOrPauseIsNotMissed) {
       {
         StartChild();
         Line none;
+        Keyboard keyboard;
         raise(SIGINT);
-        HostWaitForInput(none, 60000);
+        HostWaitForInput(none, keyboard, 60000);
         HostPause(none, 60000);
         ExitWith(HostTerminateRequested());
       },
@@ -208,9 +212,9 @@ TEST(WaitSignals, ASignalJustBeforeTheWaitStillWakesIt) {
       {
         StartChild();
         Line none;
-        KeyboardDetach();
+        Keyboard keyboard;
         raise(SIGHUP);
-        HostWaitForInput(none, 60000);
+        HostWaitForInput(none, keyboard, 60000);
         ExitWith(HostHangupSignalled());
       },
       ::testing::ExitedWithCode(0), "");
@@ -223,7 +227,7 @@ TEST(WaitSignals, HangupIsALostCarrier) {
         SocketLine line;
         const bool up = (line.door.Status() & kStatusCarrier) != 0;
         raise(SIGHUP);
-        HostWaitForInput(line.door, 60000);  // ends at once: the caller is gone
+        HostWaitForInput(line.door, line.keyboard, 60000);  // ends at once: the caller is gone
         ExitWith(up && HostHangupSignalled() && !HostTerminateRequested() &&
                  (line.door.Status() & kStatusCarrier) == 0);
       },
@@ -253,20 +257,21 @@ struct Pty {
   termios before{};
 };
 
-// The door sees the request at its next wait and ends in order: HostFinish
+// The door sees the request at its next wait and ends in order: the host's Finish
 // puts the caller's terminal back.
 TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
   Pty pty;
   EXPECT_EXIT(
       {
         StartChild();
+        OwnHost own;
         Line door;
         door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
         if (pty.Restored()) ExitWith(false);  // it must have been made raw
         Later bbs([] { kill(getpid(), SIGTERM); });
-        HostWaitForInput(door, 60000);
+        HostWaitForInput(door, own.keyboard, 60000);
         if (HostTerminateRequested()) {
-          Host().Finish(door, {CallEnd::kSignalled, 7});
+          own.host.Finish(door, {CallEnd::kSignalled, 7});
           std::exit(7);
         }
         ExitWith(false);

@@ -14,31 +14,39 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
-#include "platform/process_link.h"
 
-DoorHarness::DoorHarness() {
-  HostSetManualAttach(true);
-  KeyboardDetach();
-  KeyboardDiscardWaiting();  // keys an earlier test left unread
-  LineDetach();
+namespace {
+
+Link& DoorLine(CallerOn on, Line& line, FakeLink& fake) {
+  if (on == CallerOn::kFakeLink) return fake;
+  return line;
+}
+
+}  // namespace
+
+DoorHarness::DoorHarness(CallerOn on)
+    : door(DoorLine(on, line, fake), SysopConsole(), keyboard, host), on_fake_(on == CallerOn::kFakeLink) {
+  host.SetManualAttach(true);
   door.console.Reset();
   DoorInit(door);
 }
 
 DoorHarness::~DoorHarness() {
-  LineDetach();
-  KeyboardDetach();
   if (caller_fd_ >= 0) close(caller_fd_);
 }
 
-void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
+void DoorHarness::AttachCaller() {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   caller_fd_ = fds[1];
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
   LineCoding coding;
   coding.utf8_auto = charset_auto;
-  AttachOpened(ProcessLine(), {fds[0], fds[0], LineKind::kStream, true, false}, coding);
+  AttachOpened(line, {fds[0], fds[0], LineKind::kStream, true, false}, coding);
+}
+
+void DoorHarness::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
+  if (!on_fake_) AttachCaller();
   door.Caller.UserName = "John Smith";
   door.Caller.SecondName = "John Smith";
   StartLink(door, 1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
@@ -49,13 +57,15 @@ void DoorHarness::StartLocal(std::uint8_t graphics, std::int32_t seconds) {
 }
 
 void DoorHarness::CallerTypes(const std::string& bytes) {
+  if (on_fake_) return fake.CallerTypes(bytes);
   ASSERT_EQ(write(caller_fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-void DoorHarness::LocalTypes(const std::string& keys) { KeyboardInject(keys); }
+void DoorHarness::LocalTypes(const std::string& keys) { keyboard.Inject(keys); }
 
 std::string DoorHarness::CallerReceived() {
   door.line.SendPending();
+  if (on_fake_) return fake.TakeSent();
   std::string out;
   char buf[4096];
   for (;;) {
@@ -71,6 +81,7 @@ std::string DoorHarness::CallerReceived() {
 }
 
 void DoorHarness::CallerHangsUp() {
+  if (on_fake_) return fake.CallerHangsUp();
   close(caller_fd_);
   caller_fd_ = -1;
 }

@@ -1,7 +1,8 @@
-// A door in a test: virtual clock, in-memory console, a caller at the far
-// end of a socket pair. The door's end of a call is thrown as CallEnded; a
-// test catches it and runs the orderly end (DoorFinish) as the main program
-// does.
+// A door in a test: virtual clock, in-memory console, its own line, keyboard
+// and host, and a caller at the far end of a socket pair; or, for a test that
+// needs only bytes in and out, at the far end of the in-memory fake line.
+// The door's end of a call is thrown as CallEnded; a test catches it and
+// runs the orderly end (DoorFinish) as the main program does.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +11,27 @@
 #include <gtest/gtest.h>
 
 #include "door/info/door.h"
-#include "platform/process_link.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "support/fake_link.h"
 #include "support/fake_clock.h"
+
+// Where the harness puts the caller.
+enum class CallerOn { kSocket, kFakeLink };
 
 class DoorHarness {
  public:
-  DoorHarness();
+  explicit DoorHarness(CallerOn on = CallerOn::kSocket);
   ~DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
 
   // Starts the door as a remote call (speed not 0, the caller on the socket
-  // pair) or a local one, with the given graphics mode and time left.
+  // pair or the fake line) or a local one, with the given graphics mode and
+  // time left.
   void StartRemote(std::uint8_t graphics = 1, std::int32_t seconds = 3600);
   void StartLocal(std::uint8_t graphics = 1, std::int32_t seconds = 3600);
 
@@ -35,20 +45,29 @@ class DoorHarness {
   // The caller hangs up.
   void CallerHangsUp();
   // The caller's end of the socket pair (non-blocking), for a test that
-  // reads it itself.
+  // reads it itself; -1 on the fake line.
   int CallerFd() const { return caller_fd_; }
 
   // A screen row of the local console as CP437 bytes, trailing blanks cut.
   static std::string Row(int row);
 
   FakeClock clock;
+  // What the door works on. The host attaches nothing (the harness does):
+  // the caller's socket to line, or the door on fake instead.
+  Line line;
+  FakeLink fake;
+  Keyboard keyboard;
+  Host host{line, keyboard};
   // The door under test.
-  Door door{ProcessLine(), SysopConsole()};
+  Door door;
   // Set before StartRemote: the line leaves its character set to the door
-  // (OYEZ_CHARSET=auto).
+  // (OYEZ_CHARSET=auto). Not for the fake line.
   bool charset_auto = false;
 
  private:
+  void AttachCaller();
+
+  bool on_fake_;
   int caller_fd_ = -1;
 };
 

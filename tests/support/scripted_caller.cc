@@ -11,10 +11,13 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 
-ScriptedCaller::ScriptedCaller(FakeClock& clock, Door& door) : clock_(clock), door_(door) { ClockSetSource(this); }
+ScriptedCaller::ScriptedCaller(DoorHarness& harness)
+    : clock_(harness.clock), door_(harness.door), line_(harness.line), keyboard_(harness.keyboard) {
+  ClockSetSource(this);
+}
 
 ScriptedCaller::~ScriptedCaller() {
-  if (door_fd_ >= 0 && LineReadFd() == door_fd_) LineDetach();
+  if (door_fd_ >= 0 && line_.ReadFd() == door_fd_) line_.Detach();
   if (caller_fd_ >= 0) close(caller_fd_);
   if (door_fd_ >= 0) close(door_fd_);
   ClockSetSource(&clock_);
@@ -26,7 +29,7 @@ void ScriptedCaller::StartRemote(std::uint8_t graphics, std::int32_t seconds) {
   door_fd_ = fds[0];
   caller_fd_ = fds[1];
   fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
-  LineAttach(door_fd_, door_fd_, LineKind::kSocket, false);
+  line_.Attach(door_fd_, door_fd_, LineKind::kSocket, false);
   door_.Caller.UserName = "John Smith";
   door_.Caller.SecondName = "John Smith";
   StartLink(door_, 1, 2400, "John Smith", "John Smith", seconds, graphics, 0);
@@ -55,7 +58,7 @@ void ScriptedCaller::Answers(const std::vector<std::string>& answers) {
 }
 
 const std::string& ScriptedCaller::Received() {
-  LineSendPending();
+  line_.SendPending();
   Read();
   return received_;
 }
@@ -101,7 +104,7 @@ void ScriptedCaller::TakeSteps() {
     ++next_;
     switch (step.act) {
       case Act::kLine: Types(step.keys); break;
-      case Act::kLocal: KeyboardInject(step.keys); break;
+      case Act::kLocal: keyboard_.Inject(step.keys); break;
       case Act::kHangUp: HangUp(); break;
     }
   }
@@ -110,9 +113,9 @@ void ScriptedCaller::TakeSteps() {
 void ScriptedCaller::Answer() {
   // Inside a stalled write the line is busy: looking at it then would
   // re-enter it.
-  if (LineHasOutputPending()) return;
+  if (line_.HasOutputPending()) return;
   // The last answer is still being read (or waits for a pause to end).
-  if ((LineStatus() & kStatusDataReady) != 0) return;
+  if ((line_.Status() & kStatusDataReady) != 0) return;
   if (answers_.empty()) {
     HangUp();
     answering_ = false;

@@ -25,13 +25,15 @@
 
 #include "door/info/door.h"
 #include "platform/clock.h"
+#include "support/door_harness.h"
 #include "support/fake_clock.h"
 
 class ScriptedCaller : public VirtualClockSource {
  public:
   // Sits in front of the harness's clock (every reading and sleep goes
-  // through to it) until destroyed.
-  ScriptedCaller(FakeClock& clock, Door& door);
+  // through to it) until destroyed; calls the harness's door on its line and
+  // types local keys on its keyboard.
+  explicit ScriptedCaller(DoorHarness& harness);
   ~ScriptedCaller() override;
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
@@ -88,6 +90,8 @@ class ScriptedCaller : public VirtualClockSource {
 
   FakeClock& clock_;
   Door& door_;  // the door it calls
+  Line& line_;  // the door's line
+  Keyboard& keyboard_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::size_t searched_from_ = 0;  // where the next step's text is looked for

@@ -1,6 +1,7 @@
 // The door: what the door unit knows of one call, in parts by owner, and the
-// line and console it works on. The main program makes one and hands it to
-// everything that shows, reads keys or watches the call. DoorInit
+// line, console and keyboard it works on and the host that begins and ends
+// its call. The main program makes one and hands it to everything that
+// shows, reads keys or watches the call. DoorInit
 // (door/link/door_init.h) sets every part to its default.
 #pragma once
 
@@ -9,6 +10,8 @@
 
 #include "door/info/screen_state.h"
 #include "platform/console.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/link.h"
 #include "util/bounded_text.h"
 
@@ -117,7 +120,8 @@ struct MachineInfo {
 };
 
 struct Door {
-  Door(Link& line_in, Console& console_in) : line(line_in), console(console_in) {}
+  Door(Link& line_in, Console& console_in, Keyboard& keyboard_in, Host& host_in)
+      : line(line_in), console(console_in), keyboard(keyboard_in), host(host_in) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
@@ -130,6 +134,8 @@ struct Door {
 
   Link& line;
   Console& console;
+  Keyboard& keyboard;
+  Host& host;
 };
 
 // The default line filter, which DoorInit installs: every line as it is.

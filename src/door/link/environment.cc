@@ -34,4 +34,4 @@ void DetectEnvironment(Door& door) { DetectEnvironmentFrom(door, HostEnvironment
 // Every kind gives the processor away the same way on the host: sleep until
 // a key or a byte from the caller arrives, or until the watchdogs' seconds
 // clock next moves.
-void ReleaseTimeSlice(Door& door) { HostWaitForInput(door.line, WatchdogMsToNextTick(door)); }
+void ReleaseTimeSlice(Door& door) { HostWaitForInput(door.line, door.keyboard, WatchdogMsToNextTick(door)); }

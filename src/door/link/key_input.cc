@@ -33,7 +33,7 @@ void DropReceived(Link& line, std::size_t count) {
 bool AwaitSequenceByte(Door& door, std::int64_t since_ms) {
   const std::int64_t left = since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
   if (left <= 0 || !door.line.Carrier()) return false;
-  HostWaitForInput(door.line, static_cast<int>(left));
+  HostWaitForInput(door.line, door.keyboard, static_cast<int>(left));
   WatchWithoutKey(door);
   return door.Call.LinkUp;
 }
@@ -101,8 +101,8 @@ bool DropOwedAnswer(Door& door) {
 // With whole_sequences, a caller's escape sequence is taken as one ESC.
 Side TakeKey(Door& door, char& key, bool whole_sequences) {
   Side side;
-  if (door.Switches.LocalInput && KeyboardKeyPressed()) {
-    key = static_cast<char>(KeyboardReadKey());
+  if (door.Switches.LocalInput && door.keyboard.KeyPressed()) {
+    key = static_cast<char>(door.keyboard.ReadKey());
     side = Side::kLocal;
   } else if (door.Call.BaudRate != 0 && door.Switches.RemoteInput && RemoteKeyReady(door)) {
     key = static_cast<char>(door.line.Receive());
@@ -135,7 +135,7 @@ char WaitPass(Door& door, Side& side, bool whole_sequences) {
     // Idle: sleep until input or the next tick; during ANSI detection
     // only about a millisecond, so the answer is seen as it arrives.
     if (door.Switches.IdleRelease) ReleaseTimeSlice(door);
-    else HostWaitForInput(door.line, 1);
+    else HostWaitForInput(door.line, door.keyboard, 1);
   }
   EndOnSignals(door);
   WatchdogChecks(door);
@@ -218,11 +218,11 @@ bool RemoteKeyReady(Door& door) {
   return door.line.DataReady();
 }
 
-bool KeyReady(Door& door) { return KeyboardKeyPressed() || RemoteKeyReady(door); }
+bool KeyReady(Door& door) { return door.keyboard.KeyPressed() || RemoteKeyReady(door); }
 
 void FlushInput(Door& door) {
   if (DoorGate(door) != kResultDone) return;
-  KeyboardDiscardWaiting();
+  door.keyboard.DiscardWaiting();
   if (door.Call.BaudRate != 0) door.line.PurgeInput();
 }
 

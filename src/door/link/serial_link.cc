@@ -54,7 +54,7 @@ std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const 
   door.Call.LinkUp = true;
   door.Call.DoorActive = true;
   // A line that cannot be opened is a driver that does not answer.
-  HostBeginCall(speed != 0);
+  door.host.BeginCall(speed != 0);
   std::uint8_t result = kResultDone;
   if (speed != 0) {
     DrawStatusLine(door);
@@ -85,6 +85,6 @@ CallEnded DoorCallEnded(Door& door, CallEnd reason) { return {reason, door.Switc
 
 int DoorFinish(Door& door, const CallEnded& end) {
   if (EndClosesLink(end.reason)) CloseLink(door);
-  HostFinish(end);
+  door.host.Finish(door.line, end);
   return end.exit_code;
 }

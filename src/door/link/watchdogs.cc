@@ -102,7 +102,7 @@ void WarnLowTime(Door& door) {
 // the call the same way: nobody is left to type.
 void WatchCarrier(Door& door) {
   if (door.Call.BaudRate == 0) {
-    if (KeyboardScriptEnded()) throw CarrierLost(door);
+    if (door.keyboard.ScriptEnded()) throw CarrierLost(door);
     return;
   }
   if (HostHangupSignalled()) door.line.DropCarrier();
