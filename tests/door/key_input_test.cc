@@ -67,7 +67,7 @@ class InputLineCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(InputLineCases, EditsAndEchoes) {
   const LineCase& c = GetParam();
-  DoorHarness h;
+  DoorHarness h(CallerOn::kFakeLink);
   h.StartRemote();
   h.CallerReceived();
   h.CallerTypes(c.typed);
@@ -152,7 +152,7 @@ const char* const kTerminalKeys[] = {
 TEST(GetKey, EveryTerminalKeyIsOneEscWholeOrSplitAtAnyByte) {
   for (const std::string key : kTerminalKeys) {
     for (std::size_t split = 1; split <= key.size(); ++split) {
-      DoorHarness h;
+      DoorHarness h(CallerOn::kFakeLink);
       h.StartRemote();
       h.CallerTypes(key.substr(0, split));
       // The rest comes a moment later, as from a read of its own.
@@ -178,7 +178,7 @@ TEST(GetKey, EscAloneIsEsc) {
       {"\x1b[" + std::string(100, '1') + "~y", "", "\x1by"},  // overlong: swallowed
   };
   for (const Case& c : cases) {
-    DoorHarness h;
+    DoorHarness h(CallerOn::kFakeLink);
     h.StartRemote();
     h.CallerTypes(c.typed);
     std::string keys;
@@ -192,7 +192,7 @@ TEST(GetKey, EscAloneIsEsc) {
 }
 
 TEST(GetKey, CallerWhoHangsUpInASequenceEndsTheDoor) {
-  DoorHarness h;
+  DoorHarness h(CallerOn::kFakeLink);
   h.StartRemote();
   h.CallerTypes("\x1b[1");
   h.CallerHangsUp();
@@ -200,7 +200,7 @@ TEST(GetKey, CallerWhoHangsUpInASequenceEndsTheDoor) {
 }
 
 TEST(PollKey, TakesTheCallersBytesOneByOne) {
-  DoorHarness h;
+  DoorHarness h(CallerOn::kFakeLink);
   h.StartRemote();
   h.CallerTypes("\x1b[A");
   EXPECT_EQ(PollKey(h.door), 27);

@@ -94,7 +94,7 @@ TEST(Watchdogs, TheMostNegativeTimeLeftEndsAtTheFirstPassWithoutWrapping) {
 }
 
 TEST(Watchdogs, LostCarrierShowsOnlyLocally) {
-  DoorHarness h;
+  DoorHarness h(CallerOn::kFakeLink);
   h.StartRemote(kModeAnsi);
   h.CallerHangsUp();
   EXPECT_DOOR_EXITS_ON(h.door, GetKey(h.door), 0);

@@ -93,6 +93,24 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
   close(caller);
 }
 
+// Without a terminal, a local call's keys are a script on standard input,
+// given to the keyboard the host was made on.
+TEST_F(HostTest, LocalCallGivesItsKeyboardTheScriptOnStandardInput) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(write(keys[1], "k", 1), 1);
+  EXPECT_EXIT(
+      {
+        dup2(keys[0], 0);
+        const bool begun = host.BeginCall(false);
+        const bool heard = keyboard.Fd() == 0 && keyboard.KeyPressed() && keyboard.ReadKey() == 'k';
+        _exit(begun && heard && !line.Attached() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  close(keys[0]);
+  close(keys[1]);
+}
+
 TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
