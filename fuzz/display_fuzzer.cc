@@ -52,7 +52,8 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 // writer runs too.
 // The fuzzer's one door, for every input of the run.
 Door& FuzzDoor() {
-  static Door door(ProcessLine(), SysopConsole());
+  static Console console;
+  static Door door(ProcessLine(), console);
   return door;
 }
 

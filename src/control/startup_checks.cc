@@ -54,8 +54,8 @@ std::string SlashHint(const std::string& prefix) {
 // The door's own refusal: the sysop sees the console even when no view
 // showed it yet, standard error names the missing file (if any) and why,
 // and the run is to end in the orderly way, with exit code 0.
-CallEnded Refused(const std::string& name, const std::string& reason) {
-  HostShowConsoleNow();
+CallEnded Refused(Door& door, const std::string& name, const std::string& reason) {
+  HostShowConsoleNow(door.line, door.console);
   if (!name.empty()) HostNoteFile(name, reason);
   return {CallEnd::kRefused, 0};
 }
@@ -71,7 +71,7 @@ CallEnded RefuseWithoutRa(Door& door) {
   Alarm();
   door.console.PutChar(7);
   for (const char* line : kRaHelp) ConsoleLine(door, line);
-  return Refused("RA", "not set in the environment (any value will do)");
+  return Refused(door, "RA", "not set in the environment (any value will do)");
 }
 
 CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
@@ -83,7 +83,7 @@ CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
   LogAborted(log, "Someone", kDropFileName, Replicate("\xC4", 78));
   door.console.WriteLine();
   door.console.WriteLine();
-  return Refused(name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
+  return Refused(door, name, WhyNotOpened(name) + SlashHint(DirectoryPrefix()));
 }
 
 // On both screens: the link is started first so that the caller sees why.
@@ -99,7 +99,7 @@ CallEnded RefuseWithoutExitInfo(Door& door, ActivityLog& log, const std::string&
   PrintLn(door, "EXITINFO.BBS Was Not Found!");
   PrintLn(door, "");
   LogAborted(log, door.Caller.UserName, kExitInfoName, Replicate("-", 78));
-  return Refused(name, reason);
+  return Refused(door, name, reason);
 }
 
 // The first record, whole: a file that ends sooner, or a read that fails,

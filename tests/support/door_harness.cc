@@ -75,8 +75,8 @@ void DoorHarness::CallerHangsUp() {
   caller_fd_ = -1;
 }
 
-std::string DoorHarness::Row(int row) {
-  std::string s = ConsoleRowBytes(row);
+std::string DoorHarness::Row(int row) const {
+  std::string s = console.RowBytes(row);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

@@ -39,11 +39,12 @@ class DoorHarness {
   int CallerFd() const { return caller_fd_; }
 
   // A screen row of the local console as CP437 bytes, trailing blanks cut.
-  static std::string Row(int row);
+  std::string Row(int row) const;
 
   FakeClock clock;
   // The door under test.
-  Door door{ProcessLine(), SysopConsole()};
+  Console console;
+  Door door{ProcessLine(), console};
   // Set before StartRemote: the line leaves its character set to the door
   // (OYEZ_CHARSET=auto).
   bool charset_auto = false;
