@@ -50,13 +50,14 @@ int g_caller_keys = -1;  // the write end of the caller's (silent) keyboard
 
 // A remote call whose output goes nowhere, so the caller's side of every
 // writer runs too.
-// The fuzzer's one door, on its own line, keyboard and host, for every input
-// of the run.
+// The fuzzer's one door, on its own console, line, keyboard and host, for
+// every input of the run.
 struct FuzzCall {
+  Console console;
   Line line;
   Keyboard keyboard;
   Host host{line, keyboard};
-  Door door{line, SysopConsole(), keyboard, host};
+  Door door{line, console, keyboard, host};
 };
 
 FuzzCall& TheCall() {

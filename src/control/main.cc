@@ -9,17 +9,25 @@
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "platform/host.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/terminal_view.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && AnswerInfoOption(argv[1])) return 0;
+  // The sysop's console, and the view that shows it on the sysop's terminal
+  // and keeps the screen dump; both are there before the host reads
+  // OYEZ_SCREEN, so that a refusal before the call also leaves its screen.
+  Console console;
+  TerminalView view(console);
+  ViewInstall(view);
   // The caller's line and the local keyboard, which the host attaches at the
   // start of the call, and the door that works on them.
   Line line;
   Keyboard keyboard;
   Host host(argc, argv, line, keyboard);
-  Door door(line, SysopConsole(), keyboard, host);
+  Door door(line, console, keyboard, host);
   DoorInit(door);
   // The log outlives the call: the farewells write their lines and close it
   // before they end the call; after any other end it is let go once the

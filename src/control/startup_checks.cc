@@ -55,7 +55,7 @@ std::string SlashHint(const std::string& prefix) {
 // showed it yet, standard error names the missing file (if any) and why,
 // and the run is to end in the orderly way, with exit code 0.
 CallEnded Refused(Door& door, const std::string& name, const std::string& reason) {
-  HostShowConsoleNow(door.line);
+  HostShowConsoleNow(door.line, door.console);
   if (!name.empty()) HostNoteFile(name, reason);
   return {CallEnd::kRefused, 0};
 }

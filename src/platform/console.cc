@@ -12,10 +12,6 @@ bool OnScreen(int col, int row) {
 
 bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
-// The sysop's console: one per process, drawn by the terminal view.
-// Constant-initialized, so it is whole before any other start-up code runs.
-Console g_sysop_console;
-
 }  // namespace
 
 void Console::BlankRow(int row, int from, int to) {
@@ -196,36 +192,3 @@ std::string Console::ScreenUtf8() const {
   }
   return out;
 }
-
-// --- The sysop's console -----------------------------------------------------
-
-Console& SysopConsole() { return g_sysop_console; }
-void ConsoleReset() { g_sysop_console.Reset(); }
-void ConsoleSetWindow(int left, int top, int right, int bottom) { g_sysop_console.SetWindow(left, top, right, bottom); }
-void ConsoleGetWindow(int* left, int* top, int* right, int* bottom) {
-  g_sysop_console.GetWindow(left, top, right, bottom);
-}
-void ConsoleSetAttr(std::uint8_t attr) { g_sysop_console.SetAttr(attr); }
-std::uint8_t ConsoleAttr() { return g_sysop_console.Attr(); }
-void ConsoleGotoXY(int x, int y) { g_sysop_console.GotoXY(x, y); }
-int ConsoleWhereX() { return g_sysop_console.WhereX(); }
-int ConsoleWhereY() { return g_sysop_console.WhereY(); }
-int ConsoleCursorCol() { return g_sysop_console.CursorCol(); }
-int ConsoleCursorRow() { return g_sysop_console.CursorRow(); }
-void ConsolePutChar(std::uint8_t c) { g_sysop_console.PutChar(c); }
-void ConsoleWriteBytes(const char* bytes, std::size_t count) { g_sysop_console.WriteBytes(bytes, count); }
-void ConsoleWrite(const std::string& bytes) { g_sysop_console.WriteBytes(bytes.data(), bytes.size()); }
-void ConsoleWriteLine() { g_sysop_console.WriteLine(); }
-void ConsoleClearWindow() { g_sysop_console.ClearWindow(); }
-void ConsoleClearEol() { g_sysop_console.ClearEol(); }
-void ConsoleInsertLine() { g_sysop_console.InsertLine(); }
-ConsoleCellValue ConsoleCell(int col, int row) { return g_sysop_console.Cell(col, row); }
-void ConsolePutCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
-  g_sysop_console.PutCell(col, row, ch, attr);
-}
-void ConsoleSetCursorVisible(bool visible) { g_sysop_console.SetCursorVisible(visible); }
-bool ConsoleCursorVisible() { return g_sysop_console.CursorVisible(); }
-unsigned ConsoleBellCount() { return g_sysop_console.BellCount(); }
-unsigned long ConsoleChangeCount() { return g_sysop_console.ChangeCount(); }
-std::string ConsoleRowBytes(int row) { return g_sysop_console.RowBytes(row); }
-std::string ConsoleScreenUtf8() { return g_sysop_console.ScreenUtf8(); }

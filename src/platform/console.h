@@ -9,10 +9,9 @@
 // The console itself never touches a terminal: the terminal view
 // (terminal_view.h) draws it, and tests read its cells directly.
 //
-// A Console is one such model; another program of the project (or a test)
-// may keep its own. The Console... functions below work on the sysop's
-// console, the one per process that the view draws and the screen dump
-// writes.
+// A Console is one such model. The door's main program makes the sysop's
+// console and hands it to the door and to the view; another program of the
+// project (or a test) keeps its own.
 #pragma once
 
 #include <cstddef>
@@ -45,27 +44,50 @@ class Console {
     Touch();
   }
 
+  // Window corners are absolute screen positions, 1-based; a bad window is
+  // refused and the old one kept. The cursor moves to the window's top left.
   void SetWindow(int left, int top, int right, int bottom);
   void GetWindow(int* left, int* top, int* right, int* bottom) const;
+
   void SetAttr(std::uint8_t attr) { attr_ = attr; }
   std::uint8_t Attr() const { return attr_; }
+
+  // Cursor, relative to the window (1,1 is its top-left cell). A position
+  // outside the window leaves the cursor where it is.
   void GotoXY(int x, int y);
   int WhereX() const;
   int WhereY() const;
+
   void PutChar(std::uint8_t c);
+  // The same for count bytes at once (each acts as through PutChar).
   void WriteBytes(const char* bytes, std::size_t count);
-  void WriteLine();
-  void ClearWindow();
-  void ClearEol();
-  void InsertLine();
+  void WriteLine();  // carriage return and line feed
+
+  void ClearWindow();  // in the current attribute; cursor to top left
+  void ClearEol();     // from the cursor to the window's right edge
+  void InsertLine();   // a blank line at the cursor row, lower rows move down
+
+  // Direct access to the cell array, absolute 1-based positions; outside the
+  // screen nothing is written and a blank cell is read.
   ConsoleCellValue Cell(int col, int row) const;
   void PutCell(int col, int row, std::uint8_t ch, std::uint8_t attr);
+
+  // Absolute cursor position, for the view.
   int CursorCol() const;
   int CursorRow() const;
+
   void SetCursorVisible(bool visible);
   bool CursorVisible() const { return cursor_visible_; }
+
+  // Bells written to the console since the start; the view rings them.
   unsigned BellCount() const { return bells_; }
+
+  // Bumped on every change of a cell, the cursor or its visibility, so that
+  // the view can skip a refresh when nothing changed.
   unsigned long ChangeCount() const { return changes_; }
+
+  // A row's bytes (80 CP437 bytes), and the whole screen as 25 UTF-8 lines:
+  // for tests and for the screen dump.
   std::string RowBytes(int row) const;
   std::string ScreenUtf8() const;
 
@@ -97,57 +119,3 @@ class Console {
   unsigned bells_ = 0;
   unsigned long changes_ = 0;
 };
-
-// --- The sysop's console -----------------------------------------------------
-
-Console& SysopConsole();
-
-void ConsoleReset();
-
-// Window corners are absolute screen positions, 1-based; a bad window is
-// refused and the old one kept. The cursor moves to the window's top left.
-void ConsoleSetWindow(int left, int top, int right, int bottom);
-void ConsoleGetWindow(int* left, int* top, int* right, int* bottom);
-
-void ConsoleSetAttr(std::uint8_t attr);
-std::uint8_t ConsoleAttr();
-
-// Cursor, relative to the window (1,1 is its top-left cell). A position
-// outside the window leaves the cursor where it is.
-void ConsoleGotoXY(int x, int y);
-int ConsoleWhereX();
-int ConsoleWhereY();
-
-void ConsolePutChar(std::uint8_t c);
-void ConsoleWrite(const std::string& bytes);
-// The same for count bytes at once (each acts as through ConsolePutChar).
-void ConsoleWriteBytes(const char* bytes, std::size_t count);
-void ConsoleWriteLine();  // carriage return and line feed
-
-void ConsoleClearWindow();  // in the current attribute; cursor to top left
-void ConsoleClearEol();     // from the cursor to the window's right edge
-void ConsoleInsertLine();   // a blank line at the cursor row, lower rows move down
-
-// Direct access to the cell array, absolute 1-based positions; outside the
-// screen nothing is written and a blank cell is read.
-ConsoleCellValue ConsoleCell(int col, int row);
-void ConsolePutCell(int col, int row, std::uint8_t ch, std::uint8_t attr);
-
-// Absolute cursor position, for the view.
-int ConsoleCursorCol();
-int ConsoleCursorRow();
-
-void ConsoleSetCursorVisible(bool visible);
-bool ConsoleCursorVisible();
-
-// Bells written to the console since the start; the view rings them.
-unsigned ConsoleBellCount();
-
-// Bumped on every change of a cell, the cursor or its visibility, so that
-// the view can skip a refresh when nothing changed.
-unsigned long ConsoleChangeCount();
-
-// A row's bytes (80 CP437 bytes), and the whole screen as 25 UTF-8 lines:
-// for tests and for the screen dump.
-std::string ConsoleRowBytes(int row);
-std::string ConsoleScreenUtf8();

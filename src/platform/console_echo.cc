@@ -23,8 +23,8 @@ void WriteAll(int fd, const std::string& text) {
 
 // The screen's rows without the empty ones below the last that holds text;
 // "" for a blank screen.
-std::string ScreenText() {
-  std::string text = ConsoleScreenUtf8();
+std::string ScreenText(const Console& console) {
+  std::string text = console.ScreenUtf8();
   while (!text.empty() && text.back() == '\n' && (text.size() == 1 || text[text.size() - 2] == '\n'))
     text.pop_back();
   return text;
@@ -32,15 +32,15 @@ std::string ScreenText() {
 
 }  // namespace
 
-void HostShowConsoleNow(Link& line) {
+void HostShowConsoleNow(Link& line, const Console& console) {
   if (ViewIsOpen()) {
     ViewRefresh();
     return;
   }
   if (line.Attached() || !isatty(2)) return;
-  std::string text = ScreenText();
+  std::string text = ScreenText(console);
   if (text.empty()) return;
-  if (ConsoleBellCount() > 0) text.insert(0, "\a");
+  if (console.BellCount() > 0) text.insert(0, "\a");
   WriteAll(2, text);
 }
 

@@ -7,14 +7,15 @@
 
 #include <string>
 
+class Console;
 class Link;
 
 // Brings the sysop's view of the console up to date now. When no view shows
 // the console, no caller's line is attached and standard error is a
-// terminal, the console's text goes there instead: its rows down to the last
-// one that holds anything, as UTF-8, after a bell when the console has rung
-// one.
-void HostShowConsoleNow(Link& line);
+// terminal, the text of the console handed goes there instead: its rows
+// down to the last one that holds anything, as UTF-8, after a bell when the
+// console has rung one.
+void HostShowConsoleNow(Link& line, const Console& console);
 
 // One line on standard error naming a file and why the door could not use
 // it; the run goes on. A view of the console on the same terminal is drawn

@@ -31,31 +31,20 @@ constexpr unsigned kMaxBellsPerRefresh = 4;
 constexpr int kMaxWriteStalls = 20;
 constexpr int kStallWaitMs = 100;
 
-struct View {
-  int fd = -1;
-  termios saved{};
-  int term_rows = kScreenRows;  // the terminal's own size
-  int term_cols = kScreenCols;
-  int rows = kScreenRows;       // the part of the console shown
-  int cols = kScreenCols;
-  ConsoleCellValue shadow[kScreenRows][kScreenCols]{};  // what the terminal shows
-  bool shadow_valid = false;    // false: the next refresh redraws everything
-  unsigned long last_change = 0;
-  unsigned last_bells = 0;
-  int attr = -1;                // attribute the terminal draws in; -1 unknown
-  int cur_row = 0;              // the terminal's cursor; 0 unknown
-  int cur_col = 0;
-  int cursor_shown = -1;        // -1 unknown
-};
-
-View g_view;
-
-// ViewClose may run from a signal handler: it touches only these, which are
-// prepared ahead (two buffers, so a handler never sees one half rewritten).
+// Process-wide by nature: the terminal a view holds, which ViewClose gives
+// back. ViewClose may run from a signal handler: it touches only these,
+// which are prepared ahead (two buffers for the closing text, so a handler
+// never sees one half rewritten).
 volatile std::sig_atomic_t g_open = 0;
+int g_terminal_fd = -1;
+termios g_terminal_saved{};
 char g_close_text[2][48];
 volatile std::sig_atomic_t g_close_len[2] = {0, 0};
 volatile std::sig_atomic_t g_close_active = 0;
+
+// Process-wide by nature: the view the main program installed, which the
+// waits and the start and end of the call refresh.
+TerminalView* g_installed = nullptr;
 
 bool WaitWritable(int fd) {
   pollfd p{fd, POLLOUT, 0};
@@ -92,83 +81,7 @@ void PrepareCloseText(int rows) {
   g_close_active = next;
 }
 
-// False when the size did not change.
-bool QuerySize(View& v) {
-  winsize ws{};
-  int rows = kScreenRows;
-  int cols = kScreenCols;
-  if (ioctl(v.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    rows = ws.ws_row;
-    cols = ws.ws_col;
-  }
-  if (rows == v.term_rows && cols == v.term_cols) return false;
-  v.term_rows = rows;
-  v.term_cols = cols;
-  v.rows = std::min(rows, kScreenRows);
-  v.cols = std::min(cols, kScreenCols);
-  PrepareCloseText(v.rows);
-  return true;
-}
-
-void MoveTo(View& v, std::string& out, int row, int col) {
-  if (v.cur_row == row && v.cur_col == col) return;
-  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
-  v.cur_row = row;
-  v.cur_col = col;
-}
-
-// Foreground 8..15 are the bright colours 90..97; bit 7 is blink.
-void SetAttr(View& v, std::string& out, std::uint8_t attr) {
-  if (v.attr == attr) return;
-  out += ViewAttrCode(attr);
-  v.attr = attr;
-}
-
-void DrawCell(View& v, std::string& out, int row, int col, ConsoleCellValue cell) {
-  MoveTo(v, out, row, col);
-  SetAttr(v, out, cell.attr);
-  AppendUtf8(out, Cp437Glyph(cell.ch));
-  // Autowrap is off, so at the terminal's last column the cursor stays put.
-  v.cur_col = col < v.term_cols ? col + 1 : 0;
-  v.shadow[row - 1][col - 1] = cell;
-}
-
 bool SameCell(ConsoleCellValue a, ConsoleCellValue b) { return a.ch == b.ch && a.attr == b.attr; }
-
-void DrawChangedCells(View& v, std::string& out) {
-  for (int row = 1; row <= v.rows; ++row) {
-    for (int col = 1; col <= v.cols; ++col) {
-      const ConsoleCellValue cell = ConsoleCell(col, row);
-      if (v.shadow_valid && SameCell(cell, v.shadow[row - 1][col - 1])) continue;
-      DrawCell(v, out, row, col, cell);
-    }
-  }
-}
-
-// A cursor outside the part shown is hidden rather than parked elsewhere.
-void PlaceCursor(View& v, std::string& out) {
-  const int row = ConsoleCursorRow();
-  const int col = ConsoleCursorCol();
-  const bool inside = row >= 1 && row <= v.rows && col >= 1 && col <= v.cols;
-  const int shown = ConsoleCursorVisible() && inside ? 1 : 0;
-  if (shown) MoveTo(v, out, row, col);
-  if (shown != v.cursor_shown) out += shown ? "\x1b[?25h" : "\x1b[?25l";
-  v.cursor_shown = shown;
-}
-
-void RingBells(View& v, std::string& out, unsigned bells) {
-  const unsigned fresh = std::min(bells - v.last_bells, kMaxBellsPerRefresh);
-  out.append(fresh, '\a');
-  v.last_bells = bells;
-}
-
-void StartFullRedraw(View& v, std::string& out) {
-  out += "\x1b[0m\x1b[?7l\x1b[2J";
-  v.attr = -1;
-  v.cur_row = 0;
-  v.cur_col = 0;
-  v.shadow_valid = false;
-}
 
 void MakeRaw(termios& t) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -192,97 +105,193 @@ std::string ViewAttrCode(std::uint8_t attr) {
   return out + 'm';
 }
 
-bool ViewOpen(int fd) {
-  if (g_open) return true;
-  if (fd < 0 || !isatty(fd)) return false;
-  View& v = g_view;
-  if (tcgetattr(fd, &v.saved) != 0) return false;
-  termios raw = v.saved;
-  MakeRaw(raw);
-  if (tcsetattr(fd, TCSADRAIN, &raw) != 0) return false;
-  v.fd = fd;
-  v.term_rows = v.term_cols = 0;
-  QuerySize(v);
-  v.shadow_valid = false;
-  v.cursor_shown = -1;
-  v.last_bells = ConsoleBellCount();
-  g_open = 1;
-  ViewRefresh();
+TerminalView::~TerminalView() {
+  Close();
+  if (g_installed == this) g_installed = nullptr;
+}
+
+// False when the size did not change.
+bool TerminalView::QuerySize() {
+  winsize ws{};
+  int rows = kScreenRows;
+  int cols = kScreenCols;
+  if (ioctl(g_terminal_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  }
+  if (rows == term_rows_ && cols == term_cols_) return false;
+  term_rows_ = rows;
+  term_cols_ = cols;
+  rows_ = std::min(rows, kScreenRows);
+  cols_ = std::min(cols, kScreenCols);
+  PrepareCloseText(rows_);
   return true;
 }
 
-bool ViewIsOpen() { return g_open != 0; }
-
-void ViewRefresh() {
-  ScreenDumpWrite();
-  if (!g_open) return;
-  View& v = g_view;
-  if (QuerySize(v)) v.shadow_valid = false;
-  const unsigned long change = ConsoleChangeCount();
-  const unsigned bells = ConsoleBellCount();
-  if (v.shadow_valid && change == v.last_change && bells == v.last_bells) return;
-  std::string out;
-  if (!v.shadow_valid) StartFullRedraw(v, out);
-  DrawChangedCells(v, out);
-  PlaceCursor(v, out);
-  RingBells(v, out, bells);
-  v.last_change = change;
-  // After a failed write the terminal's state is unknown: draw it all again.
-  v.shadow_valid = WriteAll(v.fd, out);
-  if (!v.shadow_valid) v.cursor_shown = -1;
+void TerminalView::MoveTo(std::string& out, int row, int col) {
+  if (cur_row_ == row && cur_col_ == col) return;
+  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+  cur_row_ = row;
+  cur_col_ = col;
 }
 
-void ViewRedrawAll() { g_view.shadow_valid = false; }
+// Foreground 8..15 are the bright colours 90..97; bit 7 is blink.
+void TerminalView::SetAttr(std::string& out, std::uint8_t attr) {
+  if (attr_ == attr) return;
+  out += ViewAttrCode(attr);
+  attr_ = attr;
+}
+
+void TerminalView::DrawCell(std::string& out, int row, int col, ConsoleCellValue cell) {
+  MoveTo(out, row, col);
+  SetAttr(out, cell.attr);
+  AppendUtf8(out, Cp437Glyph(cell.ch));
+  // Autowrap is off, so at the terminal's last column the cursor stays put.
+  cur_col_ = col < term_cols_ ? col + 1 : 0;
+  shadow_[row - 1][col - 1] = cell;
+}
+
+void TerminalView::DrawChangedCells(std::string& out) {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int col = 1; col <= cols_; ++col) {
+      const ConsoleCellValue cell = console_.Cell(col, row);
+      if (shadow_valid_ && SameCell(cell, shadow_[row - 1][col - 1])) continue;
+      DrawCell(out, row, col, cell);
+    }
+  }
+}
+
+// A cursor outside the part shown is hidden rather than parked elsewhere.
+void TerminalView::PlaceCursor(std::string& out) {
+  const int row = console_.CursorRow();
+  const int col = console_.CursorCol();
+  const bool inside = row >= 1 && row <= rows_ && col >= 1 && col <= cols_;
+  const int shown = console_.CursorVisible() && inside ? 1 : 0;
+  if (shown) MoveTo(out, row, col);
+  if (shown != cursor_shown_) out += shown ? "\x1b[?25h" : "\x1b[?25l";
+  cursor_shown_ = shown;
+}
+
+void TerminalView::RingBells(std::string& out, unsigned bells) {
+  const unsigned fresh = std::min(bells - last_bells_, kMaxBellsPerRefresh);
+  out.append(fresh, '\a');
+  last_bells_ = bells;
+}
+
+void TerminalView::StartFullRedraw(std::string& out) {
+  out += "\x1b[0m\x1b[?7l\x1b[2J";
+  attr_ = -1;
+  cur_row_ = 0;
+  cur_col_ = 0;
+  shadow_valid_ = false;
+}
+
+bool TerminalView::Open(int fd) {
+  if (g_open) return holds_terminal_;
+  if (fd < 0 || !isatty(fd)) return false;
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) return false;
+  termios raw = saved;
+  MakeRaw(raw);
+  if (tcsetattr(fd, TCSADRAIN, &raw) != 0) return false;
+  g_terminal_fd = fd;
+  g_terminal_saved = saved;
+  term_rows_ = term_cols_ = 0;
+  QuerySize();
+  shadow_valid_ = false;
+  cursor_shown_ = -1;
+  last_bells_ = console_.BellCount();
+  holds_terminal_ = true;
+  g_open = 1;
+  Refresh();
+  return true;
+}
+
+bool TerminalView::IsOpen() const { return holds_terminal_ && g_open; }
+
+void TerminalView::Refresh() {
+  WriteDump();
+  if (!IsOpen()) return;
+  if (QuerySize()) shadow_valid_ = false;
+  const unsigned long change = console_.ChangeCount();
+  const unsigned bells = console_.BellCount();
+  if (shadow_valid_ && change == last_change_ && bells == last_bells_) return;
+  std::string out;
+  if (!shadow_valid_) StartFullRedraw(out);
+  DrawChangedCells(out);
+  PlaceCursor(out);
+  RingBells(out, bells);
+  last_change_ = change;
+  // After a failed write the terminal's state is unknown: draw it all again.
+  shadow_valid_ = WriteAll(g_terminal_fd, out);
+  if (!shadow_valid_) cursor_shown_ = -1;
+}
+
+void TerminalView::Bell() {
+  if (IsOpen()) WriteAll(g_terminal_fd, "\a", 1);
+}
+
+void TerminalView::Close() {
+  if (IsOpen()) ViewClose();
+  holds_terminal_ = false;
+}
+
+void TerminalView::SetDumpPath(const std::string& path) {
+  dump_ = Dump{};
+  dump_.path = path;
+  // The temporary file is made private; the screen file gets the mode any
+  // new file of the process would have. The umask is read by setting it.
+  const mode_t mask = umask(022);
+  umask(mask);
+  dump_.mode = 0666 & ~mask;
+}
+
+// Writes when the screen's text differs from what the file holds, so a
+// last call at the end of the run always leaves the final screen there.
+void TerminalView::WriteDump() {
+  Dump& d = dump_;
+  if (d.path.empty()) return;
+  const unsigned long change = console_.ChangeCount();
+  if (d.written && change == d.change) return;
+  std::string text = console_.ScreenUtf8();
+  d.change = change;
+  if (d.written && text == d.last) return;
+  std::string ignored;  // a spy window that cannot be written is no reason to stop
+  d.written = ReplaceFile(d.path, text, false, ignored, static_cast<mode_t>(d.mode));
+  d.last = d.written ? std::move(text) : std::string();
+}
+
+// --- The process's view ---
+
+void ViewInstall(TerminalView& view) { g_installed = &view; }
+
+bool ViewOpen(int fd) { return g_installed && g_installed->Open(fd); }
+bool ViewIsOpen() { return g_installed && g_installed->IsOpen(); }
+
+void ViewRefresh() {
+  if (g_installed) g_installed->Refresh();
+}
+
+void ViewRedrawAll() {
+  if (g_installed) g_installed->RedrawAll();
+}
 
 void ViewBell() {
-  if (g_open) WriteAll(g_view.fd, "\a", 1);
+  if (g_installed) g_installed->Bell();
 }
 
 void ViewClose() {
   if (!g_open) return;
   g_open = 0;
   const int active = g_close_active;
-  WriteAll(g_view.fd, g_close_text[active], static_cast<std::size_t>(g_close_len[active]));
-  tcsetattr(g_view.fd, TCSADRAIN, &g_view.saved);
+  WriteAll(g_terminal_fd, g_close_text[active], static_cast<std::size_t>(g_close_len[active]));
+  tcsetattr(g_terminal_fd, TCSADRAIN, &g_terminal_saved);
 }
-
-// --- The screen dump ---
-
-namespace {
-
-struct ScreenDump {
-  std::string path;
-  mode_t mode = 0644;        // a new file's mode as the umask makes it
-  bool written = false;      // the file holds `last`
-  unsigned long change = 0;  // the console's change count when last looked at
-  std::string last;
-};
-
-ScreenDump g_dump;
-
-}  // namespace
 
 void ScreenDumpSetPath(const char* path) {
-  g_dump = ScreenDump{};
-  g_dump.path = path ? path : "";
-  // The temporary file is made private; the screen file gets the mode any
-  // new file of the process would have. The umask is read by setting it.
-  const mode_t mask = umask(022);
-  umask(mask);
-  g_dump.mode = 0666 & ~mask;
+  if (g_installed) g_installed->SetDumpPath(path ? path : "");
 }
 
-// Writes when the screen's text differs from what the file holds, so a
-// last call at the end of the run always leaves the final screen there.
 void ScreenDumpWrite() {
-  ScreenDump& d = g_dump;
-  if (d.path.empty()) return;
-  const unsigned long change = ConsoleChangeCount();
-  if (d.written && change == d.change) return;
-  std::string text = ConsoleScreenUtf8();
-  d.change = change;
-  if (d.written && text == d.last) return;
-  std::string ignored;  // a spy window that cannot be written is no reason to stop
-  d.written = ReplaceFile(d.path, text, false, ignored, d.mode);
-  d.last = d.written ? std::move(text) : std::string();
+  if (g_installed) g_installed->WriteDump();
 }

@@ -42,6 +42,6 @@ bool FileExists(const std::string& name) { return DosFileOpens(name); }
 // The host console is a colour text screen.
 int VideoMode() { return 3; }
 
-void HideCursor() { ConsoleSetCursorVisible(false); }
+void HideCursor(Console& console) { console.SetCursorVisible(false); }
 
-void ShowCursor() { ConsoleSetCursorVisible(true); }
+void ShowCursor(Console& console) { console.SetCursorVisible(true); }

@@ -66,10 +66,10 @@ std::string Plain(const std::string& text) {
 
 // The attribute of the first cell of text on the local console; -1 when the
 // screen does not show it.
-int AttrOf(const std::string& text) {
+int AttrOf(const DoorHarness& h, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {
-    const std::size_t col = DoorHarness::Row(row).find(text);
-    if (col != std::string::npos) return ConsoleCell(static_cast<int>(col) + 1, row).attr;
+    const std::size_t col = h.Row(row).find(text);
+    if (col != std::string::npos) return h.console.Cell(static_cast<int>(col) + 1, row).attr;
   }
   return -1;
 }
@@ -159,9 +159,9 @@ TEST_F(Composer, SavesTheThreeFilesByteForByte) {
                                           std::string(37, ' ') + "Done!\r\n\r\n" + std::string(31, ' ') +
                                           "[Press Any Key]: "),
             std::string::npos);
-  EXPECT_EQ(AttrOf("Saving Your Message.."), 138);
-  EXPECT_EQ(AttrOf("Done!"), 5);
-  EXPECT_EQ(AttrOf("[Press Any Key]:"), 15);
+  EXPECT_EQ(AttrOf(h, "Saving Your Message.."), 138);
+  EXPECT_EQ(AttrOf(h, "Done!"), 5);
+  EXPECT_EQ(AttrOf(h, "[Press Any Key]:"), 15);
 }
 
 TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
@@ -256,7 +256,7 @@ TEST_F(Composer, NoAtTheSaveQuestionDropsTheMessage) {
   EXPECT_NE(Plain(seen).find("No!\r\n" + std::string(32, ' ') + "Message Aborted!\r\n\r\n" +
                               std::string(37, ' ') + "Done!"),
             std::string::npos);
-  EXPECT_EQ(AttrOf("Message Aborted!"), 141);
+  EXPECT_EQ(AttrOf(h, "Message Aborted!"), 141);
 }
 
 // --- The colour and the border ----------------------------------------------------
@@ -292,7 +292,7 @@ TEST_F(Composer, AnswerOutsideTheTableRedrawsTheColourScreen) {
   // The answer as typed, and a swatch of the colour it chose.
   EXPECT_NE(Plain(seen).find("Color Selection = #05 [\xDB\xDB]  /*/  Word Wrapping Is Not Available...\r\n"),
             std::string::npos);
-  EXPECT_EQ(AttrOf("\xDB\xDB]"), 5);
+  EXPECT_EQ(AttrOf(h, "\xDB\xDB]"), 5);
 }
 
 TEST_F(Composer, BorderKeys) {
@@ -342,13 +342,13 @@ TEST_F(Composer, TenLinesEndTheEntryAndTypeAheadIsLost) {
   EXPECT_EQ(d.Lines[1], "line 2");
   EXPECT_EQ(d.Lines[9], "line 10");
   const std::string label = std::string("\xD5\xCD") + "Line\xC4[\xFA\xFA" "10\xFA\xFA]";
-  EXPECT_EQ(DoorHarness::Row(6).substr(0, label.size()), label);
+  EXPECT_EQ(h.Row(6).substr(0, label.size()), label);
   // The title box: each of its three rows filled exactly, the bar between.
-  EXPECT_EQ(DoorHarness::Row(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
-  EXPECT_EQ(DoorHarness::Row(3), "\xD4" + std::string(78, '\xCD') + "\xBE");
-  EXPECT_EQ(DoorHarness::Row(2), std::string(22, ' ') + kCreditLine);
-  EXPECT_EQ(ConsoleCell(79, 2).attr, 15 + 16 * 1);
-  EXPECT_EQ(DoorHarness::Row(17), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  EXPECT_EQ(h.Row(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
+  EXPECT_EQ(h.Row(3), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  EXPECT_EQ(h.Row(2), std::string(22, ' ') + kCreditLine);
+  EXPECT_EQ(h.console.Cell(79, 2).attr, 15 + 16 * 1);
+  EXPECT_EQ(h.Row(17), "\xD4" + std::string(78, '\xCD') + "\xBE");
 }
 
 // --- The signature --------------------------------------------------------------

@@ -113,12 +113,12 @@ TEST_F(Reader, WithoutTheRecordFileTheCallerIsToldThereIsNoMessage) {
     EXPECT_EQ(seen.find("the ANSI form"), std::string::npos);
   }
   // The capitals light grey, the other letters white, the dots light cyan.
-  const std::string row = DoorHarness::Row(1);
+  const std::string row = h.Row(1);
   ASSERT_EQ(row.find("A Message Must"), 0u);
-  EXPECT_EQ(ConsoleCell(1, 1).attr, 7);
-  EXPECT_EQ(ConsoleCell(4, 1).attr, 15);
-  EXPECT_EQ(ConsoleCell(3, 1).attr, 7);
-  EXPECT_EQ(ConsoleCell(static_cast<int>(row.size()), 1).attr, 11);
+  EXPECT_EQ(h.console.Cell(1, 1).attr, 7);
+  EXPECT_EQ(h.console.Cell(4, 1).attr, 15);
+  EXPECT_EQ(h.console.Cell(3, 1).attr, 7);
+  EXPECT_EQ(h.console.Cell(static_cast<int>(row.size()), 1).attr, 11);
   EXPECT_EQ(LogLines(), (std::vector<std::string>(2, "09:05a - John Smith has Read the Current Message..")));
 }
 
@@ -147,15 +147,15 @@ TEST_F(Reader, RecordFileAloneIsShownInTheDoorsOwnFrame) {
   Start(kModeAnsi);
   Read();
   const std::string rule(80, '\xC4');
-  EXPECT_EQ(DoorHarness::Row(1), rule);
-  EXPECT_EQ(DoorHarness::Row(2), CenterText(kCreditLine, 80).str());
-  EXPECT_EQ(ConsoleCell(1, 2).attr, 15 + 16 * 1);  // white on blue, the whole width
-  EXPECT_EQ(ConsoleCell(80, 2).attr, 15 + 16 * 1);
-  EXPECT_EQ(DoorHarness::Row(3), rule);
-  EXPECT_EQ(DoorHarness::Row(4), "John Smith Quietly Murmurs");
-  EXPECT_EQ(DoorHarness::Row(6), "Hello");
-  EXPECT_EQ(DoorHarness::Row(8), "\xC4\xC4\xFA" "09:05a\xFA" + std::string(57, '\xC4') + "\xFA" "03-07-1994\xFA\xC4");
-  EXPECT_EQ(DoorHarness::Row(11).rfind(std::string(29, ' ') + "[Press Any Key]: ", 0), 0u);
+  EXPECT_EQ(h.Row(1), rule);
+  EXPECT_EQ(h.Row(2), CenterText(kCreditLine, 80).str());
+  EXPECT_EQ(h.console.Cell(1, 2).attr, 15 + 16 * 1);  // white on blue, the whole width
+  EXPECT_EQ(h.console.Cell(80, 2).attr, 15 + 16 * 1);
+  EXPECT_EQ(h.Row(3), rule);
+  EXPECT_EQ(h.Row(4), "John Smith Quietly Murmurs");
+  EXPECT_EQ(h.Row(6), "Hello");
+  EXPECT_EQ(h.Row(8), "\xC4\xC4\xFA" "09:05a\xFA" + std::string(57, '\xC4') + "\xFA" "03-07-1994\xFA\xC4");
+  EXPECT_EQ(h.Row(11).rfind(std::string(29, ' ') + "[Press Any Key]: ", 0), 0u);
 }
 
 TEST_F(Reader, TheKeyIsKeptAsTyped) {

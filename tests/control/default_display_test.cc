@@ -62,9 +62,9 @@ std::string WithoutCodes(const std::string& ansi) {
 }
 
 // The last row of rows 1..24 that holds anything.
-int LastUsedRow() {
+int LastUsedRow(const DoorHarness& h) {
   for (int row = 24; row >= 1; --row)
-    if (!DoorHarness::Row(row).empty()) return row;
+    if (!h.Row(row).empty()) return row;
   return 0;
 }
 
@@ -82,7 +82,7 @@ class ShippedScreens : public DoorCall {
 
   void ExpectNoCodeShown() {
     for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(DoorHarness::Row(row).find('\x1b'), std::string::npos) << "a code shown as text on row " << row;
+      EXPECT_EQ(door().Row(row).find('\x1b'), std::string::npos) << "a code shown as text on row " << row;
   }
 };
 
@@ -94,21 +94,21 @@ TEST_F(ShippedScreens, AnsiHelpFitsWithThePromptBelowIt) {
   // Nothing scrolled off: the banner is still on rows 1 to 3.
   std::string ruler;
   for (int i = 0; i < 80; ++i) ruler += kRule;
-  EXPECT_EQ(DoorHarness::Row(1), ruler);
-  EXPECT_EQ(DoorHarness::Row(2), TrimRight(Centred("OYEZ /*/ How the Wall Works")));
-  EXPECT_EQ(ConsoleCell(1, 2).attr, 0x1F) << "white on blue, as the door's banner";
-  EXPECT_EQ(DoorHarness::Row(22), ruler) << "the last row of the help";
-  EXPECT_EQ(DoorHarness::Row(23), "");
-  EXPECT_EQ(DoorHarness::Row(24), kPrompt);
-  EXPECT_EQ(LastUsedRow(), 24);
+  EXPECT_EQ(door().Row(1), ruler);
+  EXPECT_EQ(door().Row(2), TrimRight(Centred("OYEZ /*/ How the Wall Works")));
+  EXPECT_EQ(door().console.Cell(1, 2).attr, 0x1F) << "white on blue, as the door's banner";
+  EXPECT_EQ(door().Row(22), ruler) << "the last row of the help";
+  EXPECT_EQ(door().Row(23), "");
+  EXPECT_EQ(door().Row(24), kPrompt);
+  EXPECT_EQ(LastUsedRow(door()), 24);
   ExpectNoCodeShown();
   // The commands in the menu's colours: the key light grey between light
   // cyan dots.
-  const std::string row6 = DoorHarness::Row(6);
+  const std::string row6 = door().Row(6);
   const std::size_t key = row6.find("\xFAR\xFA");
   ASSERT_NE(key, std::string::npos) << row6;
-  EXPECT_EQ(ConsoleCell(static_cast<int>(key) + 1, 6).attr, 11);
-  EXPECT_EQ(ConsoleCell(static_cast<int>(key) + 2, 6).attr, 7);
+  EXPECT_EQ(door().console.Cell(static_cast<int>(key) + 1, 6).attr, 11);
+  EXPECT_EQ(door().console.Cell(static_cast<int>(key) + 2, 6).attr, 7);
 }
 
 TEST_F(ShippedScreens, PlainHelpFitsWithThePromptBelowIt) {
@@ -123,11 +123,11 @@ TEST_F(ShippedScreens, PlainHelpFitsWithThePromptBelowIt) {
     ASSERT_EQ(lines.size(), 22u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1;
-      EXPECT_EQ(DoorHarness::Row(static_cast<int>(i) + 1), TrimRight(lines[i])) << "row " << i + 1;
+      EXPECT_EQ(door().Row(static_cast<int>(i) + 1), TrimRight(lines[i])) << "row " << i + 1;
     }
-    EXPECT_EQ(DoorHarness::Row(23), "");
-    EXPECT_EQ(DoorHarness::Row(24), kPrompt);
-    EXPECT_EQ(LastUsedRow(), 24);
+    EXPECT_EQ(door().Row(23), "");
+    EXPECT_EQ(door().Row(24), kPrompt);
+    EXPECT_EQ(LastUsedRow(door()), 24);
   }
 }
 
@@ -144,13 +144,13 @@ TEST_F(ShippedScreens, AnsiMenuLeavesTheDoorsCreditAndPromptBelowIt) {
   StartCall(kModeAnsi);
   caller().When("Your Command", "Q");
   ASSERT_TRUE(MenuReturns());
-  EXPECT_EQ(DoorHarness::Row(5), TrimRight(Centred("OYEZ /*/ Crierwall Door For RemoteAccess")));
-  EXPECT_EQ(DoorHarness::Row(8).substr(9, 18), "\xFA\xC4\xFE Options Menu \xFE");
-  EXPECT_EQ(DoorHarness::Row(14).substr(24), "\xFA?\xFA Help With the Wall");
-  EXPECT_EQ(DoorHarness::Row(17), TrimRight(Centred("OYEZ /*/ Crierwall Door For RemoteAccess")));
-  EXPECT_EQ(DoorHarness::Row(20), TrimRight(Centred(kCreditLine)));
-  EXPECT_EQ(DoorHarness::Row(21).find("Your Command [R,W,Q,L,?]:"), 20u);
-  EXPECT_EQ(LastUsedRow(), 21);
+  EXPECT_EQ(door().Row(5), TrimRight(Centred("OYEZ /*/ Crierwall Door For RemoteAccess")));
+  EXPECT_EQ(door().Row(8).substr(9, 18), "\xFA\xC4\xFE Options Menu \xFE");
+  EXPECT_EQ(door().Row(14).substr(24), "\xFA?\xFA Help With the Wall");
+  EXPECT_EQ(door().Row(17), TrimRight(Centred("OYEZ /*/ Crierwall Door For RemoteAccess")));
+  EXPECT_EQ(door().Row(20), TrimRight(Centred(kCreditLine)));
+  EXPECT_EQ(door().Row(21).find("Your Command [R,W,Q,L,?]:"), 20u);
+  EXPECT_EQ(LastUsedRow(door()), 21);
   ExpectNoCodeShown();
 }
 

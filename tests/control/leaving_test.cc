@@ -149,7 +149,7 @@ TEST_F(Leaving, LocalLogoffRunsWithoutALine) {
   door().LocalTypes("Yx");  // the answer, then the farewell's key
   EXPECT_FALSE(LogOffReturns());
   EXPECT_EQ(exit_code, 0);
-  EXPECT_NE(ConsoleScreenUtf8().find("Goodbye and Thanks for Calling Crier's Corner!"), std::string::npos);
+  EXPECT_NE(door().console.ScreenUtf8().find("Goodbye and Thanks for Calling Crier's Corner!"), std::string::npos);
 }
 
 TEST_F(Leaving, AnswersToTheLogoffQuestion) {
@@ -185,7 +185,7 @@ TEST_F(Leaving, SpinnerFramesAndRestingBar) {
   Spin();
   EXPECT_EQ(SinceMark(), SpinnerCycle(kModeAnsi));
   EXPECT_EQ(ClockMonotonicMs() - start, 960);
-  const ConsoleCellValue bar = ConsoleCell(door().door.console.CursorCol(), door().door.console.CursorRow());
+  const ConsoleCellValue bar = door().console.Cell(door().door.console.CursorCol(), door().door.console.CursorRow());
   EXPECT_EQ(bar.ch, 0xB3);
   EXPECT_EQ(bar.attr, 15);
   EXPECT_TRUE(door().door.console.CursorVisible());

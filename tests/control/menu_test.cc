@@ -123,23 +123,23 @@ TEST_F(Menu, AnsiLayoutOnTheLocalScreen) {
   Start(kModeAnsi, kBbs);
   BuiltInMenu(door().door);
   const std::string dot = "\xFA", rule = "\xC4", square = "\xFE";
-  EXPECT_EQ(DoorHarness::Row(8), std::string(9, ' ') + dot + rule + square + " Options Menu " + square +
+  EXPECT_EQ(door().Row(8), std::string(9, ' ') + dot + rule + square + " Options Menu " + square +
                                      rule + dot);
-  EXPECT_EQ(DoorHarness::Row(10), std::string(24, ' ') + dot + "R" + dot + "ead the Current Message");
-  EXPECT_EQ(DoorHarness::Row(11), std::string(24, ' ') + dot + "W" + dot + "rite a New Message");
-  EXPECT_EQ(DoorHarness::Row(12), std::string(24, ' ') + dot + "Q" + dot + "uit to " + kBbs);
-  EXPECT_EQ(DoorHarness::Row(13), std::string(24, ' ') + dot + "L" + dot + "ogOff " + kBbs);
-  for (int row : {4, 6, 15, 17}) EXPECT_EQ(DoorHarness::Row(row), std::string(80, '\xC4')) << row;
+  EXPECT_EQ(door().Row(10), std::string(24, ' ') + dot + "R" + dot + "ead the Current Message");
+  EXPECT_EQ(door().Row(11), std::string(24, ' ') + dot + "W" + dot + "rite a New Message");
+  EXPECT_EQ(door().Row(12), std::string(24, ' ') + dot + "Q" + dot + "uit to " + kBbs);
+  EXPECT_EQ(door().Row(13), std::string(24, ' ') + dot + "L" + dot + "ogOff " + kBbs);
+  for (int row : {4, 6, 15, 17}) EXPECT_EQ(door().Row(row), std::string(80, '\xC4')) << row;
   // Colours: the first ruler's runs, the title bar, a command line.
   std::string top;
-  for (int col = 1; col <= 80; ++col) top += ConsoleCell(col, 4).attr == 1 ? 'b' : 'B';
+  for (int col = 1; col <= 80; ++col) top += door().console.Cell(col, 4).attr == 1 ? 'b' : 'B';
   EXPECT_EQ(top, "b" "BBB" "bbbb" "BBBBBBBBBB" + std::string(20, 'b') + std::string(16, 'B') +
                      "b" "B" "b" "BB" "bbb" + std::string(12, 'B') + "bbb" "B" "bb");
-  for (int col = 1; col <= 80; ++col) ASSERT_EQ(ConsoleCell(col, 5).attr, 0x1F) << col;
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(door().console.Cell(col, 5).attr, 0x1F) << col;
   const int line10[] = {11, 7, 11, 15, 15, 15, 15, 15, 15, 15, 15, 7};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(ConsoleCell(25 + i, 10).attr, line10[i]) << i;
-  EXPECT_EQ(ConsoleCell(25 + 7 + 11, 12).attr, 11);  // the BBS name
-  EXPECT_EQ(DoorHarness::Row(18), "");
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(door().console.Cell(25 + i, 10).attr, line10[i]) << i;
+  EXPECT_EQ(door().console.Cell(25 + 7 + 11, 12).attr, 11);  // the BBS name
+  EXPECT_EQ(door().Row(18), "");
   EXPECT_EQ(door().door.console.CursorRow(), 19);  // where the credit line goes
 }
 
@@ -190,7 +190,7 @@ TEST_F(Menu, SysopsMenuFileReplacesTheBuiltInOne) {
     const std::string turn = FirstTurn();
     EXPECT_EQ(turn, b.clear + c.content + Footer(b)) << c.file;
     EXPECT_EQ(turn.find("Options Menu"), std::string::npos) << c.file;
-    EXPECT_EQ(DoorHarness::Row(1), "OUR MENU") << c.file;
+    EXPECT_EQ(door().Row(1), "OUR MENU") << c.file;
   }
 }
 

@@ -115,7 +115,7 @@ TEST_F(StartupChecksTest, WithoutRaOnlyTheLocalConsoleIsTold) {
                                 "SET RA = < Path where RA.EXE is located >",
                                 "E.g. - SET RA = C:\\RA",
                                 ""};
-    for (int row = 1; row <= 7; ++row) EXPECT_EQ(DoorHarness::Row(row), rows[row - 1]) << row;
+    for (int row = 1; row <= 7; ++row) EXPECT_EQ(h.Row(row), rows[row - 1]) << row;
     EXPECT_EQ(h.door.console.CursorRow(), 10) << "three empty lines follow";
     EXPECT_EQ(h.door.console.BellCount(), bells + 1);
     const std::int64_t alarm_ms = h.clock.slept_ms() - slept;
@@ -150,8 +150,8 @@ TEST_F(StartupChecksTest, MissingDropFileIsLoggedAndNamed) {
     std::string reason = c.reason;
     if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, prefix);
     EXPECT_EQ(end.said, "oyez: " + prefix + "DORINFO1.DEF: " + reason + "\n");
-    EXPECT_EQ(DoorHarness::Row(1), "DORINFO1.DEF Was Not Found..");
-    EXPECT_EQ(ConsoleCell(1, 1).attr, 15);
+    EXPECT_EQ(h.Row(1), "DORINFO1.DEF Was Not Found..");
+    EXPECT_EQ(h.console.Cell(1, 1).attr, 15);
     EXPECT_EQ(h.door.console.CursorRow(), 4) << "two empty lines follow";
     const std::string logged =
         ExpectedHeader() + AbortedLines("Someone", "DORINFO1.DEF", Repeat("\xC4", 78));
@@ -176,11 +176,11 @@ TEST_F(StartupChecksTest, MissingExitInfoIsShownOnBothScreensAndLogged) {
     const RunEnd end = EndOf(call.door, [&] { RunBothChecks(call.door); });
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(end.said, "oyez: " + here.path() + "EXITINFO.BBS: No such file or directory\n");
-    EXPECT_EQ(DoorHarness::Row(1), "AN ERROR HAS OCCURED!");
-    EXPECT_EQ(DoorHarness::Row(2), "File Error: EXITINFO.BBS Was Not Found!");
-    EXPECT_EQ(ConsoleCell(1, 1).attr, 12);
-    EXPECT_EQ(ConsoleCell(1, 2).attr, 15);
-    EXPECT_EQ(ConsoleCell(13, 2).attr, 11);
+    EXPECT_EQ(call.Row(1), "AN ERROR HAS OCCURED!");
+    EXPECT_EQ(call.Row(2), "File Error: EXITINFO.BBS Was Not Found!");
+    EXPECT_EQ(call.console.Cell(1, 1).attr, 12);
+    EXPECT_EQ(call.console.Cell(1, 2).attr, 15);
+    EXPECT_EQ(call.console.Cell(13, 2).attr, 11);
     EXPECT_EQ(call.door.console.BellCount(), bells + (speed == 0 ? 2 : 0));
     EXPECT_EQ(here.Read("OYEZ.LOG"),
               ExpectedHeader() + AbortedLines("Anne Jones", "EXITINFO.BBS", Repeat("-", 78)));
@@ -207,7 +207,7 @@ TEST_F(StartupChecksTest, ExitInfoShorterThanOneRecordStopsTheRunAsAFileFailure)
     EXPECT_GT(end.code, 0);
     EXPECT_EQ(end.said, "oyez: " + here.path() + "EXITINFO.BBS: shorter than one record (" +
                             std::to_string(size) + " bytes)\n");
-    EXPECT_EQ(DoorHarness::Row(1), "") << "nothing on the screen";
+    EXPECT_EQ(h.Row(1), "") << "nothing on the screen";
     EXPECT_EQ(here.Read("OYEZ.LOG"), ExpectedHeader()) << "nothing in the log";
   }
 }

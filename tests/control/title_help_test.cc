@@ -36,9 +36,9 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-int FirstColumn(int row) {
+int FirstColumn(const Console& console, int row) {
   for (int col = 1; col <= 80; ++col)
-    if (ConsoleCell(col, row).ch != ' ') return col;
+    if (console.Cell(col, row).ch != ' ') return col;
   return 0;
 }
 
@@ -99,46 +99,46 @@ TEST_F(Title, AnsiTitleReachesTheCallerWhole) {
 
 TEST_F(Title, AnsiTitleOnTheLocalScreen) {
   Show(kModeAnsi);
-  EXPECT_EQ(DoorHarness::Row(3), " \xDA" + Rules(76) + "\xBF");
-  EXPECT_EQ(DoorHarness::Row(14), " \xC0" + Rules(76) + "\xD9");
-  EXPECT_EQ(ConsoleCell(2, 3).attr, 9);
+  EXPECT_EQ(door().Row(3), " \xDA" + Rules(76) + "\xBF");
+  EXPECT_EQ(door().Row(14), " \xC0" + Rules(76) + "\xD9");
+  EXPECT_EQ(door().console.Cell(2, 3).attr, 9);
   const int starts[] = {20, 18, 16, 14, 13, 12, 11, 11};
   for (int line = 0; line < 8; ++line) {
     const int row = 5 + line;
-    EXPECT_EQ(FirstColumn(row), starts[line]) << row;
-    const std::string text = row == 11 ? DoorHarness::Row(row).substr(0, 63) : DoorHarness::Row(row);
+    EXPECT_EQ(FirstColumn(door().console, row), starts[line]) << row;
+    const std::string text = row == 11 ? door().Row(row).substr(0, 63) : door().Row(row);
     for (unsigned char c : text) ASSERT_TRUE(IsArt(c)) << "row " << row << ": " << int(c);
   }
-  EXPECT_EQ(DoorHarness::Row(11).substr(63), "   v1.02");
+  EXPECT_EQ(door().Row(11).substr(63), "   v1.02");
   // Bright filling on blue in the upper half, dark below, strokes blue.
   for (int row = 6; row <= 11; ++row)
     for (int col = 1; col <= 80; ++col) {
-      const ConsoleCellValue c = ConsoleCell(col, row);
+      const ConsoleCellValue c = door().console.Cell(col, row);
       if (c.ch >= 0xB0 && c.ch <= 0xB2) {
         ASSERT_EQ(c.attr, row <= 8 ? 0x19 : 0x01) << col << "," << row;
       } else if (c.ch == 0xDB) {
         ASSERT_EQ(c.attr, 0x01) << col << "," << row;
       }
     }
-  EXPECT_EQ(DoorHarness::Row(13), Centred("Multi-Line Aware!"));
-  EXPECT_EQ(ConsoleCell(FirstColumn(13), 13).attr, 139);
-  EXPECT_EQ(DoorHarness::Row(15), Centred(std::string("Crierwall Door for RemoteAccess 2.xx  ") + kCreditLine));
-  EXPECT_EQ(ConsoleCell(FirstColumn(15), 15).attr, 8);
-  EXPECT_EQ(DoorHarness::Row(18).substr(0, 55), std::string(24, ' ') + "[ PrEsS aNy kEY tO cOnTinUe ]: ");
+  EXPECT_EQ(door().Row(13), Centred("Multi-Line Aware!"));
+  EXPECT_EQ(door().console.Cell(FirstColumn(door().console, 13), 13).attr, 139);
+  EXPECT_EQ(door().Row(15), Centred(std::string("Crierwall Door for RemoteAccess 2.xx  ") + kCreditLine));
+  EXPECT_EQ(door().console.Cell(FirstColumn(door().console, 15), 15).attr, 8);
+  EXPECT_EQ(door().Row(18).substr(0, 55), std::string(24, ' ') + "[ PrEsS aNy kEY tO cOnTinUe ]: ");
   for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(DoorHarness::Row(row).find('\x1b'), std::string::npos) << "a code shown as text on row " << row;
+    EXPECT_EQ(door().Row(row).find('\x1b'), std::string::npos) << "a code shown as text on row " << row;
 }
 
 TEST_F(Title, BarStaysOnRow25AndTheWindowIsRows1To24) {
   Show(kModeAnsi);
-  EXPECT_EQ(DoorHarness::Row(25),
+  EXPECT_EQ(door().Row(25),
             kBar + " John Smith of Springfield, Il " + kBar + " ANSi " + kBar + " Sec: 100 " + kBar + " 2400 Bps " + kBar);
   int left, top, right, bottom;
   door().door.console.GetWindow(&left, &top, &right, &bottom);
   EXPECT_EQ(top, 1);
   EXPECT_EQ(bottom, 24);
   ClearScreen(door().door);
-  EXPECT_NE(DoorHarness::Row(25), "");
+  EXPECT_NE(door().Row(25), "");
 }
 
 TEST_F(Title, PlainTitleForPlainAndAvatarCallers) {
@@ -153,12 +153,12 @@ TEST_F(Title, PlainTitleForPlainAndAvatarCallers) {
                         "PrEsS aNy kEY tO cOnTinUe "});
     // Five logo lines of strokes, each from column 22.
     for (int row = 3; row <= 7; ++row) {
-      EXPECT_EQ(FirstColumn(row), 22) << row;
-      for (unsigned char c : DoorHarness::Row(row)) ASSERT_TRUE(c == ' ' || c == 0xDA || c == 0xC4) << row;
+      EXPECT_EQ(FirstColumn(door().console, row), 22) << row;
+      for (unsigned char c : door().Row(row)) ASSERT_TRUE(c == ' ' || c == 0xDA || c == 0xC4) << row;
       // In the colour last set locally: never black on black.
-      EXPECT_EQ(ConsoleCell(22, row).attr, mode == kModePlain ? 15 : 11) << row;
+      EXPECT_EQ(door().console.Cell(22, row).attr, mode == kModePlain ? 15 : 11) << row;
     }
-    EXPECT_NE(DoorHarness::Row(25).find(" ASCii" + kBar + " Sec: "), std::string::npos) << int(mode);
+    EXPECT_NE(door().Row(25).find(" ASCii" + kBar + " Sec: "), std::string::npos) << int(mode);
   }
 }
 
@@ -204,8 +204,8 @@ TEST_P(SysopBar, TextOnRow25) {
   h.door.Caller.SecurityLevel = 20;
   h.door.console.Reset();
   LocalStatusBar(h.door);
-  EXPECT_EQ(DoorHarness::Row(25), c.row25);
-  EXPECT_EQ(DoorHarness::Row(24), "") << "the wrapped end of a long bar is lost";
+  EXPECT_EQ(h.Row(25), c.row25);
+  EXPECT_EQ(h.Row(24), "") << "the wrapped end of a long bar is lost";
 }
 
 const std::string kName35 = "Bartholomew Maximilian Fitzgeraldso";
@@ -242,12 +242,12 @@ TEST(LocalStatusBar, ColoursOnBlueAndTheScreenMovedDown) {
   const int expected[] = {0x10, 0x10, 0x1F, 0x1F, 0x1F, 0x13, 0x13, 0x13, 0x1B, 0x1B, 0x1B, 0x10, 0x10, 0x10,
                           0x1D, 0x1D, 0x1D, 0x1D, 0x1D, 0x10, 0x10, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1B,
                           0x10, 0x10, 0x10, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x10, 0x10, 0x10};
-  for (int col = 1; col <= 41; ++col) EXPECT_EQ(ConsoleCell(col, 25).attr, expected[col - 1]) << col;
-  for (int col = 42; col <= 80; ++col) ASSERT_EQ(ConsoleCell(col, 25).attr, 0x1F) << col;
-  EXPECT_EQ(ConsoleCell(1, 7).ch, 'M');
-  EXPECT_EQ(DoorHarness::Row(1), "");
-  EXPECT_EQ(DoorHarness::Row(2), "");
-  EXPECT_EQ(DoorHarness::Row(24), "");
+  for (int col = 1; col <= 41; ++col) EXPECT_EQ(h.console.Cell(col, 25).attr, expected[col - 1]) << col;
+  for (int col = 42; col <= 80; ++col) ASSERT_EQ(h.console.Cell(col, 25).attr, 0x1F) << col;
+  EXPECT_EQ(h.console.Cell(1, 7).ch, 'M');
+  EXPECT_EQ(h.Row(1), "");
+  EXPECT_EQ(h.Row(2), "");
+  EXPECT_EQ(h.Row(24), "");
   // Back on black, in the foreground in force before the bar.
   EXPECT_EQ(h.door.console.Attr(), 0x0E);
 }
@@ -285,9 +285,9 @@ TEST_F(Help, MissingHelpShowsTheNoticeAndLogsIt) {
   ExpectInOrder(got, {"\x1b[2J\x1b[H", "\x1b[2J\x1b[H\x1b[40m" + Centred("HelpFiles are Missing! /*/ Help Is Not Available..") +
                                      "\r\n" + Centred("Please Inform Your SysOp!") + "\r\n\r\n\x1b[40m" + prompt_});
   EXPECT_EQ(LastLogLine(), "09:05a - OYEZHELP.ANS/.ASC are Missing!!");
-  EXPECT_EQ(DoorHarness::Row(1), Centred("HelpFiles are Missing! /*/ Help Is Not Available.."));
-  EXPECT_EQ(DoorHarness::Row(2), Centred("Please Inform Your SysOp!"));
-  EXPECT_EQ(DoorHarness::Row(4), TrimRight(prompt_));
+  EXPECT_EQ(door().Row(1), Centred("HelpFiles are Missing! /*/ Help Is Not Available.."));
+  EXPECT_EQ(door().Row(2), Centred("Please Inform Your SysOp!"));
+  EXPECT_EQ(door().Row(4), TrimRight(prompt_));
 }
 
 TEST_F(Help, MsgFormAloneIsShownToEveryCaller) {

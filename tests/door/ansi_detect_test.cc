@@ -30,7 +30,7 @@ TEST(DetectAnsi, SendsTheQueryToTheCallerOnly) {
   h.CallerTypes("\x1b[12;40R");
   EXPECT_TRUE(DetectAnsi(h.door));
   EXPECT_EQ(h.CallerReceived(), kQuery);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), "") << row;
   EXPECT_EQ(h.door.console.WhereX(), x);
   EXPECT_EQ(h.door.console.WhereY(), y);
 }

@@ -70,7 +70,7 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
     const std::string why = "mode " + std::to_string(c.mode) + (c.avatar ? " avatar" : " ansi");
     EXPECT_EQ(result, c.result) << why;
     EXPECT_EQ(call.CallerReceived(), "") << why;
-    EXPECT_EQ(DoorHarness::Row(1), "") << why;
+    EXPECT_EQ(call.Row(1), "") << why;
     ExpectCursor(call.door.console, {1, 1}, why);
   }
 }
@@ -78,7 +78,7 @@ TEST_F(Renderer, TextOfTheWrongKindIsShownNowhere) {
 TEST_F(Renderer, NothingBeforeTheDoorStarts) {
   door.Caller.GraphicsMode = kModeAnsi;
   EXPECT_EQ(AnsiWriteLn(door, "Hi", 1), kResultNotStarted);
-  EXPECT_EQ(DoorHarness::Row(1), "");
+  EXPECT_EQ(h.Row(1), "");
 }
 
 TEST_F(Renderer, CallerGetsTheRawTextAndLineEnds) {
@@ -86,7 +86,7 @@ TEST_F(Renderer, CallerGetsTheRawTextAndLineEnds) {
   const std::string ansi = "gone" + Esc("2J") + Esc("1;31mRed") + "\x07";
   AnsiWriteLn(door, ansi, 2);
   EXPECT_EQ(h.CallerReceived(), ansi + "\r\n\r\n");
-  EXPECT_EQ(DoorHarness::Row(1), "Red");
+  EXPECT_EQ(h.Row(1), "Red");
   EXPECT_EQ(door.console.Cell(1, 1).attr, 12);
   ExpectCursor(door.console, {1, 3}, "two line ends after the text");
 
@@ -97,7 +97,7 @@ TEST_F(Renderer, CallerGetsTheRawTextAndLineEnds) {
   const std::string avatar = Bytes({25, '=', 4, 22, 1, 0x1e, 'x'});
   EXPECT_EQ(AvatarWriteLn(avt.door, avatar, 1), kResultDone);
   EXPECT_EQ(avt.CallerReceived(), avatar + "\r\n");
-  EXPECT_EQ(DoorHarness::Row(1), "====x");
+  EXPECT_EQ(avt.Row(1), "====x");
   ExpectCursor(avt.door.console, {1, 2}, "one line end");
 }
 
@@ -125,10 +125,12 @@ TEST_F(Renderer, BellInsideTheTextRingsLocallyDuringARemoteCall) {
   const unsigned before = door.console.BellCount();
   AnsiWriteLn(door, "a\x07", 0);
   h.CallerReceived();
+  EXPECT_EQ(door.console.BellCount(), before + 1);
   DoorHarness avt;
   avt.StartRemote(kModeAvatar);
+  const unsigned avt_before = avt.door.console.BellCount();
   AvatarWriteLn(avt.door, "b\x07", 0);
-  EXPECT_EQ(door.console.BellCount(), before + 2);
+  EXPECT_EQ(avt.door.console.BellCount(), avt_before + 1);
 }
 
 // --- ANSI cursor codes -------------------------------------------------------
@@ -170,7 +172,7 @@ TEST_F(Renderer, AnsiCursorCodes) {
     door.console.GotoXY(c.from.x, c.from.y);
     AnsiWriteLn(door, c.text, 0);
     ExpectCursor(door.console, c.to, "ESC" + c.text.substr(1));
-    EXPECT_EQ(DoorHarness::Row(c.from.y), "") << "nothing drawn for ESC" << c.text.substr(1);
+    EXPECT_EQ(h.Row(c.from.y), "") << "nothing drawn for ESC" << c.text.substr(1);
   }
 }
 
@@ -181,13 +183,13 @@ TEST_F(Renderer, AnsiClearCodes) {
     AnsiWriteLn(door, "top", 0);
     door.console.GotoXY(10, 20);
     AnsiWriteLn(door, "bottom" + Esc(j) + "C", 0);
-    EXPECT_EQ(DoorHarness::Row(1), "C") << j;
-    EXPECT_EQ(DoorHarness::Row(20), "") << j;
+    EXPECT_EQ(h.Row(1), "C") << j;
+    EXPECT_EQ(h.Row(20), "") << j;
   }
   Fresh();
   AnsiWriteLn(door, "ABCDEF" + Esc("1;3H") + Esc("1K") + "\r\nnext", 0);
-  EXPECT_EQ(DoorHarness::Row(1), "AB");
-  EXPECT_EQ(DoorHarness::Row(2), "next");
+  EXPECT_EQ(h.Row(1), "AB");
+  EXPECT_EQ(h.Row(2), "next");
 }
 
 // --- ANSI text that is not a finished code -------------------------------------
@@ -208,7 +210,7 @@ TEST_F(Renderer, UnfinishedCodesAreShownAsCharacters) {
   for (const Case& c : cases) {
     Fresh();
     AnsiWriteLn(door, c.text, 0);
-    EXPECT_EQ(DoorHarness::Row(1), c.row1) << "text ESC" << c.text.substr(1);
+    EXPECT_EQ(h.Row(1), c.row1) << "text ESC" << c.text.substr(1);
   }
 }
 
@@ -341,7 +343,7 @@ TEST_F(Renderer, AvatarCodes) {
     const std::string why = "case starting " + std::to_string(c.text.size()) + " bytes, byte " +
                             std::to_string(static_cast<unsigned char>(c.text[0]));
     ExpectCursor(door.console, c.to, why);
-    EXPECT_EQ(DoorHarness::Row(c.from.y), c.row) << why;
+    EXPECT_EQ(h.Row(c.from.y), c.row) << why;
     EXPECT_EQ(door.console.Attr(), c.attr) << why;
   }
 }
@@ -349,7 +351,7 @@ TEST_F(Renderer, AvatarCodes) {
 TEST_F(Renderer, AvatarClearAndBlink) {
   Start(kModeAvatar);
   AvatarWriteLn(door, "junk\x0cX", 0);
-  EXPECT_EQ(DoorHarness::Row(1), "X");
+  EXPECT_EQ(h.Row(1), "X");
   EXPECT_EQ(door.console.Cell(1, 1).attr, 3);
   EXPECT_EQ(door.console.Cell(2, 1).attr, 3);  // cleared in the new attribute
 
@@ -404,8 +406,8 @@ namespace {
 // nothing of the door set up.
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
   OwnHost own;
-  Door door(own.line, SysopConsole(), own.keyboard, own.host);
-  door.console.Reset();
+  Console door_console;
+  Door door(own.line, door_console, own.keyboard, own.host);
   const ScreenState door_screen = door.Output.Screen;
   Console console;
   ScreenState screen;

@@ -51,7 +51,7 @@ TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
   EXPECT_EQ(h.CallerReceived(), c.utf8 ? kCornerUtf8 : kCorner);
   EXPECT_EQ(h.door.Call.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
   EXPECT_TRUE(h.door.Switches.IdleRelease);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), row == 1 ? kCorner : "") << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), row == 1 ? kCorner : "") << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -89,7 +89,7 @@ TEST_F(ColourCodes, ClearScreenAndGotoPerMode) {
     d.door.console.WriteBytes("junk", 4);
     ClearScreen(d.door);
     EXPECT_EQ(d.CallerReceived(), c.clear) << int(c.mode);
-    EXPECT_EQ(DoorHarness::Row(1), "") << "local screen is cleared in every mode";
+    EXPECT_EQ(d.Row(1), "") << "local screen is cleared in every mode";
     DoorGotoXY(d.door, 1, 17);
     EXPECT_EQ(d.CallerReceived(), c.go) << int(c.mode);
     const std::uint8_t result = SetColor(d.door, 12);

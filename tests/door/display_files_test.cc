@@ -141,7 +141,7 @@ TEST_F(DisplayFiles, CodesTheCallerDoesNotTakeAreShownNowhere) {
   EXPECT_EQ(ShowFileAs(door, "CODES.ANS", kModeAnsi), kResultWrongMode);
   EXPECT_EQ(ShowFileAs(door, "EMPTY.ANS", kModeAnsi), kResultDone) << "no line for the writer to refuse";
   EXPECT_EQ(h.CallerReceived(), "");
-  EXPECT_EQ(DoorHarness::Row(1), "");
+  EXPECT_EQ(h.Row(1), "");
 }
 
 TEST_F(DisplayFiles, FallbackFormsAreShownAsPlainText) {
@@ -150,7 +150,7 @@ TEST_F(DisplayFiles, FallbackFormsAreShownAsPlainText) {
   Write("OYEZMENU.ASC", text);
   ShowDisplayFile(door, "OYEZMENU");
   EXPECT_EQ(h.CallerReceived(), text);
-  EXPECT_EQ(DoorHarness::Row(1), text);  // the console shows the code as it stands
+  EXPECT_EQ(h.Row(1), text);  // the console shows the code as it stands
   EXPECT_EQ(door.console.Cell(6, 1).attr, 7);
 }
 
@@ -160,14 +160,14 @@ TEST_F(DisplayFiles, ShowFileTakesTheExactNameInTheCallersMode) {
   Write("OYEZ.ANS", "ans");
   EXPECT_EQ(ShowFile(door, "OYEZ.DAT"), kResultDone);
   EXPECT_EQ(h.CallerReceived(), "\x1b[5;5Hdat");
-  EXPECT_EQ(DoorHarness::Row(5), "    dat");
+  EXPECT_EQ(h.Row(5), "    dat");
 }
 
 TEST_F(DisplayFiles, NothingBeforeTheDoorStarts) {
   Write("OYEZMENU.ASC", "plain");
   EXPECT_EQ(ShowFileAs(door, "OYEZMENU.ASC", kModePlain), kResultNotStarted);
   EXPECT_EQ(ShowDisplayFile(door, "OYEZMENU"), kResultNotStarted);
-  EXPECT_EQ(DoorHarness::Row(1), "");
+  EXPECT_EQ(h.Row(1), "");
 }
 
 // --- Cutting a file into lines --------------------------------------------------
@@ -322,7 +322,7 @@ TEST_F(DisplayFiles, LinesPassTheFilter) {
   Write("F.ASC", "one\r\ntwo");
   ShowFileAs(door, "F.ASC", kModePlain);
   EXPECT_EQ(h.CallerReceived(), "<one>\r\n<two>");
-  EXPECT_EQ(DoorHarness::Row(1), "<one>");
+  EXPECT_EQ(h.Row(1), "<one>");
 }
 
 TEST_F(DisplayFiles, StopsAfterTheLineDuringWhichTheLinkWentDown) {
@@ -368,7 +368,7 @@ TEST_F(DisplayFiles, HostileFilesAreShownWithoutHarm) {
   call.door.console.Reset();
   Write("END.ANS", "text\x1b[1;3");
   ShowFileAs(call.door, "END.ANS", kModeAnsi);
-  EXPECT_EQ(DoorHarness::Row(1), "text\x1b[1;3");
+  EXPECT_EQ(call.Row(1), "text\x1b[1;3");
 }
 
 TEST_F(DisplayFiles, RandomFilesKeepTheCursorOnScreenAndLoseNoByte) {
@@ -506,8 +506,8 @@ TEST_F(DisplayFiles, LinkDownStopsBothPassesAfterOneLine) {
   call.door.Call.LinkUp = false;
   ShowFileAs(call.door, "F.ANS", kModeAnsi);
   EXPECT_EQ(call.CallerReceived(), "first\r\n");
-  EXPECT_EQ(DoorHarness::Row(1), "first");
-  EXPECT_EQ(DoorHarness::Row(2), "");
+  EXPECT_EQ(call.Row(1), "first");
+  EXPECT_EQ(call.Row(2), "");
 }
 
 // A 50 MB file reaches the caller whole, while the door's memory stays far

@@ -15,7 +15,7 @@ TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
   door.console.GotoXY(1, 1);
   DoorWriteLn(door, "hidden", 2);
   EXPECT_EQ(DoorGate(door), kResultNotStarted);
-  EXPECT_EQ(DoorHarness::Row(1), "");
+  EXPECT_EQ(h.Row(1), "");
   EXPECT_EQ(door.console.WhereY(), 3);
   EXPECT_EQ(door.Output.LineCount, 3);
 }
@@ -28,7 +28,7 @@ TEST(OutputCore, RemoteCallWritesBothSidesAndBellOnlyToTheCaller) {
   const unsigned bells = door.console.BellCount();
   DoorWriteLn(door, "Hi\a", 1);
   EXPECT_EQ(h.CallerReceived(), "Hi\a\r\n");
-  EXPECT_EQ(DoorHarness::Row(1), "Hi");
+  EXPECT_EQ(h.Row(1), "Hi");
   EXPECT_EQ(door.console.BellCount(), bells);
 }
 
@@ -65,7 +65,7 @@ TEST(OutputCore, RemoteWriteLnKeepsTheLocalSwitch) {
   h.CallerReceived();
   RemoteWriteLn(door, "code", 1);
   EXPECT_EQ(h.CallerReceived(), "code\r\n");
-  EXPECT_EQ(DoorHarness::Row(1), "");
+  EXPECT_EQ(h.Row(1), "");
   EXPECT_TRUE(door.Switches.LocalOutput);
   door.Switches.LocalOutput = false;
   RemoteWriteLn(door, "x", 0);
@@ -80,7 +80,7 @@ TEST(OutputCore, RemoteOutputOffKeepsTheLocalScreen) {
   door.Switches.RemoteOutput = false;
   DoorWriteLn(door, "local", 1);
   EXPECT_EQ(h.CallerReceived(), "");
-  EXPECT_EQ(DoorHarness::Row(1), "local");
+  EXPECT_EQ(h.Row(1), "local");
 }
 
 TEST(OutputCore, EraseBackRubsOutOnBothSides) {
@@ -91,7 +91,7 @@ TEST(OutputCore, EraseBackRubsOutOnBothSides) {
   h.CallerReceived();
   EraseBack(door, 3);
   EXPECT_EQ(h.CallerReceived(), "\b\b\b   \b\b\b");
-  EXPECT_EQ(DoorHarness::Row(1), "abc");
+  EXPECT_EQ(h.Row(1), "abc");
   EXPECT_EQ(door.console.WhereX(), 4);
   EraseBack(door, 0);
   EXPECT_EQ(h.CallerReceived(), "");

@@ -97,14 +97,14 @@ TEST_F(StatusLine, RowZeroWritesNothing) {
   door.console.SetWindow(1, 3, 80, 20);
   DrawAt(0);
   for (int row = 1; row <= 25; ++row) ASSERT_EQ(AttrOf(1, row, 80), 7) << row;
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), "") << row;
   EXPECT_EQ(CurrentWindow().top, 1);
   EXPECT_EQ(CurrentWindow().bottom, 25);
 }
 
 TEST_F(StatusLine, RowsBeyondTheScreenDrawNothing) {
   DrawAt(30);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(DoorHarness::Row(row), "") << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), "") << row;
 }
 
 // --- The bar ----------------------------------------------------------------------
@@ -184,7 +184,7 @@ TEST_F(StatusLine, InfoLineOnlyAboveABottomBar) {
   door.console.Reset();
   door.Output.StatusLineDrawn = 0;
   DrawAt(1);
-  EXPECT_EQ(DoorHarness::Row(24), "");
+  EXPECT_EQ(h.Row(24), "");
 }
 
 TEST_F(StatusLine, MonochromeColoursEveryPiece) {
@@ -193,12 +193,12 @@ TEST_F(StatusLine, MonochromeColoursEveryPiece) {
   door.Caller.SecondName = "Jane Doe";
   DrawAt(25);
   EXPECT_EQ(AttrOf(1, 25, 80), 0x70);
-  EXPECT_NE(DoorHarness::Row(25), "");
+  EXPECT_NE(h.Row(25), "");
 }
 
 TEST_F(StatusLine, ChangingTheRowMovesTheBarAtTheNextGatedOperation) {
   DrawAt(25);
-  ASSERT_NE(DoorHarness::Row(25), "");
+  ASSERT_NE(h.Row(25), "");
   door.Output.StatusLineRow = 1;
   Print(door, "");
   EXPECT_EQ(Cells(1, 25, 80), std::string(80, ' '));

@@ -15,9 +15,9 @@ bool Contains(const std::string& hay, const std::string& needle) {
   return hay.find(needle) != std::string::npos;
 }
 
-std::string ScreenText() {
+std::string ScreenText(const DoorHarness& h) {
   std::string s;
-  for (int r = 1; r <= 25; ++r) s += DoorHarness::Row(r) + "\n";
+  for (int r = 1; r <= 25; ++r) s += h.Row(r) + "\n";
   return s;
 }
 
@@ -99,14 +99,14 @@ TEST(Watchdogs, LostCarrierShowsOnlyLocally) {
   h.CallerHangsUp();
   EXPECT_DOOR_EXITS_ON(h.door, GetKey(h.door), 0);
   EXPECT_FALSE(h.door.Call.LinkUp);
-  EXPECT_TRUE(Contains(ScreenText(), "* Lost Carrier!"));
+  EXPECT_TRUE(Contains(ScreenText(h), "* Lost Carrier!"));
 }
 
 TEST(Watchdogs, LocalCallHasNoCarrierWatchButTimesOut) {
   DoorHarness h;
   h.StartLocal(kModeAnsi);
   EXPECT_DOOR_EXITS_ON(h.door, GetKey(h.door), 0);
-  EXPECT_TRUE(Contains(ScreenText(), "* Keyboard inactivity timeout!"));
+  EXPECT_TRUE(Contains(ScreenText(h), "* Keyboard inactivity timeout!"));
 }
 
 TEST(Watchdogs, WallClockJumpsCostTheCallerNothing) {

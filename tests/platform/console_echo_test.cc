@@ -38,28 +38,30 @@ std::string OnTerminalStderr(Body body) {
   return plain;
 }
 
+void Write(Console& console, const std::string& text) { console.WriteBytes(text.data(), text.size()); }
+
 TEST(ConsoleEcho, UnshownConsoleGoesToATerminalOnStandardErrorWithoutACallersLine) {
   Line none;
   FakeLink caller;
-  ConsoleReset();
-  ConsolePutChar(7);
-  ConsoleWrite("DORINFO1.DEF Was Not Found..");
-  ConsoleWriteLine();
-  ConsoleWriteLine();
-  ConsoleWrite("\xC4\xC4 end");
-  ConsoleWriteLine();
-  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none); }),
+  Console console;
+  console.PutChar(7);
+  Write(console, "DORINFO1.DEF Was Not Found..");
+  console.WriteLine();
+  console.WriteLine();
+  Write(console, "\xC4\xC4 end");
+  console.WriteLine();
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none, console); }),
             "\aDORINFO1.DEF Was Not Found..\n\n\xE2\x94\x80\xE2\x94\x80 end\n");
-  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(caller); }), "") << "standard error may be the caller's";
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(caller, console); }), "") << "standard error may be the caller's";
 }
 
 TEST(ConsoleEcho, NothingIsEchoedForABlankScreenOrStandardErrorThatIsNoTerminal) {
   Line none;
-  ConsoleReset();
-  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none); }), "");
-  ConsoleWrite("a refusal");
+  Console console;
+  EXPECT_EQ(OnTerminalStderr([&] { HostShowConsoleNow(none, console); }), "");
+  Write(console, "a refusal");
   ::testing::internal::CaptureStderr();
-  HostShowConsoleNow(none);
+  HostShowConsoleNow(none, console);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

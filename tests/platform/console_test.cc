@@ -1,5 +1,5 @@
-// A console model of one's own: it draws as the sysop's console does and
-// leaves the sysop's console alone.
+// Console models are independent: one of a program's own draws as the
+// sysop's does and leaves the sysop's alone.
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 namespace {
 
 TEST(Console, AModelOfItsOwnDrawsWrapsAndScrollsWithoutTouchingTheSysopsConsole) {
-  ConsoleReset();
-  ConsoleWrite("door");
+  Console sysop;
+  sysop.WriteBytes("door", 4);
   Console own;
   own.SetWindow(1, 1, 10, 2);
   own.SetAttr(0x1E);
@@ -20,11 +20,11 @@ TEST(Console, AModelOfItsOwnDrawsWrapsAndScrollsWithoutTouchingTheSysopsConsole)
   EXPECT_EQ(own.Cell(1, 2).attr, 0x1E);
   EXPECT_EQ(own.WhereX(), 4);
   EXPECT_EQ(own.WhereY(), 2);
-  EXPECT_EQ(ConsoleRowBytes(1).substr(0, 4), "door");
-  EXPECT_EQ(ConsoleRowBytes(2), std::string(kScreenCols, ' '));
+  EXPECT_EQ(sysop.RowBytes(1).substr(0, 4), "door");
+  EXPECT_EQ(sysop.RowBytes(2), std::string(kScreenCols, ' '));
   own.Reset();
   EXPECT_EQ(own.RowBytes(1), std::string(kScreenCols, ' '));
-  EXPECT_EQ(ConsoleRowBytes(1).substr(0, 4), "door");
+  EXPECT_EQ(sysop.RowBytes(1).substr(0, 4), "door");
 }
 
 }  // namespace

@@ -26,13 +26,10 @@ bool Contains(const std::string& s, const std::string& part) { return s.find(par
 
 class TerminalViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConsoleReset();
-    OpenPty(80, 25);
-  }
+  void SetUp() override { OpenPty(80, 25); }
 
   void TearDown() override {
-    ViewClose();
+    view_.Close();
     close(master_);
     close(slave_);
   }
@@ -65,10 +62,14 @@ class TerminalViewTest : public ::testing::Test {
   }
 
   std::string RefreshOutput() {
-    ViewRefresh();
+    view_.Refresh();
     return Drain();
   }
 
+  void Write(const std::string& text) { console_.WriteBytes(text.data(), text.size()); }
+
+  Console console_;
+  TerminalView view_{console_};
   int master_ = -1;
   int slave_ = -1;
 };
@@ -82,8 +83,8 @@ TEST_F(TerminalViewTest, RawWhileOpenAndRestoredExactlyAfter) {
   ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
   ASSERT_EQ(tcgetattr(slave_, &before), 0);
 
-  ASSERT_TRUE(ViewOpen(slave_));
-  EXPECT_TRUE(ViewIsOpen());
+  ASSERT_TRUE(view_.Open(slave_));
+  EXPECT_TRUE(view_.IsOpen());
   termios raw{};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -91,8 +92,8 @@ TEST_F(TerminalViewTest, RawWhileOpenAndRestoredExactlyAfter) {
   EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(raw.c_cc[VMIN], 1);
 
-  ViewClose();
-  EXPECT_FALSE(ViewIsOpen());
+  view_.Close();
+  EXPECT_FALSE(view_.IsOpen());
   termios after{};
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   ExpectSameTerminalModes(after, before);
@@ -102,33 +103,33 @@ TEST_F(TerminalViewTest, RawWhileOpenAndRestoredExactlyAfter) {
   EXPECT_TRUE(Contains(closing, "\x1b[?25h"));
   EXPECT_TRUE(Contains(closing, "\x1b[25;1H\r"));  // a fresh line below the screen
 
-  ViewClose();  // again: nothing more happens
+  view_.Close();  // again: nothing more happens
   EXPECT_EQ(Drain(), "");
 }
 
 TEST_F(TerminalViewTest, NotATerminalStaysHeadless) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_FALSE(ViewOpen(fds[1]));
-  EXPECT_FALSE(ViewIsOpen());
-  ViewRefresh();  // harmless
+  EXPECT_FALSE(view_.Open(fds[1]));
+  EXPECT_FALSE(view_.IsOpen());
+  view_.Refresh();  // harmless
   close(fds[0]);
   close(fds[1]);
 }
 
 TEST_F(TerminalViewTest, DrawsOnceThenOnlyWhatChanged) {
-  ASSERT_TRUE(ViewOpen(slave_));
+  ASSERT_TRUE(view_.Open(slave_));
   const std::string first = Drain();
   EXPECT_TRUE(Contains(first, "\x1b[2J"));
   EXPECT_GT(first.size(), 2000u);  // every cell once
 
-  ConsolePutCell(10, 5, 0xC4, 0x1E);
+  console_.PutCell(10, 5, 0xC4, 0x1E);
   const std::string one = RefreshOutput();
   EXPECT_TRUE(Contains(one, "\x1b[5;10H\x1b[0;93;44m\xE2\x94\x80")) << one;
   EXPECT_LT(one.size(), 64u);
 
   EXPECT_EQ(RefreshOutput(), "");
-  ConsolePutCell(10, 5, 0xC4, 0x1E);  // the same cell again
+  console_.PutCell(10, 5, 0xC4, 0x1E);  // the same cell again
   EXPECT_FALSE(Contains(RefreshOutput(), "\xE2\x94\x80"));
 }
 
@@ -141,28 +142,28 @@ TEST_F(TerminalViewTest, SixteenColoursAndBlink) {
       {0x08, "\x1b[0;90;40m"},    {0x0F, "\x1b[0;97;40m"},   {0x4E, "\x1b[0;93;41m"},
       {0x9C, "\x1b[0;91;44;5m"},  {0x8B, "\x1b[0;96;40;5m"}, {0x70, "\x1b[0;30;47m"},
   };
-  ASSERT_TRUE(ViewOpen(slave_));
+  ASSERT_TRUE(view_.Open(slave_));
   Drain();
   int col = 1;  // each case differs from the one before, so its colour is sent
   for (const auto& c : kCases) {
-    ConsolePutCell(col++, 3, 'X', c.attr);
+    console_.PutCell(col++, 3, 'X', c.attr);
     EXPECT_TRUE(Contains(RefreshOutput(), std::string(c.sgr) + "X")) << int(c.attr);
   }
 }
 
 TEST_F(TerminalViewTest, CursorVisibilityAndBells) {
-  ASSERT_TRUE(ViewOpen(slave_));
+  ASSERT_TRUE(view_.Open(slave_));
   Drain();
-  ConsoleSetCursorVisible(false);
+  console_.SetCursorVisible(false);
   EXPECT_TRUE(Contains(RefreshOutput(), "\x1b[?25l"));
-  ConsoleSetCursorVisible(true);
-  ConsoleGotoXY(3, 4);
+  console_.SetCursorVisible(true);
+  console_.GotoXY(3, 4);
   const std::string moved = RefreshOutput();
   EXPECT_TRUE(Contains(moved, "\x1b[4;3H"));
   EXPECT_TRUE(Contains(moved, "\x1b[?25h"));
 
-  ConsolePutChar(7);
-  ConsolePutChar(7);
+  console_.PutChar(7);
+  console_.PutChar(7);
   const std::string bells = RefreshOutput();
   EXPECT_EQ(std::count(bells.begin(), bells.end(), '\a'), 2);
   EXPECT_EQ(RefreshOutput(), "");
@@ -170,23 +171,23 @@ TEST_F(TerminalViewTest, CursorVisibilityAndBells) {
 
 TEST_F(TerminalViewTest, SmallTerminalShowsTheTopLeftPart) {
   Resize(40, 10);
-  ASSERT_TRUE(ViewOpen(slave_));
+  ASSERT_TRUE(view_.Open(slave_));
   const std::string first = Drain();
   EXPECT_TRUE(Contains(first, "\x1b[10;1H"));
   EXPECT_FALSE(Contains(first, "\x1b[11;1H"));
   EXPECT_FALSE(Contains(first, ";41H"));
 
-  ConsolePutCell(60, 5, 0xDB, 7);
-  ConsolePutCell(5, 20, 0xDB, 7);
+  console_.PutCell(60, 5, 0xDB, 7);
+  console_.PutCell(5, 20, 0xDB, 7);
   EXPECT_FALSE(Contains(RefreshOutput(), "\xE2\x96\x88"));
-  ConsolePutCell(5, 5, 0xDB, 7);
+  console_.PutCell(5, 5, 0xDB, 7);
   EXPECT_TRUE(Contains(RefreshOutput(), "\x1b[5;5H\xE2\x96\x88"));
 }
 
 TEST_F(TerminalViewTest, ResizeRedrawsTheWholeScreen) {
   Resize(40, 10);
-  ASSERT_TRUE(ViewOpen(slave_));
-  ConsolePutCell(60, 20, 0xDB, 7);  // not shown yet
+  ASSERT_TRUE(view_.Open(slave_));
+  console_.PutCell(60, 20, 0xDB, 7);  // not shown yet
   Drain();
   Resize(100, 30);
   const std::string out = RefreshOutput();
@@ -210,20 +211,20 @@ ino_t Inode(const std::string& path) {
 TEST_F(TerminalViewTest, ScreenDumpIsWrittenWholeAndOnlyOnChange) {
   TempDir dir;
   const std::string path = dir.path() + "screen.txt";
-  ScreenDumpSetPath(path.c_str());
-  ConsoleWrite("Hello \xC4\xC4");
-  ViewRefresh();  // headless: the dump is written all the same
-  EXPECT_EQ(ReadWhole(path), ConsoleScreenUtf8());
+  view_.SetDumpPath(path);
+  Write("Hello \xC4\xC4");
+  view_.Refresh();  // headless: the dump is written all the same
+  EXPECT_EQ(ReadWhole(path), console_.ScreenUtf8());
   EXPECT_EQ(ReadWhole(path).substr(0, 12), "Hello \xE2\x94\x80\xE2\x94\x80");
 
   const ino_t first = Inode(path);
-  ViewRefresh();
-  ConsoleGotoXY(5, 5);  // the cursor moved, the text did not
-  ScreenDumpWrite();
+  view_.Refresh();
+  console_.GotoXY(5, 5);  // the cursor moved, the text did not
+  view_.WriteDump();
   EXPECT_EQ(Inode(path), first);
 
-  ConsoleWrite("world");
-  ScreenDumpWrite();
+  Write("world");
+  view_.WriteDump();
   EXPECT_NE(Inode(path), first);
   EXPECT_TRUE(Contains(ReadWhole(path), "world"));
   int files = 0;
@@ -233,9 +234,9 @@ TEST_F(TerminalViewTest, ScreenDumpIsWrittenWholeAndOnlyOnChange) {
   }
   EXPECT_EQ(files, 1);  // no temporary left behind
 
-  ScreenDumpSetPath("");
-  ConsoleWrite("more");
-  ScreenDumpWrite();
+  view_.SetDumpPath("");
+  Write("more");
+  view_.WriteDump();
   EXPECT_FALSE(Contains(ReadWhole(path), "more"));
 }
 
@@ -245,15 +246,52 @@ TEST_F(TerminalViewTest, ScreenDumpHonoursTheUmask) {
   for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
     const mode_t before = umask(mask);
     const std::string path = dir.path() + "screen" + std::to_string(mask) + ".txt";
-    ScreenDumpSetPath(path.c_str());
-    ConsoleWrite("x");
-    ScreenDumpWrite();
+    view_.SetDumpPath(path);
+    Write("x");
+    view_.WriteDump();
     umask(before);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
   }
-  ScreenDumpSetPath("");
+  view_.SetDumpPath("");
+}
+
+// The waits, the start and end of the call and the signal handlers reach
+// the view the main program installed; the terminal is held by one view at
+// a time, and a view that ends gives it back.
+TEST_F(TerminalViewTest, TheProcesssViewIsTheInstalledOneAndHoldsTheTerminalAlone) {
+  EXPECT_FALSE(ViewOpen(slave_)) << "no view installed: headless";
+  ViewRefresh();  // harmless
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  {
+    Console shown;
+    TerminalView installed(shown);
+    ViewInstall(installed);
+    ASSERT_TRUE(ViewOpen(slave_));
+    EXPECT_TRUE(ViewIsOpen());
+    EXPECT_FALSE(view_.Open(slave_)) << "another view holds the terminal";
+    Drain();
+    shown.PutCell(1, 1, 'Q', 7);
+    console_.PutCell(2, 1, 'Z', 7);
+    ViewRefresh();
+    const std::string out = Drain();
+    EXPECT_TRUE(Contains(out, "Q")) << out;
+    EXPECT_FALSE(Contains(out, "Z")) << "only the installed view's console is drawn";
+
+    ViewClose();  // as a signal handler does
+    EXPECT_FALSE(installed.IsOpen());
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    ExpectSameTerminalModes(after, before);
+    ASSERT_TRUE(ViewOpen(slave_));
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  ExpectSameTerminalModes(after, before);
+  EXPECT_FALSE(ViewIsOpen()) << "a view that ended is no longer the process's";
+  EXPECT_TRUE(view_.Open(slave_));
 }
 
 }  // namespace

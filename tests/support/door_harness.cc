@@ -25,7 +25,7 @@ Link& DoorLine(CallerOn on, Line& line, FakeLink& fake) {
 }  // namespace
 
 DoorHarness::DoorHarness(CallerOn on)
-    : door(DoorLine(on, line, fake), SysopConsole(), keyboard, host), on_fake_(on == CallerOn::kFakeLink) {
+    : door(DoorLine(on, line, fake), console, keyboard, host), on_fake_(on == CallerOn::kFakeLink) {
   host.SetManualAttach(true);
   door.console.Reset();
   DoorInit(door);
@@ -86,8 +86,8 @@ void DoorHarness::CallerHangsUp() {
   caller_fd_ = -1;
 }
 
-std::string DoorHarness::Row(int row) {
-  std::string s = ConsoleRowBytes(row);
+std::string DoorHarness::Row(int row) const {
+  std::string s = console.RowBytes(row);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

@@ -49,7 +49,7 @@ class DoorHarness {
   int CallerFd() const { return caller_fd_; }
 
   // A screen row of the local console as CP437 bytes, trailing blanks cut.
-  static std::string Row(int row);
+  std::string Row(int row) const;
 
   FakeClock clock;
   // What the door works on. The host attaches nothing (the harness does):
@@ -59,6 +59,7 @@ class DoorHarness {
   Keyboard keyboard;
   Host host{line, keyboard};
   // The door under test.
+  Console console;
   Door door;
   // Set before StartRemote: the line leaves its character set to the door
   // (OYEZ_CHARSET=auto). Not for the fake line.

@@ -57,10 +57,11 @@ TEST(FileExists, OnlyAFileThatOpens) {
 
 TEST(Cursor, HideAndShowTheLocalCursor) {
   EXPECT_EQ(VideoMode(), 3);
-  HideCursor();
-  EXPECT_FALSE(ConsoleCursorVisible());
-  ShowCursor();
-  EXPECT_TRUE(ConsoleCursorVisible());
+  Console console;
+  HideCursor(console);
+  EXPECT_FALSE(console.CursorVisible());
+  ShowCursor(console);
+  EXPECT_TRUE(console.CursorVisible());
 }
 
 }  // namespace
