@@ -13,7 +13,7 @@ class Line;
 class Link;
 
 // The door's run as the main program starts it: its arguments, and how a
-// call begins and ends. It is made on the process's caller's line and local
+// call begins and ends. It is made on the caller's line and the local
 // keyboard, which the start of a remote or local call attaches. The signals
 // it catches are the process's (see HostHangupSignalled).
 class Host {
