@@ -1,7 +1,6 @@
 #include "bulletin/message_files.h"
 
-#include <cstdlib>
-
+#include "platform/plain_text.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
 
@@ -54,8 +53,8 @@ std::string Rule(const char* runs, char rule_char) {
   std::string out;
   for (const char* p = runs; *p != '\0';) {
     const char letter = *p++;
-    char* end = nullptr;
-    const long count = std::strtol(p, &end, 10);
+    const char* end = nullptr;
+    const long count = LeadingDecimal(p, &end);
     out += RunCode(letter) + std::string(static_cast<std::size_t>(count), rule_char);
     p = end;
     while (*p == ' ') ++p;

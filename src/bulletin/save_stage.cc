@@ -17,6 +17,7 @@
 #include "platform/message_store.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
+#include "util/text_numbers.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ long HistoryLimit() {
   const std::string text = HostEnv("OYEZ_HISTORY");
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return kHistoryDefault;
-  return std::stol(text);
+  return TextNumber(text);
 }
 
 // The sysop is told on standard error and in the log; the save goes on.

@@ -12,17 +12,18 @@
 
 #include "platform/plain_text.h"
 
-namespace {
-
-constexpr std::int64_t kSmallestBuffer = 4096;
-
-// The C locale's case-blind comparison of A..Z, without its tables.
+// Without the C library's case tables: they sit in pages that nothing else
+// a call does reads.
 bool SameIgnoringCase(const char* a, const char* b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
   }
   return lower(*a) == lower(*b);
 }
+
+namespace {
+
+constexpr std::int64_t kSmallestBuffer = 4096;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -107,16 +108,20 @@ bool DosFileOpens(const std::string& name) {
   return fd >= 0;
 }
 
-bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size) {
+namespace {
+
+// Opens the reader; with_reason false leaves reader.error empty on a
+// failure.
+bool OpenReader(DosReader& reader, const std::string& name, std::size_t buffer_size, bool with_reason) {
   DosClose(reader);
   reader.size = 0;
   reader.read = 0;
   reader.error.clear();
   if (name.empty()) {
-    reader.error = SystemReason(ENOENT);
+    if (with_reason) reader.error = SystemReason(ENOENT);
     return false;
   }
-  reader.fd = OpenRegular(DosResolve(name), reader.size, &reader.error);
+  reader.fd = OpenRegular(DosResolve(name), reader.size, with_reason ? &reader.error : nullptr);
   if (reader.fd < 0) return false;
   // A file shorter than the asked-for buffer gets a buffer of its own size
   // (a page at least, for a file that grows or tells no size): the room is
@@ -126,6 +131,16 @@ bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_
   reader.buffer.resize(std::max<std::size_t>(std::min(buffer_size, fits), 1));
   reader.filled = reader.pos = 0;
   return true;
+}
+
+}  // namespace
+
+bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size) {
+  return OpenReader(reader, name, buffer_size, true);
+}
+
+bool DosTryOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size) {
+  return OpenReader(reader, name, buffer_size, false);
 }
 
 namespace {

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+// Whether two names are the same without regard to the case of A..Z, as
+// the C locale's strcasecmp finds them (other bytes compare as they are).
+bool SameIgnoringCase(const char* a, const char* b);
+
 // The path to open for an existing file: the exact name when it exists,
 // else the first case-insensitive match of its last component, else the
 // name unchanged (so that the open fails with "not found").
@@ -37,6 +41,10 @@ struct DosReader {
 // Opens a regular file for reading (a directory does not open). False with
 // reader.error set when it cannot be opened.
 bool DosOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size = 5000);
+// As DosOpenRead for a caller that goes on to another name when the file
+// does not open and shows no reason: a failure leaves reader.error empty
+// (the system's texts are tables that nothing else in a call reads).
+bool DosTryOpenRead(DosReader& reader, const std::string& name, std::size_t buffer_size);
 // The next byte, or -1 at the end of the file or on a read error (then
 // reader.error is set).
 int DosReadByte(DosReader& reader);

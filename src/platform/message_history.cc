@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/plain_text.h"
 #include "platform/read_whole.h"
+#include "platform/rename_path.h"
 #include "platform/sync_directory.h"
 
 namespace {
@@ -70,7 +71,8 @@ bool ParseName(const std::string& name, long& number, std::string& stem, LocalTi
     return false;
   const std::size_t end = dash + 1 + kStampSize;
   if (end < name.size() && name[end] != '.') return false;
-  number = std::stol(name.substr(0, dash));
+  const char* digits_end = nullptr;
+  number = LeadingDecimal(name.c_str(), &digits_end);
   stem = name.substr(0, end);
   time = t;
   return true;
@@ -231,7 +233,7 @@ bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kep
   }
   if (SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
   for (std::size_t i = 0; i < finals.size(); ++i) {
-    if (rename(keeping.temps[i].c_str(), finals[i].c_str()) != 0) {
+    if (RenamePath(keeping.temps[i], finals[i]) != 0) {
       const int error = errno;
       for (std::size_t j = 0; j < i; ++j) unlink(finals[j].c_str());
       return Fail(reason, finals[i], error);

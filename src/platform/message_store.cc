@@ -6,18 +6,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "platform/call_end.h"
+#include "platform/dos_files.h"
 #include "platform/plain_text.h"
 #include "platform/read_whole.h"
+#include "platform/rename_path.h"
 #include "platform/sync_directory.h"
 
 namespace {
@@ -141,7 +141,7 @@ void RemoveStaleTemps(const MessageSet& set) {
 void RemoveRecordInOtherCapitals(const MessageSet& set) {
   const std::string base = Split(set.record).base;
   RemoveEntries(DirectoryOf(set), [&](const std::string& name) {
-    return name != base && strcasecmp(name.c_str(), base.c_str()) == 0;
+    return name != base && SameIgnoringCase(name.c_str(), base.c_str());
   });
 }
 
@@ -212,7 +212,7 @@ bool CommitExists(const MessageSet& set) {
 // file that is gone was moved already.
 void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
-    if (rename(m.temp.c_str(), m.final_name.c_str()) != 0 && errno != ENOENT)
+    if (RenamePath(m.temp, m.final_name) != 0 && errno != ENOENT)
       throw FileFailure(m.final_name, Reason(errno));
   }
   RemoveRecordInOtherCapitals(set);
@@ -327,7 +327,7 @@ void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
 
 void Commit(Replacement& r, const std::vector<Move>& moves) {
   const std::string temp = WriteTemp(r, r.set.commit, CommitText(moves));
-  if (Sys(r, "rename commit record", [&] { return rename(temp.c_str(), r.set.commit.c_str()); }) != 0)
+  if (Sys(r, "rename commit record", [&] { return RenamePath(temp, r.set.commit); }) != 0)
     throw Fail(r, r.set.commit, errno);
   r.committed = true;
   r.temps.pop_back();
@@ -335,7 +335,7 @@ void Commit(Replacement& r, const std::vector<Move>& moves) {
 }
 
 void MoveIntoPlace(Replacement& r, const Move& m) {
-  if (Sys(r, "rename", [&] { return rename(m.temp.c_str(), m.final_name.c_str()); }) != 0)
+  if (Sys(r, "rename", [&] { return RenamePath(m.temp, m.final_name); }) != 0)
     throw Fail(r, m.final_name, errno);
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/plain_text.h"
+#include "platform/rename_path.h"
 #include "platform/sync_directory.h"
 #include "platform/unique_file.h"
 
@@ -43,7 +44,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable
     error = SystemErrorText(errno);
     ok = false;
   }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && RenamePath(temp, path) != 0) {
     error = SystemErrorText(errno);
     ok = false;
   }

@@ -146,12 +146,12 @@ TEST_F(MessageStore, ReplacesTheWholeSetAndLeavesNoTrace) {
 
 TEST_F(MessageStore, RemovesWhatAStoppedWriterLeftAndRecordFilesInOtherCapitals) {
   for (const char* name : {".OYEZ.ANS.new-1f-0000abcd", ".OYEZ.DAT.new-22-00000001", ".OYEZ.CMT.new-3-1", "oyez.dat",
-                           ".profile", "OYEZ.MSG", ".OYEZ.ANS.old"})
+                           "Oyez.dAt", ".profile", "OYEZ.MSG", ".OYEZ.ANS.old", "OYEZ.DA", "oyez.data", "\x8EYEZ.DAT"})
     std::ofstream(name) << "x";
   Save(3);
   EXPECT_EQ(State(), 3);
   EXPECT_EQ(Names(), (std::set<std::string>{".OYEZ.ANS.old", ".profile", "OYEZ.ANS", "OYEZ.ASC", "OYEZ.DAT",
-                                            "OYEZ.LCK", "OYEZ.MSG"}));
+                                            "OYEZ.LCK", "OYEZ.MSG", "OYEZ.DA", "oyez.data", "\x8EYEZ.DAT"}));
 }
 
 // The steps of one replacement, as the hook sees them.
@@ -269,6 +269,26 @@ TEST_F(MessageStore, AFinalNameThatIsADirectoryLeavesTheOldMessage) {
   ASSERT_TRUE(ReadFile("OYEZ.DAT", dat));
   EXPECT_EQ(dat, Content("DAT", 1));
   EXPECT_EQ(TempFiles(), 0);
+  EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT"));
+}
+
+// A committed save that cannot be finished (a file of the set has become a
+// directory) stops the next holder with the system's reason, and is
+// finished once the directory is gone.
+TEST_F(MessageStore, ACommittedSaveThatCannotBeFinishedSaysWhy) {
+  Save(1);
+  std::ofstream(".OYEZ.ASC.new-1-2") << Content("ASC", 1);
+  std::ofstream("OYEZ.CMT") << "commit\nOYEZ.ASC .OYEZ.ASC.new-1-2\nend\n";
+  std::filesystem::remove("OYEZ.ASC");
+  std::filesystem::create_directories("OYEZ.ASC/inside");
+  const ChildEnd end = RunChild([] { NextHolder(true); });
+  ASSERT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 2);
+  EXPECT_EQ(end.err, "oyez: OYEZ.ASC: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::exists("OYEZ.CMT"));
+  std::filesystem::remove_all("OYEZ.ASC");
+  NextHolder(true);
+  EXPECT_EQ(State(), 1);
   EXPECT_FALSE(std::filesystem::exists("OYEZ.CMT"));
 }
 

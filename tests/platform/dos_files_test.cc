@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -20,6 +21,25 @@ std::string ReadAll(DosReader& reader) {
   std::string out;
   for (int c = DosReadByte(reader); c >= 0; c = DosReadByte(reader)) out.push_back(static_cast<char>(c));
   return out;
+}
+
+// As strcasecmp in the C locale: only A..Z fold, CP437's own capitals do
+// not, and a name is never the same as a longer or shorter one.
+TEST(SameIgnoringCase, FoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } const cases[] = {
+      {"OYEZ.DAT", "oyez.dat", true}, {"Oyez.dAt", "OYEZ.DAT", true}, {"", "", true},
+      {"OYEZ.DAT", "OYEZ.DA", false}, {"OYEZ.DA", "OYEZ.DAT", false}, {"OYEZ.DAT", "OYEZ.DATA", false},
+      {"@[`{", "@[`{", true},         {"@", "`", false},              {"[", "{", false},
+      {"\x8E", "\x84", false},       {"\x8E", "\x8E", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameIgnoringCase(c.a, c.b), strcasecmp(c.a, c.b) == 0) << c.a << " / " << c.b;
+  }
 }
 
 TEST(DosResolve, ExactNameThenCaseBlindMatchOfTheLastComponent) {
@@ -164,6 +184,27 @@ TEST(DosReader, OpenFailuresCarryTheSystemsReason) {
   EXPECT_EQ(reader.fd, -1);
   EXPECT_EQ(DosReadByte(reader), -1);
   EXPECT_NE(reader.error, "");
+}
+
+// Trying names in turn makes no reason for those that do not open; a file
+// that opens and then fails to read still says why.
+TEST(DosReader, TryingAFileThatDoesNotOpenMakesNoReason) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() + "SUBDIR");
+  dir.Write("menu.asc", "abc");
+  DosReader reader;
+  for (const char* name : {"MISSING", "SUBDIR", ""}) {
+    EXPECT_FALSE(DosTryOpenRead(reader, name[0] ? dir.path() + name : "", 100)) << name;
+    EXPECT_EQ(reader.error, "") << name;
+    EXPECT_EQ(reader.fd, -1) << name;
+  }
+  ASSERT_TRUE(DosTryOpenRead(reader, dir.path() + "MENU.ASC", 100));
+  EXPECT_EQ(ReadAll(reader), "abc");
+  DosClose(reader);
+  ASSERT_TRUE(DosTryOpenRead(reader, "/proc/self/mem", 100));
+  EXPECT_EQ(DosReadByte(reader), -1);
+  EXPECT_NE(reader.error, "");
+  DosClose(reader);
 }
 
 // A regular file whose every read fails: the process's own memory file,

@@ -48,7 +48,7 @@ void SplitFullLine(DisplayReader& r) {
 bool OpenDisplayFile(DisplayReader& r, const std::string& name, std::uint8_t mode) {
   r.name = CutText(name);
   r.mode = mode;
-  return DosOpenRead(r.file, r.name, kReadBuffer);
+  return DosTryOpenRead(r.file, r.name, kReadBuffer);
 }
 
 bool MoreLines(const DisplayReader& r) { return r.file.read < r.file.size || !r.carried.empty(); }

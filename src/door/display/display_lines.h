@@ -23,7 +23,8 @@ struct DisplayReader {
   Text carried;
 };
 
-// Opened with a read buffer large enough that a long file costs few reads.
+// Opened with a read buffer large enough that a long file costs few reads;
+// false, with no reason made, when the file does not open.
 bool OpenDisplayFile(DisplayReader& r, const std::string& name, std::uint8_t mode);
 
 // Bytes of the file's size at opening not yet taken, or a carried part.
