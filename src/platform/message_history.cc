@@ -56,6 +56,23 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// "20261224T071502": fixed-width digits around the T.
+bool ReadStamp(const std::string& stamp, LocalTime& t) {
+  int* const fields[] = {&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second};
+  const int widths[] = {4, 2, 2, 2, 2, 2};
+  std::size_t at = 0;
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3 && stamp[at++] != 'T') return false;
+    int value = 0;
+    for (int k = 0; k < widths[i]; ++k, ++at) {
+      if (stamp[at] < '0' || stamp[at] > '9') return false;
+      value = value * 10 + (stamp[at] - '0');
+    }
+    *fields[i] = value;
+  }
+  return true;
+}
+
 // "000042-20261224T071502.DAT": the number and the stem; false for any
 // other name.
 bool ParseName(const std::string& name, long& number, std::string& stem, LocalTime& time) {
@@ -65,10 +82,7 @@ bool ParseName(const std::string& name, long& number, std::string& stem, LocalTi
     if (name[i] < '0' || name[i] > '9') return false;
   const std::string stamp = name.substr(dash + 1, kStampSize);
   LocalTime t{};
-  if (stamp.size() != kStampSize ||
-      std::sscanf(stamp.c_str(), "%4d%2d%2dT%2d%2d%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                  &t.second) != 6)
-    return false;
+  if (stamp.size() != kStampSize || !ReadStamp(stamp, t)) return false;
   const std::size_t end = dash + 1 + kStampSize;
   if (end < name.size() && name[end] != '.') return false;
   const char* digits_end = nullptr;
