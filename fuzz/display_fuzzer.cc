@@ -25,7 +25,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
@@ -57,7 +57,7 @@ struct FuzzCall {
   Line line;
   Keyboard keyboard;
   Host host{line, keyboard};
-  Door door{line, console, keyboard, host};
+  DoorInfo door{line, console, keyboard, host};
 };
 
 FuzzCall& TheCall() {
@@ -66,7 +66,7 @@ FuzzCall& TheCall() {
 }
 
 void StartDoor(FuzzCall& call) {
-  Door& door = call.door;
+  DoorInfo& door = call.door;
   ClockSetSource(&g_clock);
   call.host.SetManualAttach(true);
   DoorInit(door);
@@ -86,7 +86,7 @@ void WriteFile(const std::string& name, const std::string& bytes) {
   std::fclose(f);
 }
 
-void InPieces(Door& door, const std::string& text, std::uint8_t (*writer)(Door&, const std::string&, int)) {
+void InPieces(DoorInfo& door, const std::string& text, std::uint8_t (*writer)(DoorInfo&, const std::string&, int)) {
   for (std::size_t at = 0; at < text.size(); at += 255) {
     const std::string piece = text.substr(at, 255);
     writer(door, piece, piece.size() % 3);  // some pieces end their line, some two
@@ -94,7 +94,7 @@ void InPieces(Door& door, const std::string& text, std::uint8_t (*writer)(Door&,
 }
 
 // Everything a display file can leave behind on the local side.
-std::string Snapshot(Door& door, std::uint8_t result) {
+std::string Snapshot(DoorInfo& door, std::uint8_t result) {
   const Console& console = door.console;
   const ScreenState& screen = door.Output.Screen;
   std::string s;
@@ -110,7 +110,7 @@ std::string Snapshot(Door& door, std::uint8_t result) {
   return s;
 }
 
-void Fresh(Door& door, std::uint8_t selector) {
+void Fresh(DoorInfo& door, std::uint8_t selector) {
   door.console.Reset();
   if (selector & 0x40) door.console.SetWindow(1, 1, 80, 24);
   door.Output.Screen.BoldOn = door.Output.Screen.BlinkOn = false;
@@ -124,7 +124,7 @@ std::string SameLine(const std::string& line) { return line; }
 // A file shown with the door's own filter is sent first and drawn after;
 // with any other filter it goes line by line through the writers. Both
 // must leave the same screen and counts.
-void ShowBothWays(Door& door, std::uint8_t selector, std::uint8_t mode) {
+void ShowBothWays(DoorInfo& door, std::uint8_t selector, std::uint8_t mode) {
   const std::string direct = Snapshot(door, ShowFileAs(door, "FUZZ.TXT", mode));
   Fresh(door, selector);
   door.Switches.LineFilter = SameLine;
@@ -136,7 +136,7 @@ void ShowBothWays(Door& door, std::uint8_t selector, std::uint8_t mode) {
   }
 }
 
-void Run(Door& door, std::uint8_t selector, const std::string& text) {
+void Run(DoorInfo& door, std::uint8_t selector, const std::string& text) {
   static const char* const kExtensions[4] = {"ANS", "AVT", "ASC", "MSG"};
   const std::uint8_t mode = (selector / 4) % 4;
   switch (selector % 4) {
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  Door& door = TheCall().door;
+  DoorInfo& door = TheCall().door;
   Fresh(door, data[0]);
   try {
     Run(door, data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

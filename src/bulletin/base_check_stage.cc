@@ -12,7 +12,7 @@
 
 namespace {
 
-void TellCaller(Door& door) {
+void TellCaller(DoorInfo& door) {
   ClearScreen(door);
   SetColor(door, 12);
   PrintLn(door, CenterText("The Message Base is Not Available! Please Inform Your SysOp!", 80));
@@ -24,7 +24,7 @@ void TellCaller(Door& door) {
 
 }  // namespace
 
-bool MessageBaseReady(Door& door, ActivityLog& log) {
+bool MessageBaseReady(DoorInfo& door, ActivityLog& log) {
   std::string file, reason;
   if (MessageStoreUsable(kMessageLock, file, reason)) return true;
   HostNoteFile(file, reason);

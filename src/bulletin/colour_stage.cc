@@ -5,7 +5,7 @@
 #include "bulletin/composer_stages.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -28,17 +28,17 @@ const LegendLine kLegend[] = {
     {"05 = Dark Purple    10 = Bright Green       15 = Bright White", 81},
 };
 
-void RuleA(Door& door) {
+void RuleA(DoorInfo& door) {
   Runs(door, kFrameDouble, {{9, 10}, {1, 18}, {9, 5}, {1, 14}, {9, 3}, {1, 16}, {9, 8}, {1, 5}});
   DoorWriteLn(door, "", 1);
 }
 
-void RuleB(Door& door) {
+void RuleB(DoorInfo& door) {
   Runs(door, kFrameDouble, {{1, 5}, {9, 18}, {1, 11}, {9, 16}, {1, 4}, {9, 9}, {1, 8}, {9, 8}});
   DoorWriteLn(door, "", 1);
 }
 
-void Swatches(Door& door) {
+void Swatches(DoorInfo& door) {
   for (std::uint8_t colour = 1; colour <= 12; ++colour) WriteInColour(door, colour, std::string(kSwatch) + " ");
   WriteInColour(door, 13, kSwatch);
   WriteInColour(door, 14, std::string(" ") + kSwatch + " ");
@@ -49,12 +49,12 @@ void Swatches(Door& door) {
   DoorWriteLn(door, "", 1);
 }
 
-void Legend(Door& door) {
+void Legend(DoorInfo& door) {
   SetColor(door, 15);
   for (const LegendLine& line : kLegend) DoorWriteLn(door, CenterText(line.text, line.width), 1);
 }
 
-void ColourScreen(Door& door) {
+void ColourScreen(DoorInfo& door) {
   ClearScreen(door);
   SetColor(door, 15);
   DoorWriteLn(door, "What Color Do You Want Your Message To Be??", 1);
@@ -75,13 +75,13 @@ void ColourScreen(Door& door) {
   SetColor(door, 15);
 }
 
-void BorderSample(Door& door, const char* glyph) {
+void BorderSample(DoorInfo& door, const char* glyph) {
   WriteInColour(door, 1, glyph);
   Runs(door, glyph, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
   WriteInColour(door, 1, glyph);
 }
 
-void BorderScreen(Door& door) {
+void BorderScreen(DoorInfo& door) {
   ClearScreen(door);
   SetColor(door, 15);
   DoorWriteLn(door, CenterText("What Type of Border Would You Like, " + door.Caller.UserName + "?", 80), 1);
@@ -115,7 +115,7 @@ bool ApplyColourAnswer(MessageDraft& draft, const std::string& answer) {
   return false;
 }
 
-bool ChooseColour(Door& door, MessageDraft& draft) {
+bool ChooseColour(DoorInfo& door, MessageDraft& draft) {
   for (;;) {
     ColourScreen(door);
     draft.ColourAnswer = InputLine(door, 2, true).str();
@@ -124,7 +124,7 @@ bool ChooseColour(Door& door, MessageDraft& draft) {
   }
 }
 
-bool ChooseBorder(Door& door, MessageDraft& draft) {
+bool ChooseBorder(DoorInfo& door, MessageDraft& draft) {
   draft.Border = 2;
   if (door.Caller.GraphicsMode != kModeAnsi) return true;
   BorderScreen(door);

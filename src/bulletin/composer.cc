@@ -1,9 +1,9 @@
 #include "bulletin/composer.h"
 
 #include "bulletin/composer_stages.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
-Composed ComposeMessage(Door& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn) {
+Composed ComposeMessage(DoorInfo& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn) {
   Composed end{'\0', door.Caller.UserName.str()};
   if (!MessageBaseReady(door, log)) return end;
   MessageDraft draft;

@@ -5,7 +5,7 @@
 
 #include "bulletin/activity_log.h"
 #include "bulletin/emotions.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "util/bounded_text.h"
 
 // How the composer ended.
@@ -21,4 +21,4 @@ struct Composed {
 // bbs_alias: the caller's alias on the BBS, which signing offers; drawn:
 // the emotion words drawn at the menu. What the caller chooses and saves is
 // logged in log.
-Composed ComposeMessage(Door& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn);
+Composed ComposeMessage(DoorInfo& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn);

@@ -2,23 +2,23 @@
 
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/text_layout.h"
 
-void Back(Door& door, int count) {
+void Back(DoorInfo& door, int count) {
   if (count > 0) DoorWrite(door, std::string(static_cast<std::size_t>(count), '\b'));
 }
 
-void Runs(Door& door, const char* glyph, std::initializer_list<Run> runs) {
+void Runs(DoorInfo& door, const char* glyph, std::initializer_list<Run> runs) {
   for (const Run& run : runs) WriteInColour(door, run.colour, Replicate(glyph, run.count));
 }
 
-char AnswerKey(Door& door) { return UpperKey(GetKey(door)); }
+char AnswerKey(DoorInfo& door) { return UpperKey(GetKey(door)); }
 
-bool CallerGone(Door& door) { return !door.Call.DoorActive || !door.Call.LinkUp; }
+bool CallerGone(DoorInfo& door) { return !door.Call.DoorActive || !door.Call.LinkUp; }
 
-void DrawQuestion(Door& door, const Question& q) {
+void DrawQuestion(DoorInfo& door, const Question& q) {
   Back(door, q.back_before);
   WriteInColour(door, 15, q.text);
   WriteInColour(door, 7, "Y");
@@ -28,7 +28,7 @@ void DrawQuestion(Door& door, const Question& q) {
   Back(door, q.back_after);
 }
 
-char WaitYesNo(Door& door, const Question& question) {
+char WaitYesNo(DoorInfo& door, const Question& question) {
   for (;;) {
     const char key = AnswerKey(door);
     if (CallerGone(door)) return '\0';
@@ -37,7 +37,7 @@ char WaitYesNo(Door& door, const Question& question) {
   }
 }
 
-char AskYesNo(Door& door, const Question& question) {
+char AskYesNo(DoorInfo& door, const Question& question) {
   DrawQuestion(door, question);
   return WaitYesNo(door, question);
 }

@@ -14,21 +14,21 @@
 #include "bulletin/activity_log.h"
 #include "bulletin/message_draft.h"
 #include "door/display/colour_codes.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 // False when the message could not be saved in the door's directory now:
 // the caller, the sysop and the log have been told why.
-bool MessageBaseReady(Door& door, ActivityLog& log);
-bool ChooseColour(Door& door, MessageDraft& draft);
-bool ChooseBorder(Door& door, MessageDraft& draft);    // asks ANSI callers only
-bool EnterLines(Door& door, MessageDraft& draft);      // LineTotal 0: the caller gave up
-bool PreviewMessage(Door& door, MessageDraft& draft);  // sets SaveIt
+bool MessageBaseReady(DoorInfo& door, ActivityLog& log);
+bool ChooseColour(DoorInfo& door, MessageDraft& draft);
+bool ChooseBorder(DoorInfo& door, MessageDraft& draft);    // asks ANSI callers only
+bool EnterLines(DoorInfo& door, MessageDraft& draft);      // LineTotal 0: the caller gave up
+bool PreviewMessage(DoorInfo& door, MessageDraft& draft);  // sets SaveIt
 // Sets Writer; bbs_alias is the caller's alias on the BBS, offered first.
 // The log hears of an alias or anonymity chosen.
-bool SignMessage(Door& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias);
+bool SignMessage(DoorInfo& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias);
 // False: not saved (kept aside). The log gets the message, or why not.
-bool SaveMessage(Door& door, ActivityLog& log, const MessageDraft& draft);
-char CloseComposer(Door& door, bool saved);  // "Done!" when saved; the closing key
+bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft);
+char CloseComposer(DoorInfo& door, bool saved);  // "Done!" when saved; the closing key
 
 // The colour table: sets Colour and ColourCode and gives true when answer
 // is one of its answers ("" included).
@@ -41,18 +41,18 @@ inline const char* const kFrameSingle = "\xC4";  // ─
 inline const char* const kMiddleDot = "\xFA";    // ·
 
 // count backspaces: the cursor moves left without erasing.
-void Back(Door& door, int count);
+void Back(DoorInfo& door, int count);
 
 struct Run {
   std::uint8_t colour;
   int count;
 };
 // A rule of frame characters, each run in its own colour; no line end.
-void Runs(Door& door, const char* glyph, std::initializer_list<Run> runs);
+void Runs(DoorInfo& door, const char* glyph, std::initializer_list<Run> runs);
 
 // A key read for a question, turned to a capital.
-char AnswerKey(Door& door);
-bool CallerGone(Door& door);
+char AnswerKey(DoorInfo& door);
+bool CallerGone(DoorInfo& door);
 
 // A question answered with Y or N: backspaces, its text, "Y·N", the closing
 // pieces and the backspaces after them. Other keys are dropped, and with
@@ -64,7 +64,7 @@ struct Question {
   int back_after;
   bool redraw;
 };
-void DrawQuestion(Door& door, const Question& question);
+void DrawQuestion(DoorInfo& door, const Question& question);
 // Reads keys until Y or N: 'Y' or 'N', or '\0' when the caller has gone.
-char WaitYesNo(Door& door, const Question& question);
-char AskYesNo(Door& door, const Question& question);  // drawn, then waited for
+char WaitYesNo(DoorInfo& door, const Question& question);
+char AskYesNo(DoorInfo& door, const Question& question);  // drawn, then waited for

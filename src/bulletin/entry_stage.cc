@@ -5,7 +5,7 @@
 #include "bulletin/composer_stages.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 #include "util/credits.h"
@@ -17,9 +17,9 @@ constexpr int kAnsiLineLimit = 78;
 constexpr int kPlainLineLimit = 65;  // 13 columns of label + 65 fill 78
 constexpr std::uint8_t kFirstEntryRow = 6;
 
-bool AnsiCaller(Door& door) { return door.Caller.GraphicsMode == kModeAnsi; }
+bool AnsiCaller(DoorInfo& door) { return door.Caller.GraphicsMode == kModeAnsi; }
 
-void TitleBox(Door& door) {
+void TitleBox(DoorInfo& door) {
   WriteInColour(door, 1, "\xD5");  // ╒
   Runs(door, kFrameDouble, {{9, 4}, {1, 8}, {9, 11}, {1, 6}, {9, 13}, {1, 18}, {9, 11}, {1, 3}, {9, 4}});
   WriteInColour(door, 1, "\xB8");  // ╕
@@ -35,7 +35,7 @@ void TitleBox(Door& door) {
   WriteInColour(door, 1, "\xBE");  // ╛
 }
 
-void LimitsLine(Door& door) {
+void LimitsLine(DoorInfo& door) {
   if (AnsiCaller(door)) {
     SetColor(door, 11);
     DoorWriteLn(door, CenterText("Enter Your Message Here - 10 Lines/Max - 78 Chrs/Line - Blank Line Ends", 80), 1);
@@ -44,19 +44,19 @@ void LimitsLine(Door& door) {
   }
 }
 
-void ColourLine(Door& door, const MessageDraft& draft) {
+void ColourLine(DoorInfo& door, const MessageDraft& draft) {
   WritePieces(door, {{15, "       Color Selection = "}, {15, "#"}, {11, draft.ColourAnswer + " "}});
   WritePieces(door, {{7, "["}, {draft.Colour, "\xDB\xDB"}, {7, "]  "}});
   WritePieces(door, {{15, "/"}, {9, "*"}, {15, "/  "}});
   DoorWriteLn(door, "Word Wrapping Is Not Available...", 1);
 }
 
-void LineLabel(Door& door, const char* rule, const std::string& number) {
+void LineLabel(DoorInfo& door, const char* rule, const std::string& number) {
   WritePieces(door, {{15, "Line"}, {9, rule}, {15, "["}});
   WritePieces(door, {{13, "\xFA\xFA"}, {10, number}, {13, "\xFA\xFA"}, {15, "]"}});
 }
 
-void EntryBox(Door& door) {
+void EntryBox(DoorInfo& door) {
   WriteInColour(door, 1, "\xD5");
   Runs(door, kFrameDouble, {{9, 12}, {1, 14}, {9, 9}, {1, 11}, {9, 18}, {1, 10}, {9, 4}});
   WriteInColour(door, 1, "\xB8");
@@ -70,7 +70,7 @@ void EntryBox(Door& door) {
   DoorGotoXY(door, 1, kFirstEntryRow + 1);
 }
 
-void EntryScreen(Door& door, const MessageDraft& draft) {
+void EntryScreen(DoorInfo& door, const MessageDraft& draft) {
   ClearScreen(door);
   TitleBox(door);
   LimitsLine(door);
@@ -80,7 +80,7 @@ void EntryScreen(Door& door, const MessageDraft& draft) {
 
 std::string LineNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-void PreviewScreen(Door& door, const MessageDraft& draft) {
+void PreviewScreen(DoorInfo& door, const MessageDraft& draft) {
   ClearScreen(door);
   SetColor(door, 9);
   DoorWriteLn(door, Replicate(kFrameSingle, 79), 1);
@@ -101,7 +101,7 @@ void PreviewScreen(Door& door, const MessageDraft& draft) {
 
 }  // namespace
 
-bool EnterLines(Door& door, MessageDraft& draft) {
+bool EnterLines(DoorInfo& door, MessageDraft& draft) {
   EntryScreen(door, draft);
   const int limit = AnsiCaller(door) ? kAnsiLineLimit : kPlainLineLimit;
   int n = 0;
@@ -122,7 +122,7 @@ bool EnterLines(Door& door, MessageDraft& draft) {
   return true;
 }
 
-bool PreviewMessage(Door& door, MessageDraft& draft) {
+bool PreviewMessage(DoorInfo& door, MessageDraft& draft) {
   PreviewScreen(door, draft);
   const Question save{0, "Save This Message? (", {{15, ")"}, {8, ": "}}, 0, false};
   DrawQuestion(door, save);

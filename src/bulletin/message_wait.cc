@@ -16,7 +16,7 @@ constexpr int kRetryMs = 250;
 
 }  // namespace
 
-bool WaitForMessageLock(Door& door, MessageStoreHold& hold, bool for_writing) {
+bool WaitForMessageLock(DoorInfo& door, MessageStoreHold& hold, bool for_writing) {
   const std::int64_t give_up = ClockMonotonicMs() + kMessageLockGiveUpSeconds * 1000;
   for (;;) {
     const LockTry got = for_writing ? hold.TryWrite() : hold.TryRead();

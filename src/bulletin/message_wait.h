@@ -6,7 +6,7 @@
 // caller for ever.
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/message_store.h"
 
 inline constexpr int kMessageLockGiveUpSeconds = 30;
@@ -14,4 +14,4 @@ inline constexpr int kMessageLockGiveUpSeconds = 30;
 // True once the hold is taken (shared for a reading, exclusive for a save)
 // or, for a reading, when the directory has no usable lock; false when the
 // lock stayed busy for kMessageLockGiveUpSeconds.
-bool WaitForMessageLock(Door& door, MessageStoreHold& hold, bool for_writing);
+bool WaitForMessageLock(DoorInfo& door, MessageStoreHold& hold, bool for_writing);

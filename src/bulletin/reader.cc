@@ -6,7 +6,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "util/clock_strings.h"
@@ -19,7 +19,7 @@ const char* const kRule = "\xC4";  // ─
 const char* const kDot = "\xFA";   // ·
 
 // The capitals light grey, the other letters white.
-void NoMessageNotice(Door& door) {
+void NoMessageNotice(DoorInfo& door) {
   DoorWrite(door, "\a\a\a");
   WritePieces(door, {{7, "A M"}, {15, "essage "}, {7, "M"}, {15, "ust "}, {7, "E"}, {15, "xist in "},
           {7, "O"}, {15, "rder to "}, {7, "R"}, {15, "ead "}, {7, "O"}, {15, "ne"}, {11, "..."}});
@@ -27,7 +27,7 @@ void NoMessageNotice(Door& door) {
 
 // The record file in a frame of the door's own, for a message without a
 // display form. The 80-column lines wrap on their own.
-void FramedRecordFile(Door& door) {
+void FramedRecordFile(DoorInfo& door) {
   SetColor(door, 9);
   DoorWrite(door, Replicate(kRule, 80));
   SetColor(door, 15);
@@ -44,7 +44,7 @@ void FramedRecordFile(Door& door) {
 
 // The lock stayed taken: another node is saving, or a node stopped while
 // it held the message.
-void BusyNotice(Door& door) {
+void BusyNotice(DoorInfo& door) {
   DoorWrite(door, "\a");
   SetColor(door, 12);
   PrintLn(door, CenterText("The Message is Busy! /*/ Another Node is Using It..", 80));
@@ -54,7 +54,7 @@ void BusyNotice(Door& door) {
 
 // Under the shared lock: a message being replaced is not looked at until
 // it is whole. False when the lock could not be had.
-bool ShowCurrentMessage(Door& door) {
+bool ShowCurrentMessage(DoorInfo& door) {
   MessageStoreHold hold(CurrentMessageSet());
   if (!WaitForMessageLock(door, hold, false)) {
     BusyNotice(door);
@@ -70,7 +70,7 @@ bool ShowCurrentMessage(Door& door) {
 
 }  // namespace
 
-char ReadMessage(Door& door, ActivityLog& log) {
+char ReadMessage(DoorInfo& door, ActivityLog& log) {
   ClearScreen(door);
   const bool shown = ShowCurrentMessage(door);
   DoorWriteLn(door, "", 2);

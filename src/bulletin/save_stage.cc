@@ -95,7 +95,7 @@ std::string RejectedStem() {
 
 // The lock stayed taken: the message is kept aside, the sysop is told on
 // standard error and in the log, and the caller on the screen.
-void RejectMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
+void RejectMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
   std::string reason;
   const std::string kept = MessageStoreKeepAside(kRejectedDirectory, RejectedStem(), RejectedText(draft), reason);
   const std::string busy = "busy for " + std::to_string(kMessageLockGiveUpSeconds) + " seconds, message not saved";
@@ -114,7 +114,7 @@ void RejectMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
 
 }  // namespace
 
-bool SaveMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
+bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
   DoorWriteLn(door, "", 1);
   DoorWriteLn(door, "", 1);
   SetColor(door, 138);
@@ -137,7 +137,7 @@ bool SaveMessage(Door& door, ActivityLog& log, const MessageDraft& draft) {
   return true;
 }
 
-char CloseComposer(Door& door, bool saved) {
+char CloseComposer(DoorInfo& door, bool saved) {
   DoorWriteLn(door, "", 1);
   if (saved) {
     SetColor(door, 5);

@@ -10,7 +10,7 @@
 #include "bulletin/emotions.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 #include "util/clock_strings.h"
@@ -29,25 +29,25 @@ const Question kPickAliasQuestion{50, "Wish to Pick an Alias? (", {{15, "):" + s
 const Question kAnonymityQuestion{
     50, "Would You Like to Remain \"Anonymous\"? (", {{15, ")"}, {8, ": "}}, 0, false};
 
-void LogEvent(Door& door, ActivityLog& log, const std::string& text) {
+void LogEvent(DoorInfo& door, ActivityLog& log, const std::string& text) {
   log.LogLine(TimeString() + " - " + door.Caller.UserName + text);
 }
 
 // "Yes!" or "No!" for a moment, then back to the start of the prompt.
-void ShowAnswer(Door& door, const char* answer, int back) {
+void ShowAnswer(DoorInfo& door, const char* answer, int back) {
   WriteInColour(door, 11, answer);
   HostPause(door.line, 200);
   Back(door, back);
 }
 
-bool AskCentre(Door& door, MessageDraft& draft) {
+bool AskCentre(DoorInfo& door, MessageDraft& draft) {
   const char answer = AskYesNo(door, kCentreQuestion);
   draft.Centre = answer == 'Y';
   return answer != '\0';
 }
 
 // Asked until the caller types at least one character.
-bool EmotionWord(Door& door, Text& word, const std::string& prompt, int back, bool white) {
+bool EmotionWord(DoorInfo& door, Text& word, const std::string& prompt, int back, bool white) {
   do {
     Back(door, back);
     if (white) SetColor(door, 15);
@@ -64,7 +64,7 @@ bool EmotionWord(Door& door, Text& word, const std::string& prompt, int back, bo
 
 // With "N" the emotion words stay as they are; draw_on_no draws a fresh
 // pair instead.
-bool AskEmotions(Door& door, MessageDraft& draft, bool draw_on_no) {
+bool AskEmotions(DoorInfo& door, MessageDraft& draft, bool draw_on_no) {
   Back(door, 50);
   SetColor(door, 15);
   const char answer = AskYesNo(door, kEmotionsQuestion);
@@ -79,7 +79,7 @@ bool AskEmotions(Door& door, MessageDraft& draft, bool draw_on_no) {
 
 // Typed and confirmed; any key but Y asks again. An empty alias is taken
 // when it is confirmed.
-bool EnterAlias(Door& door, MessageDraft& draft) {
+bool EnterAlias(DoorInfo& door, MessageDraft& draft) {
   for (;;) {
     Back(door, 54);
     WriteInColour(door, 15, "Enter an Alias:" + std::string(19, ' '));
@@ -100,7 +100,7 @@ bool EnterAlias(Door& door, MessageDraft& draft) {
   }
 }
 
-bool AskAnonymity(Door& door, ActivityLog& log, MessageDraft& draft) {
+bool AskAnonymity(DoorInfo& door, ActivityLog& log, MessageDraft& draft) {
   const char answer = AskYesNo(door, kAnonymityQuestion);
   if (answer == 'Y') {
     draft.Writer = kAnonymous;
@@ -114,7 +114,7 @@ bool AskAnonymity(Door& door, ActivityLog& log, MessageDraft& draft) {
   return answer != '\0';
 }
 
-bool SignWithBbsAlias(Door& door, MessageDraft& draft, const std::string& bbs_alias) {
+bool SignWithBbsAlias(DoorInfo& door, MessageDraft& draft, const std::string& bbs_alias) {
   draft.Alias = bbs_alias;
   draft.UseAlias = true;
   // An uncentred message gets a fresh pair; a centred one keeps the pair
@@ -122,7 +122,7 @@ bool SignWithBbsAlias(Door& door, MessageDraft& draft, const std::string& bbs_al
   return AskCentre(door, draft) && AskEmotions(door, draft, !draft.Centre);
 }
 
-bool SignOtherwise(Door& door, ActivityLog& log, MessageDraft& draft) {
+bool SignOtherwise(DoorInfo& door, ActivityLog& log, MessageDraft& draft) {
   ShowAnswer(door, "No!", 50);
   SetColor(door, 15);
   draft.Emotions = PickEmotions();
@@ -140,7 +140,7 @@ bool SignOtherwise(Door& door, ActivityLog& log, MessageDraft& draft) {
 
 }  // namespace
 
-bool SignMessage(Door& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias) {
+bool SignMessage(DoorInfo& door, ActivityLog& log, MessageDraft& draft, const std::string& bbs_alias) {
   const char answer = AskYesNo(door, kBbsAliasQuestion);
   if (answer == '\0') return false;
   return answer == 'Y' ? SignWithBbsAlias(door, draft, bbs_alias) : SignOtherwise(door, log, draft);

@@ -3,7 +3,7 @@
 #include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "door/link/spinner_wait.h"
@@ -27,7 +27,7 @@ struct Farewell {
   const char* prompt;
 };
 
-void FarewellScreen(Door& door, const Farewell& f) {
+void FarewellScreen(DoorInfo& door, const Farewell& f) {
   ClearScreen(door);
   DoorWriteLn(door, "", f.leading_line_ends);
   SetColor(door, f.credit_colour);
@@ -44,7 +44,7 @@ void FarewellScreen(Door& door, const Farewell& f) {
 
 }  // namespace
 
-void QuitToBbs(Door& door, ActivityLog& log) {
+void QuitToBbs(DoorInfo& door, ActivityLog& log) {
   FarewellScreen(door, {8, 9, 11, 11, 1, "Press *ANY* Key to Quit: "});
   SpinnerWait(door);
   DoorWriteLn(door, "", 2);
@@ -56,7 +56,7 @@ void QuitToBbs(Door& door, ActivityLog& log) {
   throw DoorCallEnded(door, CallEnd::kQuit);
 }
 
-char LogOff(Door& door, ActivityLog& log, const std::string& writer) {
+char LogOff(DoorInfo& door, ActivityLog& log, const std::string& writer) {
   ClearScreen(door);
   for (int i = 0; i < 10; ++i) PrintLn(door, "");
   WritePieces(door, {{15, std::string(17, ' ') + "Are you sure you want to LogOff? ["},

@@ -4,7 +4,7 @@
 #include "bulletin/activity_log.h"
 #include "control/command_line.h"
 #include "control/program_flow.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   Line line;
   Keyboard keyboard;
   Host host(argc, argv, line, keyboard);
-  Door door(line, console, keyboard, host);
+  DoorInfo door(line, console, keyboard, host);
   DoorInit(door);
   // The log outlives the call: the farewells write their lines and close it
   // before they end the call; after any other end it is let go once the

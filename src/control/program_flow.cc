@@ -11,7 +11,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
@@ -30,21 +30,21 @@ const char* const kSquare = "\xFE";   // ■
 const char* const kBannerTitle = "OYEZ /*/ Crierwall Door For RemoteAccess";
 
 // Text on the sysop's console alone, in the colour it has.
-void LocalText(Door& door, const std::string& text) { door.console.WriteBytes(text.data(), text.size()); }
+void LocalText(DoorInfo& door, const std::string& text) { door.console.WriteBytes(text.data(), text.size()); }
 
 // A local-only piece of the opening screen, in the console's own colours.
-void LocalPiece(Door& door, std::uint8_t attr, const std::string& text) {
+void LocalPiece(DoorInfo& door, std::uint8_t attr, const std::string& text) {
   door.console.SetAttr(attr);
   LocalText(door, text);
 }
 
 // A word whose first letter is light grey and the rest white.
-void LocalWord(Door& door, const std::string& word) {
+void LocalWord(DoorInfo& door, const std::string& word) {
   LocalPiece(door, 7, word.substr(0, 1));
   LocalPiece(door, 15, word.substr(1));
 }
 
-void LogStartup(Door& door, ActivityLog& log, const std::string& who) {
+void LogStartup(DoorInfo& door, ActivityLog& log, const std::string& who) {
   if (door.Call.BaudRate != 0) {
     log.LogLine(TimeString() + " - OYEZ * Fired Up by " + who + " at " + NumberText(door.Call.BaudRate) +
             " BPS at " + TimeString() + " on " + DateString() + "..");
@@ -53,7 +53,7 @@ void LogStartup(Door& door, ActivityLog& log, const std::string& who) {
   }
 }
 
-void ShowDetection(Door& door) {
+void ShowDetection(DoorInfo& door) {
   if (DetectAnsi(door)) {
     ProbeCharset(door);
     ClearScreen(door);
@@ -73,7 +73,7 @@ void ShowDetection(Door& door) {
 
 // A ruler of box characters in runs of alternating blue and light blue.
 template <std::size_t N>
-void Ruler(Door& door, const int (&runs)[N]) {
+void Ruler(DoorInfo& door, const int (&runs)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
     SetColor(door, i % 2 == 0 ? 1 : 9);
     Print(door, Replicate(kBoxRule, runs[i]));
@@ -82,7 +82,7 @@ void Ruler(Door& door, const int (&runs)[N]) {
 
 // Three lines of 80 columns; each fills its row, so the cursor ends at the
 // start of the row below the banner.
-void AnsiBanner(Door& door) {
+void AnsiBanner(DoorInfo& door) {
   static const int kTop[] = {1, 3, 4, 10, 20, 16, 1, 1, 1, 2, 3, 12, 3, 1, 2};
   static const int kBottom[] = {2, 11, 4, 3, 1, 1, 4, 31, 7, 1, 10, 2, 3};
   Ruler(door, kTop);
@@ -92,13 +92,13 @@ void AnsiBanner(Door& door) {
   Ruler(door, kBottom);
 }
 
-void AnsiCommandLine(Door& door, int row, std::initializer_list<ColourPiece> pieces) {
+void AnsiCommandLine(DoorInfo& door, int row, std::initializer_list<ColourPiece> pieces) {
   DoorGotoXY(door, 25, static_cast<std::uint8_t>(row));
   WritePieces(door, pieces);
   PrintLn(door, "");
 }
 
-void AnsiMenu(Door& door) {
+void AnsiMenu(DoorInfo& door) {
   DoorWriteLn(door, "", 3);
   AnsiBanner(door);
   PrintLn(door, "");
@@ -120,13 +120,13 @@ void AnsiMenu(Door& door) {
   PrintLn(door, "");
 }
 
-void PlainBanner(Door& door) {
+void PlainBanner(DoorInfo& door) {
   PrintLn(door, Replicate(kBoxRule, 79));
   PrintLn(door, std::string(15, ' ') + kBannerTitle);
   PrintLn(door, Replicate(kBoxRule, 79));
 }
 
-void PlainMenu(Door& door) {
+void PlainMenu(DoorInfo& door) {
   PrintLn(door, "");
   PrintLn(door, "");
   PlainBanner(door);
@@ -144,7 +144,7 @@ void PlainMenu(Door& door) {
   PrintLn(door, "");
 }
 
-void CommandPrompt(Door& door) {
+void CommandPrompt(DoorInfo& door) {
   SetColor(door, 15);
   Print(door, std::string(20, ' ') + "Your Command ");
   Print(door, "[");
@@ -160,13 +160,13 @@ void CommandPrompt(Door& door) {
   Print(door, "]: ");
 }
 
-void Compose(Door& door, ActivityLog& log, MenuState& state) {
+void Compose(DoorInfo& door, ActivityLog& log, MenuState& state) {
   const Composed composed = ComposeMessage(door, log, state.bbs_alias, state.emotions);
   state.key = composed.key;
   state.writer = composed.writer;
 }
 
-void Dispatch(Door& door, ActivityLog& log, MenuState& state) {
+void Dispatch(DoorInfo& door, ActivityLog& log, MenuState& state) {
   switch (state.key) {
     case 'W': Compose(door, log, state); break;
     case 'R': state.key = ReadMessage(door, log); break;
@@ -176,7 +176,7 @@ void Dispatch(Door& door, ActivityLog& log, MenuState& state) {
   }
 }
 
-void MenuTurn(Door& door, ActivityLog& log, MenuState& state) {
+void MenuTurn(DoorInfo& door, ActivityLog& log, MenuState& state) {
   state.emotions = PickEmotions();
   // Ctrl-Break needs no switching off: the keyboard is raw, so it is a key.
   FlushInput(door);
@@ -192,7 +192,7 @@ void MenuTurn(Door& door, ActivityLog& log, MenuState& state) {
 
 }  // namespace
 
-void OpeningScreen(Door& door) {
+void OpeningScreen(DoorInfo& door) {
   door.console.ClearWindow();
   LocalWord(door, "OYEZ");
   LocalText(door, " ");
@@ -216,19 +216,19 @@ void OpeningScreen(Door& door) {
   HostPause(door.line, 1000);
 }
 
-void BuiltInMenu(Door& door) {
+void BuiltInMenu(DoorInfo& door) {
   ClearScreen(door);
   if (door.Caller.GraphicsMode == kModeAnsi) AnsiMenu(door);
   else PlainMenu(door);
 }
 
-void MenuLoop(Door& door, ActivityLog& log, MenuState& state) {
+void MenuLoop(DoorInfo& door, ActivityLog& log, MenuState& state) {
   do {
     MenuTurn(door, log, state);
   } while (state.key != 'Q');
 }
 
-void DoorMain(Door& door, ActivityLog& log) {
+void DoorMain(DoorInfo& door, ActivityLog& log) {
   log.OpenLog();
   CheckEnvironment(door, log);
   MenuState state;

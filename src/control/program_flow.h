@@ -6,7 +6,7 @@
 
 #include "bulletin/activity_log.h"
 #include "bulletin/emotions.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "util/bounded_text.h"
 
 // What the menu carries from one command to the next.
@@ -20,9 +20,9 @@ struct MenuState {
 // The whole call on the door, with the log the main program made (opened
 // here). It ends, as every call does, by throwing CallEnded
 // (platform/call_end.h), for the main program to finish.
-[[noreturn]] void DoorMain(Door& door, ActivityLog& log);
+[[noreturn]] void DoorMain(DoorInfo& door, ActivityLog& log);
 
-void OpeningScreen(Door& door);
+void OpeningScreen(DoorInfo& door);
 // Returns when the key holds "Q" after a command.
-void MenuLoop(Door& door, ActivityLog& log, MenuState& state);
-void BuiltInMenu(Door& door);
+void MenuLoop(DoorInfo& door, ActivityLog& log, MenuState& state);
+void BuiltInMenu(DoorInfo& door);

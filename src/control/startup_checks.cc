@@ -3,7 +3,7 @@
 #include "bulletin/activity_log.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/drop_file.h"
 #include "door/link/serial_link.h"
 #include "platform/console.h"
@@ -31,7 +31,7 @@ const char* const kRaHelp[] = {
     "",
 };
 
-void ConsoleLine(Door& door, const std::string& text) {
+void ConsoleLine(DoorInfo& door, const std::string& text) {
   door.console.WriteBytes(text.data(), text.size());
   door.console.WriteLine();
 }
@@ -54,7 +54,7 @@ std::string SlashHint(const std::string& prefix) {
 // The door's own refusal: the sysop sees the console even when no view
 // showed it yet, standard error names the missing file (if any) and why,
 // and the run is to end in the orderly way, with exit code 0.
-CallEnded Refused(Door& door, const std::string& name, const std::string& reason) {
+CallEnded Refused(DoorInfo& door, const std::string& name, const std::string& reason) {
   HostShowConsoleNow(door.line, door.console);
   if (!name.empty()) HostNoteFile(name, reason);
   return {CallEnd::kRefused, 0};
@@ -67,14 +67,14 @@ void LogAborted(ActivityLog& log, const std::string& who_entered, const char* mi
 }
 
 // On the local console only: the link is not started and nothing is logged.
-CallEnded RefuseWithoutRa(Door& door) {
+CallEnded RefuseWithoutRa(DoorInfo& door) {
   Alarm();
   door.console.PutChar(7);
   for (const char* line : kRaHelp) ConsoleLine(door, line);
   return Refused(door, "RA", "not set in the environment (any value will do)");
 }
 
-CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
+CallEnded RefuseWithoutDropFile(DoorInfo& door, ActivityLog& log) {
   const std::string name = DirectoryPrefix(door) + kDropFileName;
   door.console.ClearWindow();
   Alarm();
@@ -87,7 +87,7 @@ CallEnded RefuseWithoutDropFile(Door& door, ActivityLog& log) {
 }
 
 // On both screens: the link is started first so that the caller sees why.
-CallEnded RefuseWithoutExitInfo(Door& door, ActivityLog& log, const std::string& name, const std::string& reason) {
+CallEnded RefuseWithoutExitInfo(DoorInfo& door, ActivityLog& log, const std::string& name, const std::string& reason) {
   Alarm();
   StartLinkFromInfo(door, 0);
   ClearScreen(door);
@@ -129,9 +129,9 @@ std::string ExitInfoAlias(const std::string& record) {
   return WithoutControlBytes(record.substr(kAliasOffset + 1, length));
 }
 
-std::string DirectoryPrefix(const Door& door) { return door.host.Argument(1); }
+std::string DirectoryPrefix(const DoorInfo& door) { return door.host.Argument(1); }
 
-void CheckEnvironment(Door& door, ActivityLog& log) {
+void CheckEnvironment(DoorInfo& door, ActivityLog& log) {
   const std::string ra = HostEnv("RA");
   const std::uint8_t drop_file = ReadDropFile(door, DirectoryPrefix(door));
   if (ra.empty()) throw RefuseWithoutRa(door);
@@ -139,7 +139,7 @@ void CheckEnvironment(Door& door, ActivityLog& log) {
 }
 
 // The file is only read: the host opens record files for reading alone.
-std::string CheckExitInfo(Door& door, ActivityLog& log) {
+std::string CheckExitInfo(DoorInfo& door, ActivityLog& log) {
   const std::string name = DirectoryPrefix(door) + kExitInfoName;
   DosReader reader;
   if (!DosOpenRead(reader, name, kExitInfoSize)) throw RefuseWithoutExitInfo(door, log, name, reader.error);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bulletin/activity_log.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 inline constexpr int kExitInfoSize = 2363;
 
@@ -13,11 +13,11 @@ inline constexpr int kExitInfoSize = 2363;
 std::string ExitInfoAlias(const std::string& record);
 
 // The door's first command-line parameter, or "" when there is none.
-std::string DirectoryPrefix(const Door& door);
+std::string DirectoryPrefix(const DoorInfo& door);
 
 // RA and the drop file, which fills the door's caller data. A refusal
 // throws CallEnded; one that is logged closes the log.
-void CheckEnvironment(Door& door, ActivityLog& log);
+void CheckEnvironment(DoorInfo& door, ActivityLog& log);
 // The first record of EXITINFO.BBS, whole.
-std::string CheckExitInfo(Door& door, ActivityLog& log);
+std::string CheckExitInfo(DoorInfo& door, ActivityLog& log);
 void Alarm();

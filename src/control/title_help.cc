@@ -8,7 +8,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "platform/console.h"
@@ -24,17 +24,17 @@ constexpr int kBarRow = 23;  // drawn here, then pushed down to the last row
 const char* const kRule = "\xC4";  // ─
 
 // A piece of the sysop's bar: text in a colour on blue.
-void BarPiece(Door& door, std::uint8_t colour, const std::string& text) {
+void BarPiece(DoorInfo& door, std::uint8_t colour, const std::string& text) {
   door.console.SetAttr(static_cast<std::uint8_t>(colour + 16));
   door.console.WriteBytes(text.data(), text.size());
 }
 
-void PrintFrameRow(Door& door, const FrameRow& row) {
+void PrintFrameRow(DoorInfo& door, const FrameRow& row) {
   PrintAnsiLn(door, row.left);
   PrintAnsiLn(door, row.right);
 }
 
-void AnsiTitle(Door& door) {
+void AnsiTitle(DoorInfo& door) {
   DoorWriteLn(door, "", 2);
   PrintFrameRow(door, AnsiFrameTop());
   PrintLn(door, "");
@@ -48,7 +48,7 @@ void AnsiTitle(Door& door) {
   PrintLn(door, "");
 }
 
-void PlainTitle(Door& door) {
+void PlainTitle(DoorInfo& door) {
   const std::string ruler = Replicate(kRule, 80);
   PrintLn(door, ruler);
   for (const std::string& line : PlainLogo()) PrintLn(door, std::string(21, ' ') + line);
@@ -62,7 +62,7 @@ void PlainTitle(Door& door) {
   PrintLn(door, ruler);
 }
 
-void ContinuePrompt(Door& door) {
+void ContinuePrompt(DoorInfo& door) {
   SetColor(door, 7), Print(door, std::string(24, ' ') + "[ ");
   SetColor(door, 15), Print(door, "PrEsS aNy kEY tO cOnTinUe ");
   SetColor(door, 7), Print(door, "]");
@@ -71,7 +71,7 @@ void ContinuePrompt(Door& door) {
 
 }  // namespace
 
-char TitleScreen(Door& door) {
+char TitleScreen(DoorInfo& door) {
   door.console.SetWindow(1, 1, kScreenCols, kScreenRows);
   LocalStatusBar(door);
   // From here on the door's screens keep clear of the bar's row.
@@ -88,7 +88,7 @@ char TitleScreen(Door& door) {
   return GetKey(door);
 }
 
-void LocalStatusBar(Door& door) {
+void LocalStatusBar(DoorInfo& door) {
   const std::uint8_t before = door.console.Attr();
   door.console.GotoXY(1, kBarRow);
   BarPiece(door, 15, std::string(kScreenCols, ' '));
@@ -115,7 +115,7 @@ void LocalStatusBar(Door& door) {
   door.console.InsertLine();
 }
 
-void ShowHelp(Door& door, ActivityLog& log) {
+void ShowHelp(DoorInfo& door, ActivityLog& log) {
   ClearScreen(door);
   if (ShowDisplayFile(door, "OYEZHELP") == kResultFileNotFound) {
     ClearScreen(door);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "bulletin/activity_log.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
-char TitleScreen(Door& door);  // the key that ends it, as typed
-void LocalStatusBar(Door& door);
+char TitleScreen(DoorInfo& door);  // the key that ends it, as typed
+void LocalStatusBar(DoorInfo& door);
 // The help file, or why there is none; the log hears which.
-void ShowHelp(Door& door, ActivityLog& log);
+void ShowHelp(DoorInfo& door, ActivityLog& log);

@@ -21,7 +21,7 @@
 #include "bulletin/message_files.h"
 #include "control/program_flow.h"
 #include "control/startup_checks.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"

@@ -17,7 +17,7 @@
 #include "bulletin/message_files.h"
 #include "bulletin/reader.h"
 #include "control/program_flow.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/message_store.h"

@@ -13,7 +13,7 @@
 
 #include "bulletin/activity_log.h"
 #include "control/program_flow.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "support/door_harness.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"

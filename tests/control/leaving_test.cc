@@ -11,7 +11,7 @@
 #include "control/leaving.h"
 #include "control/program_flow.h"
 #include "door/display/colour_codes.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
 #include "platform/clock.h"

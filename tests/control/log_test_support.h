@@ -32,7 +32,7 @@ struct RunEnd {
 };
 
 template <typename Body>
-RunEnd EndOf(Door& door, Body body) {
+RunEnd EndOf(DoorInfo& door, Body body) {
   RunEnd end;
   ::testing::internal::CaptureStderr();
   try {

@@ -23,7 +23,7 @@
 
 #include "control/door_call.h"
 #include "control/program_flow.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/credits.h"
 

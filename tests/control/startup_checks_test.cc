@@ -10,7 +10,7 @@
 
 #include "bulletin/activity_log.h"
 #include "control/log_test_support.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "support/door_directory.h"
@@ -51,7 +51,7 @@ class StartupChecksTest : public ::testing::Test {
 
   // The exit record that the checks give.
   std::string RunBothChecks() { return RunBothChecks(h.door); }
-  std::string RunBothChecks(Door& door) {
+  std::string RunBothChecks(DoorInfo& door) {
     CheckEnvironment(door, log);
     return CheckExitInfo(door, log);
   }

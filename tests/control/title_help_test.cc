@@ -16,7 +16,7 @@
 #include "control/program_flow.h"
 #include "control/title_help.h"
 #include "door/display/colour_codes.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/credits.h"
 

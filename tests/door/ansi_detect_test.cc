@@ -10,7 +10,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
 #include "platform/console.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/ansi_renderer.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "support/own_host.h"
@@ -45,7 +45,7 @@ class Renderer : public ::testing::Test {
     door.Output.Screen.SavedCursorX = door.Output.Screen.SavedCursorY = 1;
   }
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
 };
 
 // --- Which caller gets which text -----------------------------------------
@@ -281,7 +281,7 @@ TEST_F(Renderer, ColourBuildsOnTheLocalAttribute) {
 
 TEST(MoveCursor, DirectionsAndTheBadOne) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartLocal(kModeAnsi);
   struct Case {
     char direction;
@@ -378,7 +378,7 @@ std::string RandomText(std::mt19937& rng) {
 TEST_F(Renderer, RandomBytesKeepTheCursorOnScreen) {
   for (std::uint8_t mode : {kModeAnsi, kModeAvatar}) {
     DoorHarness call;
-    Door& door = call.door;
+    DoorInfo& door = call.door;
     call.StartRemote(mode);
     std::mt19937 rng(20240601u + mode);
     for (int i = 0; i < 3000; ++i) {
@@ -407,7 +407,7 @@ namespace {
 TEST(LocalRenderer, DrawsIntoItsOwnConsoleAndStateAlone) {
   OwnHost own;
   Console door_console;
-  Door door(own.line, door_console, own.keyboard, own.host);
+  DoorInfo door(own.line, door_console, own.keyboard, own.host);
   const ScreenState door_screen = door.Output.Screen;
   Console console;
   ScreenState screen;

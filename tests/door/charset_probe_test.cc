@@ -7,7 +7,7 @@
 
 #include "door/link/charset_probe.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/colour_codes.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 
@@ -26,7 +26,7 @@ class ColourCodes : public ::testing::Test {
     }
   }
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
 };
 
 TEST_F(ColourCodes, AnsiSendsOnlyWhatChanged) {

@@ -15,7 +15,7 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -42,7 +42,7 @@ std::string Bracket(const std::string& line) { return "<" + line + ">"; }
 
 // A line filter has no door of its own: this one drops the link of the door
 // a test points it at.
-Door* g_door_to_stop = nullptr;
+DoorInfo* g_door_to_stop = nullptr;
 std::string StopAfterLine(const std::string& line) {
   g_door_to_stop->Call.LinkUp = false;
   return line;
@@ -66,7 +66,7 @@ class DisplayFiles : public ::testing::Test {
   void Write(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
 
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
 
  private:
   TempDir dir_;
@@ -414,7 +414,7 @@ Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mo
   if (local_call) h.StartLocal(caller_mode);
   else h.StartRemote(caller_mode);
   h.CallerReceived();
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   const Console& console = door.console;
   door.console.Reset();
   door.Switches.LineFilter = filter;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
@@ -46,7 +46,7 @@ class DropFileTest : public ::testing::Test {
   TempDir dir;
 };
 
-void ExpectExampleRead(const Door& door) {
+void ExpectExampleRead(const DoorInfo& door) {
   EXPECT_EQ(door.Caller.BbsName, "The Night Owl");
   EXPECT_EQ(door.Caller.SysopName, "Anne Marie-Smith");
   EXPECT_EQ(door.Call.ComPort, 2);
@@ -112,27 +112,27 @@ TEST_F(DropFileTest, NodeDropFileNamesTheNode) {
 }
 
 TEST_F(DropFileTest, NumberLines) {
-  struct Case { int line; std::string text; std::int32_t& (*field)(Door&); std::int32_t expected; } cases[] = {
-      {4, "COM1", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
-      {4, "COM0", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
-      {4, "COM10", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
-      {4, "COM", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
-      {4, "", [](Door& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
-      {5, "0", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
-      {5, "0 BAUD,N,8,1", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
-      {5, " 2400 BAUD", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
-      {5, "38400", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 38400},
-      {5, "2400BAUD", [](Door& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
-      {11, "x", [](Door& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 0},
-      {11, "  250", [](Door& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 250},
-      {12, "", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
-      {12, "lots", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
-      {12, "-5", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},  // a negative time is no time left
-      {12, "0", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
-      {12, "35791394", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 2147483640},
-      {12, "35791395", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},  // no wrap to a negative time
-      {12, "-2147483648", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
-      {12, "2147483647", [](Door& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},
+  struct Case { int line; std::string text; std::int32_t& (*field)(DoorInfo&); std::int32_t expected; } cases[] = {
+      {4, "COM1", [](DoorInfo& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
+      {4, "COM0", [](DoorInfo& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {4, "COM10", [](DoorInfo& d) -> std::int32_t& { return d.Call.ComPort; }, 1},
+      {4, "COM", [](DoorInfo& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {4, "", [](DoorInfo& d) -> std::int32_t& { return d.Call.ComPort; }, 0},
+      {5, "0", [](DoorInfo& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, "0 BAUD,N,8,1", [](DoorInfo& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, " 2400 BAUD", [](DoorInfo& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {5, "38400", [](DoorInfo& d) -> std::int32_t& { return d.Call.BaudRate; }, 38400},
+      {5, "2400BAUD", [](DoorInfo& d) -> std::int32_t& { return d.Call.BaudRate; }, 0},
+      {11, "x", [](DoorInfo& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 0},
+      {11, "  250", [](DoorInfo& d) -> std::int32_t& { return d.Caller.SecurityLevel; }, 250},
+      {12, "", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "lots", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "-5", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},  // a negative time is no time left
+      {12, "0", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "35791394", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 2147483640},
+      {12, "35791395", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},  // no wrap to a negative time
+      {12, "-2147483648", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, 0},
+      {12, "2147483647", [](DoorInfo& d) -> std::int32_t& { return d.Clocks.SecondsLeft; }, INT32_MAX},
   };
   for (const Case& c : cases) {
     ReadWithLine(c.line, c.text);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/key_input.h"
 #include "support/door_harness.h"

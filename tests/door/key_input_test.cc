@@ -1,7 +1,7 @@
 // Keys from both sides and the edited input line.
 #include <gtest/gtest.h>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/console.h"
 #include "support/door_harness.h"

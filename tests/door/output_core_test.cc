@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "support/door_harness.h"
@@ -11,7 +11,7 @@ namespace {
 
 TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   door.console.GotoXY(1, 1);
   DoorWriteLn(door, "hidden", 2);
   EXPECT_EQ(DoorGate(door), kResultNotStarted);
@@ -22,7 +22,7 @@ TEST(OutputCore, BeforeTheLinkOnlyLineEndsReachTheConsole) {
 
 TEST(OutputCore, RemoteCallWritesBothSidesAndBellOnlyToTheCaller) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   const unsigned bells = door.console.BellCount();
@@ -34,7 +34,7 @@ TEST(OutputCore, RemoteCallWritesBothSidesAndBellOnlyToTheCaller) {
 
 TEST(OutputCore, LocalCallRingsTheLocalBellAndSendsNothing) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartLocal();
   const unsigned bells = door.console.BellCount();
   const unsigned long sent = h.line.BytesWritten();
@@ -46,7 +46,7 @@ TEST(OutputCore, LocalCallRingsTheLocalBellAndSendsNothing) {
 
 TEST(OutputCore, LineEndCountsAndEmptyText) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   door.Output.LineCount = 1;
@@ -60,7 +60,7 @@ TEST(OutputCore, LineEndCountsAndEmptyText) {
 
 TEST(OutputCore, RemoteWriteLnKeepsTheLocalSwitch) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   RemoteWriteLn(door, "code", 1);
@@ -74,7 +74,7 @@ TEST(OutputCore, RemoteWriteLnKeepsTheLocalSwitch) {
 
 TEST(OutputCore, RemoteOutputOffKeepsTheLocalScreen) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   door.Switches.RemoteOutput = false;
@@ -85,7 +85,7 @@ TEST(OutputCore, RemoteOutputOffKeepsTheLocalScreen) {
 
 TEST(OutputCore, EraseBackRubsOutOnBothSides) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   DoorWrite(door, "abcdef");
   h.CallerReceived();
@@ -99,7 +99,7 @@ TEST(OutputCore, EraseBackRubsOutOnBothSides) {
 
 TEST(OutputCore, LongTextIsCutAt255) {
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
   h.StartRemote(kModeAnsi);
   h.CallerReceived();
   DoorWrite(door, std::string(300, 'x'));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/serial_link.h"
 #include "platform/line.h"
 #include "support/door_harness.h"

@@ -7,7 +7,7 @@
 
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "support/door_harness.h"
 #include "util/credits.h"
@@ -51,7 +51,7 @@ class StatusLine : public ::testing::Test {
   }
 
   DoorHarness h;
-  Door& door = h.door;
+  DoorInfo& door = h.door;
 };
 
 // --- The window and the cursor ------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
 #include "platform/console.h"

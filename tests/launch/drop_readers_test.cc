@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/drop_file.h"
 #include "launch/launch_plan.h"
 #include "launch/node_files.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/serial_link.h"
 #include "platform/call_end.h"
 #include "platform/host.h"
@@ -60,7 +60,7 @@ class DoorHarness {
   Host host{line, keyboard};
   // The door under test.
   Console console;
-  Door door;
+  DoorInfo door;
   // Set before StartRemote: the line leaves its character set to the door
   // (OYEZ_CHARSET=auto). Not for the fake line.
   bool charset_auto = false;

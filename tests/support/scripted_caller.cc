@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/serial_link.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"

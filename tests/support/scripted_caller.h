@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/clock.h"
 #include "support/door_harness.h"
 #include "support/fake_clock.h"
@@ -89,7 +89,7 @@ class ScriptedCaller : public VirtualClockSource {
   void HangUp();
 
   FakeClock& clock_;
-  Door& door_;  // the door it calls
+  DoorInfo& door_;  // the door it calls
   Line& line_;  // the door's line
   Keyboard& keyboard_;
   std::vector<Step> steps_;

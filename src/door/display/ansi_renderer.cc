@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/bounded_text.h"
 #include "util/text_layout.h"
@@ -15,7 +15,7 @@ namespace {
 
 // Both interpreters run only for their own kind of caller: the other known
 // kind is told "wrong mode", an unknown kind gets nothing and no error.
-std::uint8_t RefuseMode(Door& door) {
+std::uint8_t RefuseMode(DoorInfo& door) {
   return door.Caller.GraphicsMode > kModeAvatar ? kResultDone : kResultWrongMode;
 }
 
@@ -24,7 +24,7 @@ void LocalLineEnds(Console& console, int line_ends) {
 }
 
 // The raw text goes to the caller; the local side has been drawn already.
-void FinishLine(Door& door, const std::string& text, int line_ends) {
+void FinishLine(DoorInfo& door, const std::string& text, int line_ends) {
   RemoteWriteLn(door, text, line_ends);
   if (door.Switches.LocalOutput) LocalLineEnds(door.console, line_ends);
 }
@@ -313,7 +313,7 @@ void AvatarDraw(LocalRenderer& r, const char* text, std::size_t n) {
 
 // ---------------------------------------------------------------------------
 
-std::uint8_t RenderedWriteLn(Door& door, const std::string& text, int line_ends, std::uint8_t mode) {
+std::uint8_t RenderedWriteLn(DoorInfo& door, const std::string& text, int line_ends, std::uint8_t mode) {
   const std::uint8_t gate = DoorGate(door);
   if (gate != kResultDone) return gate;
   if (door.Caller.GraphicsMode != mode) return RefuseMode(door);
@@ -325,11 +325,11 @@ std::uint8_t RenderedWriteLn(Door& door, const std::string& text, int line_ends,
 
 }  // namespace
 
-std::uint8_t AnsiWriteLn(Door& door, const std::string& text, int line_ends) {
+std::uint8_t AnsiWriteLn(DoorInfo& door, const std::string& text, int line_ends) {
   return RenderedWriteLn(door, text, line_ends, kModeAnsi);
 }
 
-std::uint8_t AvatarWriteLn(Door& door, const std::string& text, int line_ends) {
+std::uint8_t AvatarWriteLn(DoorInfo& door, const std::string& text, int line_ends) {
   return RenderedWriteLn(door, text, line_ends, kModeAvatar);
 }
 
@@ -347,7 +347,7 @@ void DrawLocally(LocalRenderer& renderer, bool bells, std::uint8_t mode, const c
   LocalLineEnds(renderer.console(), line_ends);
 }
 
-void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
+void DrawLocally(DoorInfo& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends) {
   LocalRenderer renderer(door.console, door.Output.Screen);
   DrawLocally(renderer, door.Switches.LocalBell, mode, text, size, line_ends);
 }
@@ -388,7 +388,7 @@ bool LocalRenderer::Move(std::uint8_t count, char direction) {
   return true;
 }
 
-std::uint8_t MoveCursor(Door& door, std::uint8_t count, char direction) {
+std::uint8_t MoveCursor(DoorInfo& door, std::uint8_t count, char direction) {
   LocalRenderer renderer(door.console, door.Output.Screen);
   return renderer.Move(count, direction) ? kResultDone : kResultBadDirection;
 }

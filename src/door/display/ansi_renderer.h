@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/info/screen_state.h"
 #include "platform/console.h"
 
@@ -40,15 +40,15 @@ class LocalRenderer {
 // The text to a caller of that kind, drawn locally as the caller's terminal
 // draws it, then the line ends. kResultWrongMode (and nothing shown) for a
 // caller of the other known kind; kResultNotStarted before the door starts.
-std::uint8_t AnsiWriteLn(Door& door, const std::string& text, int line_ends);
-std::uint8_t AvatarWriteLn(Door& door, const std::string& text, int line_ends);
+std::uint8_t AnsiWriteLn(DoorInfo& door, const std::string& text, int line_ends);
+std::uint8_t AvatarWriteLn(DoorInfo& door, const std::string& text, int line_ends);
 // The local side alone of a line the caller has been sent in that mode
 // (0 plain, 1 ANSI, 2 AVATAR): drawn as the writers draw it, then the line
 // ends.
-void DrawLocally(Door& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends);
+void DrawLocally(DoorInfo& door, std::uint8_t mode, const char* text, std::size_t size, int line_ends);
 // The same through a renderer made once for many lines; plain text rings
 // its bells only with bells set.
 void DrawLocally(LocalRenderer& renderer, bool bells, std::uint8_t mode, const char* text, std::size_t size,
                  int line_ends);
 // A bad direction answers kResultBadDirection.
-std::uint8_t MoveCursor(Door& door, std::uint8_t count, char direction);
+std::uint8_t MoveCursor(DoorInfo& door, std::uint8_t count, char direction);

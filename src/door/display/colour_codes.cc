@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/text_numbers.h"
 
@@ -31,7 +31,7 @@ void RememberColour(ScreenState& screen, Console& console, std::uint8_t a) {
   console.SetAttr(static_cast<std::uint8_t>(a + (screen.BlinkOn ? 128 : 0)));
 }
 
-void SendAnsiColour(Door& door, std::uint8_t a) {
+void SendAnsiColour(DoorInfo& door, std::uint8_t a) {
   ScreenState& screen = door.Output.Screen;
   std::string code = "\x1b[";
   if (screen.BlinkOn) code += "0;";
@@ -47,7 +47,7 @@ void SendAnsiColour(Door& door, std::uint8_t a) {
   RememberColour(screen, door.console, a);
 }
 
-void SendAvatarColour(Door& door, std::uint8_t a) {
+void SendAvatarColour(DoorInfo& door, std::uint8_t a) {
   ScreenState& screen = door.Output.Screen;
   a = SplitBlink(screen, a);
   RemoteWriteLn(door, std::string{'\x16', '\x01', static_cast<char>(a)}, 0);
@@ -57,7 +57,7 @@ void SendAvatarColour(Door& door, std::uint8_t a) {
 
 }  // namespace
 
-std::uint8_t SetColor(Door& door, std::uint8_t attr) {
+std::uint8_t SetColor(DoorInfo& door, std::uint8_t attr) {
   const std::uint8_t gate = DoorGate(door);
   if (gate != kResultDone) return gate;
   switch (door.Caller.GraphicsMode) {
@@ -70,13 +70,13 @@ std::uint8_t SetColor(Door& door, std::uint8_t attr) {
   }
 }
 
-std::uint8_t SetForeground(Door& door, std::uint8_t colour) { return SetColor(door, colour); }
+std::uint8_t SetForeground(DoorInfo& door, std::uint8_t colour) { return SetColor(door, colour); }
 
-std::uint8_t SetBackground(Door& door, std::uint8_t colour) {
+std::uint8_t SetBackground(DoorInfo& door, std::uint8_t colour) {
   return SetColor(door, static_cast<std::uint8_t>((16 * colour + door.Output.Screen.CurrentFore) % 256));
 }
 
-void ClearScreen(Door& door) {
+void ClearScreen(DoorInfo& door) {
   if (DoorGate(door) != kResultDone) return;
   door.console.ClearWindow();
   switch (door.Caller.GraphicsMode) {
@@ -90,7 +90,7 @@ void ClearScreen(Door& door) {
   door.Output.LineCount = 1;
 }
 
-std::uint8_t DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y) {
+std::uint8_t DoorGotoXY(DoorInfo& door, std::uint8_t x, std::uint8_t y) {
   const std::uint8_t gate = DoorGate(door);
   if (gate != kResultDone) return gate;
   switch (door.Caller.GraphicsMode) {
@@ -107,11 +107,11 @@ std::uint8_t DoorGotoXY(Door& door, std::uint8_t x, std::uint8_t y) {
   return kResultDone;
 }
 
-void WriteInColour(Door& door, std::uint8_t colour, const std::string& text) {
+void WriteInColour(DoorInfo& door, std::uint8_t colour, const std::string& text) {
   SetColor(door, colour);
   DoorWrite(door, text);
 }
 
-void WritePieces(Door& door, std::initializer_list<ColourPiece> pieces) {
+void WritePieces(DoorInfo& door, std::initializer_list<ColourPiece> pieces) {
   for (const ColourPiece& p : pieces) WriteInColour(door, p.colour, p.text);
 }

@@ -3,7 +3,7 @@
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_lines.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "util/bounded_text.h"
 #include "util/line_end_search.h"
 
@@ -15,9 +15,9 @@ constexpr std::int64_t kShortFile = 64 * 1024;
 // A file being shown: the door it is shown on, the renderer that draws it
 // on the local console, how each line is shown, and the lines shown so far.
 struct FileShow {
-  FileShow(Door& door_in, LocalRenderer& renderer_in) : door(door_in), renderer(renderer_in) {}
+  FileShow(DoorInfo& door_in, LocalRenderer& renderer_in) : door(door_in), renderer(renderer_in) {}
 
-  Door& door;
+  DoorInfo& door;
   LocalRenderer& renderer;
   DisplayReader in;
   bool writers = false;  // each line through the filter and the writers
@@ -144,7 +144,7 @@ void SendAsItIs(FileShow& r) {
 // in it is sent as it is, and its lines are counted while drawing. Either
 // way the drawing takes as many lines as were sent.
 void ShowDirectly(FileShow& r) {
-  Door& door = r.door;
+  DoorInfo& door = r.door;
   const bool as_it_is = door.Call.LinkUp && (!CallerOnline(door) || !FileHoldsLfCr(r));
   if (as_it_is) {
     if (CallerOnline(door)) SendAsItIs(r);
@@ -177,7 +177,7 @@ Text BaseName(const std::string& name) {
 
 }  // namespace
 
-std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name) {
+std::uint8_t ShowDisplayFile(DoorInfo& door, const std::string& base_name) {
   const Text base = BaseName(base_name);
   const std::uint8_t mode = door.Caller.GraphicsMode;
   std::uint8_t result = kResultDone;
@@ -193,9 +193,9 @@ std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name) {
   return result;
 }
 
-std::uint8_t ShowFile(Door& door, const std::string& name) { return ShowFileAs(door, name, door.Caller.GraphicsMode); }
+std::uint8_t ShowFile(DoorInfo& door, const std::string& name) { return ShowFileAs(door, name, door.Caller.GraphicsMode); }
 
-std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode) {
+std::uint8_t ShowFileAs(DoorInfo& door, const std::string& name, std::uint8_t mode) {
   const std::uint8_t gate = DoorGate(door);
   if (gate != kResultDone) return gate;
   LocalRenderer renderer(door.console, door.Output.Screen);

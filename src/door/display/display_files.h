@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 // Each returns kResultFileNotFound when there is no such file,
 // kResultNotStarted before the door starts, kResultWrongMode when its lines
@@ -15,7 +15,7 @@
 // cut off) for the caller's mode: .ANS or .AVT, else .ASC, else .MSG, the
 // last two as plain text. A mode with no form shows nothing and gives
 // kResultDone.
-std::uint8_t ShowDisplayFile(Door& door, const std::string& base_name);
+std::uint8_t ShowDisplayFile(DoorInfo& door, const std::string& base_name);
 // The file itself, in the caller's mode.
-std::uint8_t ShowFile(Door& door, const std::string& name);
-std::uint8_t ShowFileAs(Door& door, const std::string& name, std::uint8_t mode);
+std::uint8_t ShowFile(DoorInfo& door, const std::string& name);
+std::uint8_t ShowFileAs(DoorInfo& door, const std::string& name, std::uint8_t mode);

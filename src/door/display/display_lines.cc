@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/call_end.h"
 
 namespace {

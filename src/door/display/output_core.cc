@@ -4,34 +4,34 @@
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/text_layout.h"
 
-bool CallerOnline(Door& door) { return door.Switches.RemoteOutput && door.Call.BaudRate != 0; }
+bool CallerOnline(DoorInfo& door) { return door.Switches.RemoteOutput && door.Call.BaudRate != 0; }
 
-std::uint8_t DoorGate(Door& door) {
+std::uint8_t DoorGate(DoorInfo& door) {
   if (!door.Call.DoorActive) return kResultNotStarted;
   if (door.Output.StatusLineRow != door.Output.StatusLineDrawn) DrawStatusLine(door);
   return kResultDone;
 }
 
-void DoorWrite(Door& door, const std::string& text) {
+void DoorWrite(DoorInfo& door, const std::string& text) {
   if (DoorGate(door) != kResultDone) return;
   const std::string copy = CutText(text);  // the text may be a field we change
   if (door.Switches.LocalOutput) LocalWrite(door, copy.data(), copy.size());
   SendToCaller(door, copy.data(), copy.size());
 }
 
-void SendToCaller(Door& door, const char* bytes, std::size_t size) {
+void SendToCaller(DoorInfo& door, const char* bytes, std::size_t size) {
   if (CallerOnline(door)) door.line.Send(bytes, size);
 }
 
-void CountLineEnds(Door& door, std::int64_t line_ends) {
+void CountLineEnds(DoorInfo& door, std::int64_t line_ends) {
   door.Output.LineCount = static_cast<std::int16_t>(door.Output.LineCount + line_ends);
 }
 
-void LocalWrite(Door& door, const char* text, std::size_t size) {
+void LocalWrite(DoorInfo& door, const char* text, std::size_t size) {
   LocalWrite(door.console, door.Switches.LocalBell, text, size);
 }
 
@@ -47,7 +47,7 @@ void LocalWrite(Console& console, bool bells, const char* text, std::size_t size
   }
 }
 
-void DoorWriteLn(Door& door, const std::string& text, int line_ends) {
+void DoorWriteLn(DoorInfo& door, const std::string& text, int line_ends) {
   CountLineEnds(door, line_ends);
   DoorWrite(door, text);
   for (int i = 0; i < line_ends; ++i) {
@@ -56,17 +56,17 @@ void DoorWriteLn(Door& door, const std::string& text, int line_ends) {
   }
 }
 
-void RemoteWriteLn(Door& door, const std::string& text, int line_ends) {
+void RemoteWriteLn(DoorInfo& door, const std::string& text, int line_ends) {
   const bool local = door.Switches.LocalOutput;
   door.Switches.LocalOutput = false;
   DoorWriteLn(door, text, line_ends);
   door.Switches.LocalOutput = local;
 }
 
-void EraseBack(Door& door, int count) {
+void EraseBack(DoorInfo& door, int count) {
   DoorWrite(door, CutText(Replicate("\b", count) + Replicate(" ", count) + Replicate("\b", count)));
 }
 
-void Print(Door& door, const std::string& text) { DoorWrite(door, text); }
-void PrintLn(Door& door, const std::string& text) { DoorWriteLn(door, text, 1); }
-void PrintAnsiLn(Door& door, const std::string& text) { AnsiWriteLn(door, text, 1); }
+void Print(DoorInfo& door, const std::string& text) { DoorWrite(door, text); }
+void PrintLn(DoorInfo& door, const std::string& text) { DoorWriteLn(door, text, 1); }
+void PrintAnsiLn(DoorInfo& door, const std::string& text) { AnsiWriteLn(door, text, 1); }

@@ -1,6 +1,6 @@
 #include "door/display/status_line.h"
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/console.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -56,7 +56,7 @@ void RightAligned(Console& console, int end_col, std::uint8_t row, const std::st
   PutCells(console, static_cast<std::uint8_t>(end_col + 1 - static_cast<int>(text.size())), row, text, attr);
 }
 
-void DrawBar(Door& door, std::uint8_t r) {
+void DrawBar(DoorInfo& door, std::uint8_t r) {
   Console& console = door.console;
   const CallerData& caller = door.Caller;
   const StatusColours& c = door.Output.Colours;
@@ -77,7 +77,7 @@ void DrawBar(Door& door, std::uint8_t r) {
 
 }  // namespace
 
-void VideoWrite(Door& door, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
+void VideoWrite(DoorInfo& door, std::uint8_t col, std::uint8_t row, const std::string& text, std::uint8_t attr) {
   PutCells(door.console, col, row, text, attr);
 }
 
@@ -88,7 +88,7 @@ Text UpperText(const std::string& text) {
   return out;
 }
 
-void DrawStatusLine(Door& door) {
+void DrawStatusLine(DoorInfo& door) {
   Console& console = door.console;
   OutputState& output = door.Output;
   const int x = console.WhereX();

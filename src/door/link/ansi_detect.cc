@@ -1,10 +1,10 @@
 #include "door/link/ansi_detect.h"
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 
-bool DetectAnsi(Door& door) {
+bool DetectAnsi(DoorInfo& door) {
   if (DoorGate(door) != kResultDone) return false;
   bool escape = false, bracket = false, letter_r = false;
   const bool release = door.Switches.IdleRelease;

@@ -1,6 +1,6 @@
 // Asking the caller's terminal whether it speaks ANSI.
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
-bool DetectAnsi(Door& door);
+bool DetectAnsi(DoorInfo& door);

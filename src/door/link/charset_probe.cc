@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -20,7 +20,7 @@ constexpr std::size_t kAnswerMax = 16;
 
 // The column of the terminal's answer, or 0 when none came in time. The
 // caller's other bytes meanwhile are read and dropped, as detection does.
-int AwaitColumn(Door& door) {
+int AwaitColumn(DoorInfo& door) {
   const std::int64_t deadline = ClockMonotonicMs() + kCharsetProbeMs;
   std::string answer;  // from the latest ESC on
   while (door.Call.LinkUp && ClockMonotonicMs() < deadline) {
@@ -37,7 +37,7 @@ int AwaitColumn(Door& door) {
 
 }  // namespace
 
-void ProbeCharset(Door& door) {
+void ProbeCharset(DoorInfo& door) {
   if (DoorGate(door) != kResultDone || !CallerOnline(door) || !door.line.CharsetUndecided()) return;
   const bool release = door.Switches.IdleRelease;
   door.Switches.IdleRelease = false;  // each pass waits only about a millisecond

@@ -2,7 +2,7 @@
 // leaves the character set to the door (OYEZ_CHARSET=auto).
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 // How long the door waits for the terminal's answer.
 inline constexpr int kCharsetProbeMs = 1000;
@@ -17,4 +17,4 @@ inline constexpr int kCharsetProbeMs = 1000;
 // is UTF-8 from then on. Anything else keeps CP437; an answer that comes
 // after the wait is swallowed whenever it comes (the call's AnswersOwed).
 // Does nothing on any other line, on a local call, or before the link starts.
-void ProbeCharset(Door& door);
+void ProbeCharset(DoorInfo& door);

@@ -1,6 +1,6 @@
 #include "door/link/door_init.h"
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/watchdogs.h"
 #include "platform/console.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-void ResetCallerData(Door& door) {
+void ResetCallerData(DoorInfo& door) {
   door.Caller.UserName = "";
   door.Caller.SecondName = "";
   door.Caller.Location = "";
@@ -19,7 +19,7 @@ void ResetCallerData(Door& door) {
   door.Caller.SysopName = "SysOp";
 }
 
-void ResetSwitches(Door& d) {
+void ResetSwitches(DoorInfo& d) {
   d.Switches.LocalOutput = d.Switches.RemoteOutput = d.Switches.LocalBell = true;
   d.Switches.LocalInput = d.Switches.RemoteInput = true;
   d.Switches.IdleRelease = d.Switches.WaitForKey = d.Switches.CountTime = true;
@@ -59,7 +59,7 @@ void InstallDefaultHooks(DoorSwitches& switches) {
 
 }  // namespace
 
-void DoorInit(Door& door) {
+void DoorInit(DoorInfo& door) {
   door.console.SetAttr(7);
   door.Call.DoorActive = false;
   door.Call.ComPort = door.Call.BaudRate = 0;

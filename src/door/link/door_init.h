@@ -2,6 +2,6 @@
 // environment detected, the default hooks installed.
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
-void DoorInit(Door& door);
+void DoorInit(DoorInfo& door);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "platform/call_end.h"
 #include "platform/dos_files.h"
 #include "util/text_numbers.h"
@@ -64,7 +64,7 @@ BoundedText<N> ReadLine(DropLines& in) {
 
 Text ReadWholeLine(DropLines& in) { return ReadLine<kMaxText>(in); }
 
-std::string DropFileName(const Door& door) {
+std::string DropFileName(const DoorInfo& door) {
   if (!door.Switches.NodeDropFile) return "DORINFO1.DEF";
   return "DORINFO" + NumberText(door.Caller.NodeNumber) + ".DEF";
 }
@@ -100,7 +100,7 @@ std::int32_t MinutesToSeconds(std::int32_t minutes) {
   return seconds > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(seconds);
 }
 
-void ReadFields(Door& door, DropLines& in) {
+void ReadFields(DoorInfo& door, DropLines& in) {
   door.Caller.BbsName = NameCase(ReadLine<35>(in)).str();
   StoreFullName(door.Caller.SysopName, in);
   door.Call.ComPort = PortNumber(ReadWholeLine(in));
@@ -116,7 +116,7 @@ void ReadFields(Door& door, DropLines& in) {
 
 }  // namespace
 
-std::uint8_t ReadDropFile(Door& door, const std::string& directory) {
+std::uint8_t ReadDropFile(DoorInfo& door, const std::string& directory) {
   DropLines in;
   in.name = directory + DropFileName(door);
   if (!DosOpenRead(in.reader, in.name)) return kResultFileNotFound;

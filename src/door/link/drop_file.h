@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 // Reads the drop file at directory + "DORINFO1.DEF" into the door.
 // Answers kResultFileNotFound (and changes nothing) when it cannot be
 // opened, kResultDone when it was read.
-std::uint8_t ReadDropFile(Door& door, const std::string& directory);
+std::uint8_t ReadDropFile(DoorInfo& door, const std::string& directory);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/watchdogs.h"
 #include "platform/process_info.h"
 #include "platform/wait.h"
@@ -21,7 +21,7 @@ EnvironmentAnswers HostEnvironmentAnswers() {
   return answers;
 }
 
-void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& a) {
+void DetectEnvironmentFrom(DoorInfo& door, const EnvironmentAnswers& a) {
   MachineInfo& machine = door.Machine;
   machine.MultitaskerKind = kPlainDos;
   if (a.dos_major >= 10) machine.MultitaskerKind = kOs2;
@@ -29,9 +29,9 @@ void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& a) {
   else if (WindowsEnhanced(a.windows_major)) machine.MultitaskerKind = kWindows;
 }
 
-void DetectEnvironment(Door& door) { DetectEnvironmentFrom(door, HostEnvironmentAnswers()); }
+void DetectEnvironment(DoorInfo& door) { DetectEnvironmentFrom(door, HostEnvironmentAnswers()); }
 
 // Every kind gives the processor away the same way on the host: sleep until
 // a key or a byte from the caller arrives, or until the watchdogs' seconds
 // clock next moves.
-void ReleaseTimeSlice(Door& door) { HostWaitForInput(door.line, door.keyboard, WatchdogMsToNextTick(door)); }
+void ReleaseTimeSlice(DoorInfo& door) { HostWaitForInput(door.line, door.keyboard, WatchdogMsToNextTick(door)); }

@@ -1,7 +1,7 @@
 // What the door runs under, and giving the processor away while it waits.
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 // The machine's answers to the door's questions about its environment.
 struct EnvironmentAnswers {
@@ -20,8 +20,8 @@ EnvironmentAnswers HostEnvironmentAnswers();
 
 // Fills MultitaskerKind from the answers: OS/2 first, then DESQview, then
 // Windows, else plain DOS.
-void DetectEnvironmentFrom(Door& door, const EnvironmentAnswers& answers);
-void DetectEnvironment(Door& door);  // from the host's answers
+void DetectEnvironmentFrom(DoorInfo& door, const EnvironmentAnswers& answers);
+void DetectEnvironment(DoorInfo& door);  // from the host's answers
 
 // One idle pass: sleep until input or the next tick.
-void ReleaseTimeSlice(Door& door);
+void ReleaseTimeSlice(DoorInfo& door);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/serial_link.h"
 #include "door/link/watchdogs.h"
@@ -30,7 +30,7 @@ void DropReceived(Link& line, std::size_t count) {
 
 // Waits a moment for more of a caller's escape sequence, the watchdogs
 // running; false once the moment has passed or the caller is gone.
-bool AwaitSequenceByte(Door& door, std::int64_t since_ms) {
+bool AwaitSequenceByte(DoorInfo& door, std::int64_t since_ms) {
   const std::int64_t left = since_ms + kEscapeTimeoutMs - ClockMonotonicMs();
   if (left <= 0 || !door.line.Carrier()) return false;
   HostWaitForInput(door.line, door.keyboard, static_cast<int>(left));
@@ -45,7 +45,7 @@ bool AwaitSequenceByte(Door& door, std::int64_t since_ms) {
 // for the next key; so does the introducer of an ESC [ or ESC O typed by
 // hand. An overlong sequence is swallowed up to its final byte. True when
 // the sequence taken was a cursor position report.
-bool TakeRestOfSequence(Door& door) {
+bool TakeRestOfSequence(DoorInfo& door) {
   std::string sequence(1, kEsc);
   std::size_t looked = 0;  // bytes after the ESC in sequence, not yet taken
   std::int64_t since = ClockMonotonicMs();
@@ -82,7 +82,7 @@ bool TakeRestOfSequence(Door& door) {
 
 // An answer the door stopped waiting for, whole at the head of what the
 // caller sent, is taken off the line unseen; true when one was.
-bool DropOwedAnswer(Door& door) {
+bool DropOwedAnswer(DoorInfo& door) {
   if (door.Call.AnswersOwed == 0) return false;
   std::string head;
   std::uint8_t byte = 0;
@@ -99,7 +99,7 @@ bool DropOwedAnswer(Door& door) {
 
 // Takes one key from whichever side has one; kNone when none was taken.
 // With whole_sequences, a caller's escape sequence is taken as one ESC.
-Side TakeKey(Door& door, char& key, bool whole_sequences) {
+Side TakeKey(DoorInfo& door, char& key, bool whole_sequences) {
   Side side;
   if (door.Switches.LocalInput && door.keyboard.KeyPressed()) {
     key = static_cast<char>(door.keyboard.ReadKey());
@@ -119,7 +119,7 @@ Side TakeKey(Door& door, char& key, bool whole_sequences) {
   return side;
 }
 
-void EndOnSignals(Door& door) {
+void EndOnSignals(DoorInfo& door) {
   // SIGTERM or SIGINT, or the sysop's own terminal hanging up on a local
   // call: the run ends at once, through the normal way out.
   if (HostTerminateRequested() || (door.Call.BaudRate == 0 && HostHangupSignalled()))
@@ -127,7 +127,7 @@ void EndOnSignals(Door& door) {
 }
 
 // One pass of the wait loop: clock, key, idle wait, watchdogs.
-char WaitPass(Door& door, Side& side, bool whole_sequences) {
+char WaitPass(DoorInfo& door, Side& side, bool whole_sequences) {
   WatchdogClockStep(door);
   char key = '\0';
   side = TakeKey(door, key, whole_sequences);
@@ -144,7 +144,7 @@ char WaitPass(Door& door, Side& side, bool whole_sequences) {
 
 // A key as GetKey waits for it. extended tells that it is the scan code of
 // a local extended key, whose NUL came on the pass before.
-char NextKey(Door& door, bool& extended) {
+char NextKey(DoorInfo& door, bool& extended) {
   extended = false;
   if (DoorGate(door) != kResultDone) return '\0';
   door.Clocks.IdleWarned = false;
@@ -167,7 +167,7 @@ char NextKey(Door& door, bool& extended) {
 // DEL is what most terminals send for their backspace key.
 bool IsEditingKey(char key) { return key == 8 || key == kDel || key == 13 || key == 24 || key == 25; }
 
-char ReadLineKey(Door& door, std::size_t length, std::size_t maximum, bool capitals) {
+char ReadLineKey(DoorInfo& door, std::size_t length, std::size_t maximum, bool capitals) {
   for (;;) {
     bool extended = false;
     char key = NextKey(door, extended);
@@ -184,25 +184,25 @@ char ReadLineKey(Door& door, std::size_t length, std::size_t maximum, bool capit
 }
 
 template <typename Line>
-void RubOut(Door& door, Line& line) {
+void RubOut(DoorInfo& door, Line& line) {
   EraseBack(door, 1);
   line.pop_back();
 }
 
 template <typename Line>
-void EraseWord(Door& door, Line& line) {
+void EraseWord(DoorInfo& door, Line& line) {
   while (!line.empty() && line[line.size() - 1] != ' ') RubOut(door, line);
   if (!line.empty()) RubOut(door, line);
 }
 
 }  // namespace
 
-char GetKey(Door& door) {
+char GetKey(DoorInfo& door) {
   bool extended = false;
   return NextKey(door, extended);
 }
 
-char PollKey(Door& door) {
+char PollKey(DoorInfo& door) {
   const bool wait = door.Switches.WaitForKey;
   door.Switches.WaitForKey = false;
   const char key = GetKey(door);
@@ -211,27 +211,27 @@ char PollKey(Door& door) {
   return key;
 }
 
-bool RemoteKeyReady(Door& door) {
+bool RemoteKeyReady(DoorInfo& door) {
   if (DoorGate(door) != kResultDone || door.Call.BaudRate == 0) return false;
   const bool ready = door.line.DataReady();
   if (!ready || !DropOwedAnswer(door)) return ready;
   return door.line.DataReady();
 }
 
-bool KeyReady(Door& door) { return door.keyboard.KeyPressed() || RemoteKeyReady(door); }
+bool KeyReady(DoorInfo& door) { return door.keyboard.KeyPressed() || RemoteKeyReady(door); }
 
-void FlushInput(Door& door) {
+void FlushInput(DoorInfo& door) {
   if (DoorGate(door) != kResultDone) return;
   door.keyboard.DiscardWaiting();
   if (door.Call.BaudRate != 0) door.line.PurgeInput();
 }
 
-void DrainOutput(Door& door) {
+void DrainOutput(DoorInfo& door) {
   if (DoorGate(door) != kResultDone || door.Call.BaudRate == 0) return;
   door.line.Drain();
 }
 
-Text InputLine(Door& door, int maximum, bool capitals) {
+Text InputLine(DoorInfo& door, int maximum, bool capitals) {
   const std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, 80));
   BoundedText<80> line = door.Switches.InputPreset;
   door.Switches.InputPreset = "";
@@ -257,7 +257,7 @@ Text InputLine(Door& door, int maximum, bool capitals) {
   return line.str();
 }
 
-void WatchWithoutKey(Door& door) {
+void WatchWithoutKey(DoorInfo& door) {
   if (DoorGate(door) != kResultDone) return;
   WatchdogClockStep(door);
   EndOnSignals(door);

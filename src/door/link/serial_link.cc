@@ -1,7 +1,7 @@
 #include "door/link/serial_link.h"
 
 #include "door/display/status_line.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/watchdogs.h"
 #include "platform/host.h"
 #include "platform/wait.h"
@@ -9,13 +9,13 @@
 
 namespace {
 
-void StatusMessage(Door& door, const std::string& text) {
+void StatusMessage(DoorInfo& door, const std::string& text) {
   if (door.Output.StatusLineRow != 0)
     VideoWrite(door, 1, door.Output.StatusLineRow, PadRight(text, 80), door.Output.Colours.Frame);
 }
 
 // kResultNoDriver when the line cannot be opened, else kResultDone.
-std::uint8_t OpenDriver(Door& door) {
+std::uint8_t OpenDriver(DoorInfo& door) {
   StatusMessage(door, " Initializing Fossil Communications Driver... ");
   door.Switches.LocalBell = false;
   std::string id;
@@ -30,9 +30,9 @@ std::uint8_t OpenDriver(Door& door) {
   return result;
 }
 
-void BlankRow(Door& door, int row) { VideoWrite(door, 1, static_cast<std::uint8_t>(row), Replicate(" ", 80), 7); }
+void BlankRow(DoorInfo& door, int row) { VideoWrite(door, 1, static_cast<std::uint8_t>(row), Replicate(" ", 80), 7); }
 
-void CloseLink(Door& door) {
+void CloseLink(DoorInfo& door) {
   if (door.Call.BaudRate != 0 && door.Call.LinkUp) {
     door.line.Drain();
     HostPause(door.line, 500);
@@ -45,7 +45,7 @@ void CloseLink(Door& door) {
 
 }  // namespace
 
-std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const std::string& name,
+std::uint8_t StartLink(DoorInfo& door, std::int32_t port, std::int32_t speed, const std::string& name,
                        const std::string& second_name, std::int32_t seconds, std::uint8_t graphics,
                        std::uint8_t status_row) {
   door.Output.StatusLineRow = status_row;
@@ -70,20 +70,20 @@ std::uint8_t StartLink(Door& door, std::int32_t port, std::int32_t speed, const 
   return result;
 }
 
-std::uint8_t StartLinkFromInfo(Door& door, std::uint8_t status_row) {
+std::uint8_t StartLinkFromInfo(DoorInfo& door, std::uint8_t status_row) {
   return StartLink(door, door.Call.ComPort, door.Call.BaudRate, door.Caller.UserName, door.Caller.SecondName,
                    door.Clocks.SecondsLeft, door.Caller.GraphicsMode, status_row);
 }
 
-void SetDtr(Door& door, bool raise) {
+void SetDtr(DoorInfo& door, bool raise) {
   if (door.Call.BaudRate == 0) return;
   if (raise) door.line.RaiseDtr();
   else door.line.HangUp();
 }
 
-CallEnded DoorCallEnded(Door& door, CallEnd reason) { return {reason, door.Switches.ExitCode}; }
+CallEnded DoorCallEnded(DoorInfo& door, CallEnd reason) { return {reason, door.Switches.ExitCode}; }
 
-int DoorFinish(Door& door, const CallEnded& end) {
+int DoorFinish(DoorInfo& door, const CallEnded& end) {
   if (EndClosesLink(end.reason)) CloseLink(door);
   door.host.Finish(door.line, end);
   return end.exit_code;

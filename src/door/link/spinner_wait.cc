@@ -4,7 +4,7 @@
 
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "platform/wait.h"
 
@@ -20,7 +20,7 @@ const Frame kSpinner[8] = {{15, "\xB3"}, {11, "/"}, {3, "-"},  {9, "\\"},
 
 }  // namespace
 
-void SpinnerWait(Door& door) {
+void SpinnerWait(DoorInfo& door) {
   for (;;) {
     door.console.SetCursorVisible(false);
     for (const Frame& f : kSpinner) {

@@ -6,7 +6,7 @@
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include "door/link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/host.h"
@@ -26,13 +26,13 @@ Text MinutesFigure(std::int32_t seconds) {
 
 bool OnStatusRow(const OutputState& output) { return output.StatusLineRow != 0; }
 
-void StatusFigure(Door& door, int col, const std::string& text, std::uint8_t attr) {
+void StatusFigure(DoorInfo& door, int col, const std::string& text, std::uint8_t attr) {
   if (OnStatusRow(door.Output)) VideoWrite(door, static_cast<std::uint8_t>(col), door.Output.StatusLineRow, text, attr);
 }
 
 // The ends the watchdogs find: each says why, and gives the end to throw.
 
-CallEnded CarrierLost(Door& door) {
+CallEnded CarrierLost(DoorInfo& door) {
   door.Call.LinkUp = false;
   door.console.SetAttr(12);
   door.console.WriteLine();
@@ -42,22 +42,22 @@ CallEnded CarrierLost(Door& door) {
   return DoorCallEnded(door, CallEnd::kCarrierLost);
 }
 
-CallEnded Inactivity(Door& door) {
+CallEnded Inactivity(DoorInfo& door) {
   SetColor(door, 12);
   DoorWriteLn(door, "\r\n* Keyboard inactivity timeout!", 1);
   return DoorCallEnded(door, CallEnd::kInactivity);
 }
 
-CallEnded TimeLimit(Door& door) {
+CallEnded TimeLimit(DoorInfo& door) {
   SetColor(door, 12);
   DoorWriteLn(door, TimeLeftString(door), 1);
   DoorWriteLn(door, "\r\n* Daily time limit has been exceeded!", 1);
   return DoorCallEnded(door, CallEnd::kTimeLimit);
 }
 
-void Bells(Door& door, int count) { DoorWrite(door, std::string(static_cast<std::size_t>(count), '\a')); }
+void Bells(DoorInfo& door, int count) { DoorWrite(door, std::string(static_cast<std::size_t>(count), '\a')); }
 
-void WatchInactivity(Door& door) {
+void WatchInactivity(DoorInfo& door) {
   if (door.Switches.InactivityLimit == 0) return;
   const std::int32_t idle = door.Clocks.IdleSeconds;
   const auto warn_from = static_cast<std::uint16_t>(door.Switches.InactivityLimit - 60);
@@ -75,7 +75,7 @@ void WatchInactivity(Door& door) {
   StatusFigure(door, 65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), door.Output.Colours.Idle);
 }
 
-void WatchTimeLimit(Door& door) {
+void WatchTimeLimit(DoorInfo& door) {
   if (door.Clocks.SecondsLeft > 0) return;
   const std::int64_t over = -static_cast<std::int64_t>(door.Clocks.SecondsLeft);
   StatusFigure(door, 74,
@@ -84,7 +84,7 @@ void WatchTimeLimit(Door& door) {
   throw TimeLimit(door);
 }
 
-void WarnLowTime(Door& door) {
+void WarnLowTime(DoorInfo& door) {
   if (door.Clocks.SecondsLeft > 60) {
     door.Clocks.LowTimeWarned = false;
     return;
@@ -100,7 +100,7 @@ void WarnLowTime(Door& door) {
 
 // A local call has no carrier, but a script of keys that has run dry ends
 // the call the same way: nobody is left to type.
-void WatchCarrier(Door& door) {
+void WatchCarrier(DoorInfo& door) {
   if (door.Call.BaudRate == 0) {
     if (door.keyboard.ScriptEnded()) throw CarrierLost(door);
     return;
@@ -111,7 +111,7 @@ void WatchCarrier(Door& door) {
 
 }  // namespace
 
-Text TimeLeftString(Door& door) {
+Text TimeLeftString(DoorInfo& door) {
   const std::int64_t s = door.Clocks.SecondsLeft;
   const std::int64_t t = s < 0 ? -s : s;
   return (s < 0 ? "-" : "") + NumberText2(static_cast<std::int32_t>(t / 3600)) + ":" +
@@ -119,13 +119,13 @@ Text TimeLeftString(Door& door) {
          NumberText2(static_cast<std::int32_t>(t % 60));
 }
 
-void WatchdogRestartClock(Door& door) { door.Clocks.LastTick = MonotonicSeconds(); }
+void WatchdogRestartClock(DoorInfo& door) { door.Clocks.LastTick = MonotonicSeconds(); }
 
-int WatchdogMsToNextTick(Door&) {
+int WatchdogMsToNextTick(DoorInfo&) {
   return static_cast<int>(1000 - ClockMonotonicMs() % 1000);
 }
 
-void WatchdogClockStep(Door& door) {
+void WatchdogClockStep(DoorInfo& door) {
   WatchdogClocks& clocks = door.Clocks;
   const std::int64_t now = MonotonicSeconds();
   const auto step = static_cast<std::int32_t>(now - clocks.LastTick);
@@ -138,7 +138,7 @@ void WatchdogClockStep(Door& door) {
       std::min<std::int64_t>(static_cast<std::int64_t>(clocks.IdleSeconds) + step, INT32_MAX));
 }
 
-void WatchdogChecks(Door& door) {
+void WatchdogChecks(DoorInfo& door) {
   WatchInactivity(door);
   WatchTimeLimit(door);
   WarnLowTime(door);

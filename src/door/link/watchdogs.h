@@ -2,22 +2,22 @@
 // wait.
 #pragma once
 
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 #include <cstdint>
 
 #include "util/bounded_text.h"
 
-Text TimeLeftString(Door& door);
+Text TimeLeftString(DoorInfo& door);
 
 // The clock step of one pass: charges the seconds elapsed since the last
 // pass to SecondsLeft and IdleSeconds.
-void WatchdogClockStep(Door& door);
+void WatchdogClockStep(DoorInfo& door);
 // Inactivity, time limit, one-minute warning, status figures and carrier,
 // in that order. Any of them may end the call: it says why on the screens
 // and throws CallEnded (platform/call_end.h).
-void WatchdogChecks(Door& door);
+void WatchdogChecks(DoorInfo& door);
 // Restarts the step count (the link start does it).
-void WatchdogRestartClock(Door& door);
+void WatchdogRestartClock(DoorInfo& door);
 
 // Milliseconds until the seconds clock of the watchdogs next moves (1..1000).
-int WatchdogMsToNextTick(Door& door);
+int WatchdogMsToNextTick(DoorInfo& door);

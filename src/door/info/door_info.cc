@@ -1,3 +1,3 @@
-#include "door/info/door.h"
+#include "door/info/door_info.h"
 
 std::string KeepLine(const std::string& line) { return line; }

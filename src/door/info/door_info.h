@@ -1,6 +1,6 @@
-// The door: what the door unit knows of one call, in parts by owner, and the
-// line, console and keyboard it works on and the host that begins and ends
-// its call. The main program makes one and hands it to everything that
+// The door information record: what the door unit knows of one call, in
+// parts by owner, and the line, console and keyboard it works on and the
+// host that begins and ends its call. The main program makes one and hands it to everything that
 // shows, reads keys or watches the call. DoorInit
 // (door/link/door_init.h) sets every part to its default.
 #pragma once
@@ -119,11 +119,11 @@ struct MachineInfo {
   std::uint8_t MultitaskerKind = kPlainDos;
 };
 
-struct Door {
-  Door(Link& line_in, Console& console_in, Keyboard& keyboard_in, Host& host_in)
+struct DoorInfo {
+  DoorInfo(Link& line_in, Console& console_in, Keyboard& keyboard_in, Host& host_in)
       : line(line_in), console(console_in), keyboard(keyboard_in), host(host_in) {}
-  Door(const Door&) = delete;
-  Door& operator=(const Door&) = delete;
+  DoorInfo(const DoorInfo&) = delete;
+  DoorInfo& operator=(const DoorInfo&) = delete;
 
   CallerData Caller;
   DoorSwitches Switches;
