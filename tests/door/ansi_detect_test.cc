@@ -100,6 +100,28 @@ TEST(DetectAnsi, LateAnswerIsSeenTheMomentItArrives) {
   }
 }
 
+// An answer that comes after the door gave up is no key: the next key is
+// the caller's own. A partial answer left no report owed.
+TEST(DetectAnsi, AnswerAfterGivingUpIsSwallowed) {
+  DoorHarness h;
+  h.StartRemote();
+  h.door.Switches.DetectPolls = 10;
+  {
+    SlowTerminal terminal(h, "", 0);
+    EXPECT_FALSE(DetectAnsi(h.door));
+  }
+  h.CallerTypes("\x1b[24;80Rx");
+  EXPECT_EQ(GetKey(h.door), 'x');
+  EXPECT_EQ(h.door.Call.AnswersOwed, 0);
+
+  DoorHarness partial;
+  partial.StartRemote();
+  partial.door.Switches.DetectPolls = 10;
+  partial.CallerTypes("\x1b[24");
+  EXPECT_FALSE(DetectAnsi(partial.door));
+  EXPECT_EQ(partial.door.Call.AnswersOwed, 0);
+}
+
 TEST(DetectAnsi, PutsBackTheWaitSwitches) {
   for (bool release : {true, false}) {
     DoorHarness h;

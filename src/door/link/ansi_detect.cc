@@ -18,5 +18,8 @@ bool DetectAnsi(DoorInfo& door) {
     if (escape && bracket && letter_r) break;
   }
   door.Switches.IdleRelease = release;
+  // A terminal that said nothing in time may still answer: its report is
+  // owed, and swallowed when it comes instead of reaching the menu as keys.
+  if (!escape && CallerOnline(door)) ++door.Call.AnswersOwed;
   return escape && bracket && letter_r;
 }
