@@ -253,17 +253,19 @@ void Line::Encode(bool more_follows) {
 
 // Writes out what is pending; the count written. limit_ms bounds the wait
 // for a line that takes nothing; running into it is a lost carrier when
-// give_up_kills is set.
+// give_up_kills is set. The clock is read only once the line stops taking
+// bytes: a write that goes out whole (every echoed key) needs no deadline.
 std::size_t Line::WriteOut(const Pending& out, int limit_ms, bool give_up_kills) {
   const std::size_t size = out.Size();
   std::size_t done = 0;
-  std::int64_t deadline = ClockMonotonicMs() + limit_ms;
+  std::int64_t deadline = 0;
+  bool stalled = false;  // no progress since the deadline was set
   while (done < size && !output_dead_) {
     const long n = WriteSome(out, done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       bytes_written_ += static_cast<unsigned long>(n);
-      deadline = ClockMonotonicMs() + limit_ms;
+      stalled = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -271,6 +273,8 @@ std::size_t Line::WriteOut(const Pending& out, int limit_ms, bool give_up_kills)
       KillOutput();
       break;
     }
+    if (!stalled) deadline = ClockMonotonicMs() + limit_ms;
+    stalled = true;
     const WaitResult waited = limit_ms > 0 ? WaitWritable(deadline) : WaitResult::kStopped;
     if (waited == WaitResult::kWritable) continue;
     if (waited == WaitResult::kHungUp || (waited == WaitResult::kTimedOut && give_up_kills)) KillOutput();
@@ -548,7 +552,7 @@ void Line::SendPending() {
   if (!Attached()) return;
   // Writing to a caller who is gone never waits.
   const bool up = CarrierUp();
-  SendWire(up ? kStallLimitMs : 0, up);
+  if (HasOutputPending()) SendWire(up ? kStallLimitMs : 0, up);
 }
 
 void Line::PurgeInput() {

@@ -134,6 +134,31 @@ TEST(Watchdogs, CountTimeOffFreezesTheClocks) {
   EXPECT_EQ(h.door.Clocks.SecondsLeft, 100);
 }
 
+// The idle count (from column 65) and the time left (from column 74) on the
+// status row, as each pass of the key wait draws them.
+TEST(Watchdogs, StatusRowFigures) {
+  struct Case {
+    std::int32_t left, idle;
+    const char *idle_text, *left_text;
+  } const cases[] = {
+      {3600, 0, "0:00 ", "60:00"},       {65, 15, "0:00 ", "1:05"},
+      {600, 16, "0:16 ", "10:00"},       {3599, 119, "1:59 ", "59:59"},
+      {599999, 61, "1:01 ", "9999:59"},  // wider than its six columns: runs on to the edge
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.StartRemote(kModeAnsi);
+    h.door.Output.StatusLineRow = 25;
+    h.door.Clocks.SecondsLeft = c.left;
+    h.door.Clocks.IdleSeconds = c.idle;
+    WatchdogChecks(h.door);
+    const std::string row = h.Row(25);
+    ASSERT_GE(row.size(), 74u) << row;
+    EXPECT_EQ(row.substr(64, 5), c.idle_text) << c.idle;
+    EXPECT_EQ(row.substr(73), c.left_text) << c.left;
+  }
+}
+
 TEST(TimeLeftString, Forms) {
   DoorHarness h;
   const std::pair<int, const char*> cases[] = {

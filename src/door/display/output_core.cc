@@ -1,6 +1,10 @@
 #include "door/display/output_core.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
@@ -63,8 +67,13 @@ void RemoteWriteLn(DoorInfo& door, const std::string& text, int line_ends) {
   door.Switches.LocalOutput = local;
 }
 
+// Backspace, blank, backspace for each character, at most 255 bytes in all.
 void EraseBack(DoorInfo& door, int count) {
-  DoorWrite(door, CutText(Replicate("\b", count) + Replicate(" ", count) + Replicate("\b", count)));
+  const std::size_t each = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), kMaxText) : 0;
+  std::string text(3 * each, ' ');
+  std::fill_n(text.begin(), each, '\b');
+  std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(2 * each), each, '\b');
+  DoorWrite(door, CutText(std::move(text)));
 }
 
 void Print(DoorInfo& door, const std::string& text) { DoorWrite(door, text); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
@@ -19,9 +20,29 @@ namespace {
 
 std::int64_t MonotonicSeconds() { return ClockMonotonicMs() / 1000; }
 
-// m:ss, as in 2:05.
-Text MinutesFigure(std::int32_t seconds) {
-  return NumberText(seconds / 60) + ":" + NumberText2(seconds % 60);
+// m:ss, as in 2:05, with blanks after it up to width. The figures are
+// drawn on every pass of the key wait, twice for each key, so they are
+// written in place rather than joined and cut; a count below zero keeps its
+// sign in both parts, as the division leaves it.
+std::string MinutesFigure(std::int32_t seconds, std::size_t width = 0) {
+  if (seconds < 0)
+    return PadRight(NumberText(seconds / 60) + ":" + NumberText2(seconds % 60), static_cast<int>(width));
+  char figure[16];
+  char* const end = figure + sizeof figure;
+  char* at = end;
+  const std::int32_t rest = seconds % 60;
+  *--at = static_cast<char>('0' + rest % 10);
+  *--at = static_cast<char>('0' + rest / 10);
+  *--at = ':';
+  std::int32_t minutes = seconds / 60;
+  do {
+    *--at = static_cast<char>('0' + minutes % 10);
+    minutes /= 10;
+  } while (minutes > 0);
+  const std::size_t size = static_cast<std::size_t>(end - at);
+  std::string text(std::max(size, width), ' ');
+  std::copy(at, end, text.begin());
+  return text;
 }
 
 bool OnStatusRow(const OutputState& output) { return output.StatusLineRow != 0; }
@@ -72,7 +93,7 @@ void WatchInactivity(DoorInfo& door) {
     }
     return;
   }
-  StatusFigure(door, 65, idle > 15 ? MinutesFigure(idle) : Text("0:00"), door.Output.Colours.Idle);
+  StatusFigure(door, 65, idle > 15 ? MinutesFigure(idle) : std::string("0:00"), door.Output.Colours.Idle);
 }
 
 void WatchTimeLimit(DoorInfo& door) {
@@ -142,6 +163,6 @@ void WatchdogChecks(DoorInfo& door) {
   WatchInactivity(door);
   WatchTimeLimit(door);
   WarnLowTime(door);
-  StatusFigure(door, 74, PadRight(MinutesFigure(door.Clocks.SecondsLeft), 6), door.Output.Colours.TimeLeft);
+  StatusFigure(door, 74, MinutesFigure(door.Clocks.SecondsLeft, 6), door.Output.Colours.TimeLeft);
   WatchCarrier(door);
 }
