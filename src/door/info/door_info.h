@@ -1,7 +1,7 @@
 // The door information record: what the door unit knows of one call, in
 // parts by owner, and the line, console and keyboard it works on and the
-// host that begins and ends its call. The main program makes one and hands it to everything that
-// shows, reads keys or watches the call. DoorInit
+// host that begins and ends its call. The main program makes one and hands
+// it to everything that shows, reads keys or watches the call. DoorInit
 // (door/link/door_init.h) sets every part to its default.
 #pragma once
 
