@@ -40,9 +40,6 @@ constexpr int kStallLimitMs = 60 * 1000;
 // A wait for a full line wakes at least this often to look at its deadline.
 constexpr int kWritableStepMs = 1000;
 
-constexpr std::uint8_t kDriverVersion = 5;
-constexpr std::uint8_t kDriverRevision = 1;
-constexpr const char* kDriverId = "OYEZ Linux line driver";
 
 }  // namespace
 
@@ -422,7 +419,7 @@ std::size_t Line::ReadAvailable() {
   return total;
 }
 
-// Reads for a caller of the driver who finds the receive buffer empty,
+// Reads for a look at the input that finds the receive buffer empty,
 // unless the last read found the line empty and nothing has come since.
 void Line::Refill() {
   if (Received() == 0 && !dry_) Pump();
@@ -453,41 +450,19 @@ void Line::CutConnection() {
   KillOutput();
 }
 
-// --- The driver's word -------------------------------------------------------------
+// --- Making and letting go ---------------------------------------------------------
 
 Line::Line() = default;
 
 Line::~Line() { Detach(); }
 
-std::uint16_t Line::Initialize() {
-  if (!Attached()) return 0;
-  Pump();
-  return CarrierUp() ? kDriverSignature : 0;
-}
-
-std::uint16_t Line::Status() {
-  if (!Attached()) return 0;
-  SendPending();
-  Refill();
-  std::uint16_t status = 0;
-  if (Received() > 0) status |= kStatusDataReady;
-  if (CarrierUp()) status |= kStatusCarrier;
-  return status;
-}
-
-void Line::Transmit(std::uint8_t c) {
-  if (!Attached() || output_dead_) return;
-  transmit_.push_back(static_cast<char>(c));
-  if (transmit_.size() >= kTransmitBufferSize) SendFullBuffer();
-}
-
-LineDriverInfo Line::Information() { return {kDriverVersion, kDriverRevision, kDriverId}; }
-
 // --- Link ----------------------------------------------------------------------------
 
 bool Line::Open(std::string& id) {
-  if (Initialize() != kDriverSignature) return false;
-  id = kDriverId;
+  if (!Attached()) return false;
+  Pump();
+  if (!CarrierUp()) return false;
+  id = kLineId;
   return true;
 }
 
@@ -509,13 +484,17 @@ void Line::Send(const char* bytes, std::size_t count) {
   }
 }
 
-bool Line::DataReady() { return (Status() & kStatusDataReady) != 0; }
-
-std::uint8_t Line::Receive() {
-  if (!Attached()) return 0;
+bool Line::LookAtInput() {
+  if (!Attached()) return false;
   SendPending();
   Refill();
-  if (Received() == 0) return 0;
+  return true;
+}
+
+bool Line::DataReady() { return LookAtInput() && Received() > 0; }
+
+std::uint8_t Line::Receive() {
+  if (!LookAtInput() || Received() == 0) return 0;
   return static_cast<std::uint8_t>(receive_[receive_pos_++]);
 }
 
@@ -527,7 +506,7 @@ bool Line::Peek(std::size_t index, std::uint8_t& byte) {
   return true;
 }
 
-bool Line::Carrier() { return (Status() & kStatusCarrier) != 0; }
+bool Line::Carrier() { return LookAtInput() && CarrierUp(); }
 
 void Line::DropCarrier() { carrier_ = false; }
 

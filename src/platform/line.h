@@ -2,9 +2,9 @@
 // serial device, behind the Link interface.
 //
 // Output goes into a transmit buffer; the buffer is written out when it
-// fills, before any pause or wait, before any receive, status, flush or
-// purge, and at the end: a whole screen leaves in a few writes and nothing is
-// held back while the door waits. Input is read into a receive buffer.
+// fills, before any pause or wait, before the door looks at the input or
+// receives, before a flush or purge, and at the end: a whole screen leaves
+// in a few writes and nothing is held back while the door waits. Input is read into a receive buffer.
 // Carrier is "the connection is still open" on sockets and pipes (end of
 // file, hang-up, reset or EPIPE clear it) and DCD on a serial device.
 #pragma once
@@ -22,17 +22,8 @@ class TelnetCodec;
 class Utf8OutputCodec;
 struct LineSavedModes;
 
-inline constexpr std::uint16_t kDriverSignature = 0x1954;
-
-// Status word: high byte is line status, low byte modem status.
-inline constexpr std::uint16_t kStatusDataReady = 0x0100;
-inline constexpr std::uint16_t kStatusCarrier = 0x0080;
-
-struct LineDriverInfo {
-  std::uint8_t version;
-  std::uint8_t revision;
-  std::string id;
-};
+// How the line names itself when it is opened.
+inline constexpr const char* kLineId = "OYEZ Linux line driver";
 
 // What carries the caller's bytes; chosen by the host at the call's start.
 enum class LineKind { kNone, kStream, kSocket, kDevice };
@@ -72,14 +63,6 @@ class Line final : public Link {
   bool Attached() override { return kind_ != LineKind::kNone; }
   void Finish(int limit_ms) override;
 
-  // --- The driver's word ---
-  // kDriverSignature when the line is attached and its carrier up.
-  std::uint16_t Initialize();
-  // kStatusDataReady and kStatusCarrier; 0 without a line.
-  std::uint16_t Status();
-  void Transmit(std::uint8_t c);
-  static LineDriverInfo Information();
-
   // --- Host side ---
   // Uses descriptors in_fd and out_fd (the same one for a socket), coded as
   // coding asks. The line owns them when owned is true and closes them when
@@ -92,8 +75,9 @@ class Line final : public Link {
   // carrier was lost, and not at all once the run was told to terminate.
   void SendPendingWithin(int limit_ms);
   // Reads what the line has without blocking; sees hang-ups. Between two
-  // waits, the status and receive read the line only while the last read did
-  // not find it empty: a key then costs one wake-up, one read and its echo.
+  // waits, looking at the input and receiving read the line only while the
+  // last read did not find it empty: a key then costs one wake-up, one read
+  // and its echo.
   void Pump();
   int ReadFd() const { return kind_ != LineKind::kNone ? in_fd_ : -1; }
   // The carrier as last seen (DCD looked at on a modem), without sending or
@@ -131,6 +115,8 @@ class Line final : public Link {
   void Accept(const char* bytes, std::size_t n);
   std::size_t ReadAvailable();
   void Refill();
+  // Sends what is queued and reads what has come; false without a line.
+  bool LookAtInput();
   void CloseOutput();
   void CutConnection();
   void ChangeModes();

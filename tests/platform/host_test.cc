@@ -80,7 +80,7 @@ TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
         dup2(fds[0], 0);
         dup2(fds[0], 1);
         const bool begun = host.BeginCall(true);
-        line.Transmit('R');
+        line.Send("R", 1);
         line.SendPending();
         const bool heard = line.DataReady() && line.Receive() == 'k';
         _exit(begun && line.Carrier() && heard ? 0 : 1);
@@ -120,7 +120,7 @@ TEST_F(HostTest, FinishSendsWhatIsPendingAndPutsTheTerminalBack) {
   termios before{};
   tcgetattr(slave, &before);
   line.Attach(slave, slave, LineKind::kDevice, false);
-  line.Transmit('!');
+  line.Send("!", 1);
 
   host.Finish(line, {CallEnd::kQuit, 0});
   EXPECT_FALSE(line.Attached());

@@ -23,6 +23,12 @@
 
 namespace {
 
+// Whether the door could take the line for its call.
+bool Opens(Line& line) {
+  std::string id;
+  return line.Open(id);
+}
+
 using namespace std::string_literals;
 
 // --- Loopback helpers ----------------------------------------------------------
@@ -154,7 +160,7 @@ TEST_F(BadLine, EachFailureIsOneLineNamingValueAndReason) {
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   }
   close(taken);
-  EXPECT_EQ(line.Initialize(), 0) << "no driver answers";
+  EXPECT_FALSE(Opens(line)) << "no driver answers";
 }
 
 TEST_F(BadLine, ADeviceThatIsNoCharacterDeviceIsRefused) {
@@ -311,7 +317,7 @@ TEST(DecideCharset, NothingToDecideOnOtherLines) {
     AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, coding);
     EXPECT_FALSE(line.CharsetUndecided());
     line.DecideCharset(!coding.utf8);
-    line.Transmit(0xC9);
+    line.Send("\xC9", 1);
     line.SendPending();
     EXPECT_EQ(ReadSome(fds[1]), coding.utf8 ? "\xe2\x95\x94" : "\xc9") << coding.utf8;
     line.Detach();
@@ -347,11 +353,11 @@ TEST(AttachOpened, TelnetStaysBelowTheDoor) {
   ASSERT_EQ(write(caller, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   std::string got;
   for (int i = 0; i < 100 && got.size() < 3; ++i) {
-    if (line.Status() & kStatusDataReady) got += static_cast<char>(line.Receive());
+    if (line.DataReady()) got += static_cast<char>(line.Receive());
     else usleep(1000);
   }
   EXPECT_EQ(got, "A\r\xff");
-  line.Transmit(0xFF);
+  line.Send("\xFF", 1);
   line.SendPending();
   EXPECT_EQ(ReadSome(caller), "\xff\xfe\x1f\xff\xff"s) << "DONT for the caller's option, then 255";
   line.Detach();

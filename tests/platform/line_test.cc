@@ -23,6 +23,12 @@
 
 namespace {
 
+// Whether the door could take the line for its call.
+bool Opens(Line& line) {
+  std::string id;
+  return line.Open(id);
+}
+
 // A line to a caller: the door's end attached, the caller's end kept here.
 // Sockets carry both ways on one descriptor; pipes need two.
 class TestLine {
@@ -97,12 +103,12 @@ std::string EveryByte(std::size_t size) {
 }
 
 void TransmitAll(Line& door, const std::string& bytes) {
-  for (unsigned char c : bytes) door.Transmit(c);
+  for (unsigned char c : bytes) door.Send(reinterpret_cast<const char*>(&c), 1);
 }
 
 std::string ReceiveAll(Line& door) {
   std::string out;
-  while (door.Status() & kStatusDataReady) out.push_back(static_cast<char>(door.Receive()));
+  while (door.DataReady()) out.push_back(static_cast<char>(door.Receive()));
   return out;
 }
 
@@ -236,15 +242,19 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
 TEST_P(LineKinds, StatusShowsDataAndCarrierAndReceiveKeepsOrder) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(line.door.Status(), kStatusCarrier);
+  EXPECT_FALSE(line.door.DataReady());
+  EXPECT_TRUE(line.door.Carrier());
   EXPECT_EQ(line.door.Receive(), 0);
 
   line.Types(std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(line.door.Status(), kStatusCarrier) << "the line was read empty and the wait has not woken since";
+  EXPECT_FALSE(line.door.DataReady()) << "the line was read empty and the wait has not woken since";
+  EXPECT_TRUE(line.door.Carrier()) << "the line was read empty and the wait has not woken since";
   line.door.Pump();  // the wait wakes for the bytes
-  EXPECT_EQ(line.door.Status(), kStatusCarrier | kStatusDataReady);
+  EXPECT_TRUE(line.door.DataReady());
+  EXPECT_TRUE(line.door.Carrier());
   EXPECT_EQ(ReceiveAll(line.door), std::string("\x00\xff\r\n", 4) + "ab");
-  EXPECT_EQ(line.door.Status(), kStatusCarrier);
+  EXPECT_FALSE(line.door.DataReady());
+  EXPECT_TRUE(line.door.Carrier());
 }
 
 TEST_P(LineKinds, PeekLooksAheadWithoutTaking) {
@@ -275,7 +285,8 @@ TEST_P(LineKinds, KeyTakenAndCarrierWatchedWithOneRead) {
     const unsigned long reads = line.door.ReadCalls();
     line.door.Pump();
     EXPECT_EQ(ReceiveAll(line.door), keys);
-    EXPECT_EQ(line.door.Status(), kStatusCarrier);
+    EXPECT_FALSE(line.door.DataReady());
+    EXPECT_TRUE(line.door.Carrier());
     EXPECT_EQ(line.door.Receive(), 0);
     EXPECT_EQ(line.door.ReadCalls() - reads, 1u) << keys;
   }
@@ -284,13 +295,13 @@ TEST_P(LineKinds, KeyTakenAndCarrierWatchedWithOneRead) {
   EXPECT_EQ(line.door.Receive(), 'p');
 }
 
-TEST_P(LineKinds, StatusAndReceiveSendPendingOutputFirst) {
+TEST_P(LineKinds, LookingAndReceivingSendPendingOutputFirst) {
   TestLine line(GetParam());
   line.Attach();
-  line.door.Transmit('A');
-  line.door.Status();
+  line.door.Send("A", 1);
+  line.door.DataReady();
   EXPECT_EQ(line.Received(), "A");
-  line.door.Transmit('B');
+  line.door.Send("B", 1);
   line.door.Receive();
   EXPECT_EQ(line.Received(), "B");
 }
@@ -306,15 +317,15 @@ TEST_P(LineKinds, FloodFromTheCallerArrivesWholeAndInOrder) {
 TEST_P(LineKinds, CallerHangingUpClearsCarrier) {
   TestLine line(GetParam());
   line.Attach();
-  EXPECT_EQ(line.door.Initialize(), kDriverSignature);
+  EXPECT_TRUE(Opens(line.door));
   line.Types("bye");
   line.HangsUp();
   line.door.Pump();                      // the wait wakes for the bytes,
   EXPECT_EQ(ReceiveAll(line.door), "bye");  // which are still read,
   line.door.Pump();                      // and again for the hang-up
-  EXPECT_EQ(line.door.Status() & kStatusCarrier, 0);
+  EXPECT_FALSE(line.door.Carrier());
   EXPECT_FALSE(line.door.CarrierNow());
-  EXPECT_EQ(line.door.Initialize(), 0);
+  EXPECT_FALSE(Opens(line.door));
 }
 
 TEST_P(LineKinds, WritingToACallerWhoLeftLosesCarrierAndNothingElse) {
@@ -332,10 +343,11 @@ TEST_P(LineKinds, PurgeDropsWhatWasReceivedButNotYetRead) {
   TestLine line(GetParam());
   line.Attach();
   line.Types("old");
-  EXPECT_TRUE(line.door.Status() & kStatusDataReady);  // in the receive buffer
+  EXPECT_TRUE(line.door.DataReady());  // in the receive buffer
   line.Types("older");                            // still in the kernel
   line.door.PurgeInput();
-  EXPECT_EQ(line.door.Status(), kStatusCarrier);
+  EXPECT_FALSE(line.door.DataReady());
+  EXPECT_TRUE(line.door.Carrier());
   line.Types("new");
   line.door.Pump();
   EXPECT_EQ(ReceiveAll(line.door), "new");
@@ -385,8 +397,8 @@ TEST(Line, WithoutDescriptorsEveryFunctionIsHarmless) {
     door.DecideCharset(true);
     std::string id;
     EXPECT_FALSE(door.Open(id));
-    EXPECT_EQ(door.Initialize(), 0);
-    EXPECT_EQ(door.Status(), 0);
+    EXPECT_FALSE(door.DataReady());
+    EXPECT_FALSE(door.Carrier());
     EXPECT_EQ(door.Receive(), 0);
     EXPECT_EQ(door.ReadFd(), -1);
     EXPECT_FALSE(door.CarrierNow());
@@ -426,19 +438,22 @@ TEST(Line, TwoLinesAtOnceKeepApart) {
   EXPECT_TRUE(b.door.CarrierNow());
 }
 
-TEST(Line, InformationNamesTheDriver) {
-  const LineDriverInfo info = Line::Information();
-  EXPECT_EQ(info.version, 5);
-  EXPECT_FALSE(info.id.empty());
-  EXPECT_LE(info.id.size(), 80u);
+TEST(Line, OpenNamesTheLine) {
+  TestLine line(LineKind::kSocket);
+  line.Attach();
+  std::string id;
+  EXPECT_TRUE(line.door.Open(id));
+  EXPECT_EQ(id, kLineId);
+  EXPECT_FALSE(id.empty());
+  EXPECT_LE(id.size(), 80u);
 }
 
 TEST(Line, DroppedCarrierStaysDropped) {
   TestLine line(LineKind::kSocket);
   line.Attach();
   line.door.DropCarrier();
-  EXPECT_EQ(line.door.Status() & kStatusCarrier, 0);
-  EXPECT_EQ(line.door.Initialize(), 0);
+  EXPECT_FALSE(line.door.Carrier());
+  EXPECT_FALSE(Opens(line.door));
 }
 
 // A caller whose connection went dead without a close takes nothing; after
@@ -529,11 +544,11 @@ TEST(Line, HangingUpATerminalStillPutsItBack) {
 TEST(Line, TerminalClosedByTheBbsClearsCarrier) {
   Pty pty;
   pty.door.Attach(pty.slave, pty.slave, LineKind::kDevice, false);
-  EXPECT_EQ(pty.door.Initialize(), kDriverSignature);
+  EXPECT_TRUE(Opens(pty.door));
   close(pty.master);
   pty.master = -1;
   pty.door.Pump();  // the wait wakes for the hang-up
-  EXPECT_EQ(pty.door.Status() & kStatusCarrier, 0);
+  EXPECT_FALSE(pty.door.Carrier());
 }
 
 }  // namespace

@@ -75,13 +75,13 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
     HostWaitForInput(line.door, line.keyboard, 60000);
   }
   EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
-  EXPECT_EQ(line.door.Status() & kStatusDataReady, kStatusDataReady);
+  EXPECT_TRUE(line.door.DataReady());
   EXPECT_EQ(line.door.Receive(), 'k');
 }
 
 TEST(Wait, PendingOutputLeavesBeforeTheWait) {
   SocketLine line;
-  line.door.Transmit('x');
+  line.door.Send("x", 1);
   HostWaitForInput(line.door, line.keyboard, 0);
   char c = 0;
   EXPECT_EQ(recv(line.caller(), &c, 1, MSG_DONTWAIT), 1);
@@ -121,7 +121,7 @@ TEST(Wait, OnAVirtualClockAnIdleWaitMovesTheClockInstead) {
 TEST(Wait, PauseSendsPendingOutputThenSleepsOnTheClock) {
   FakeClock clock;
   SocketLine line;
-  line.door.Transmit('p');
+  line.door.Send("p", 1);
   HostPause(line.door, 500);
   EXPECT_EQ(clock.slept_ms(), 500);
   char c = 0;
@@ -225,11 +225,11 @@ TEST(WaitSignals, HangupIsALostCarrier) {
       {
         StartChild();
         SocketLine line;
-        const bool up = (line.door.Status() & kStatusCarrier) != 0;
+        const bool up = line.door.Carrier();
         raise(SIGHUP);
         HostWaitForInput(line.door, line.keyboard, 60000);  // ends at once: the caller is gone
         ExitWith(up && HostHangupSignalled() && !HostTerminateRequested() &&
-                 (line.door.Status() & kStatusCarrier) == 0);
+                 !line.door.Carrier());
       },
       ::testing::ExitedWithCode(0), "");
 }

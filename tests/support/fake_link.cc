@@ -17,7 +17,7 @@ std::string FakeLink::TakeSent() {
 // The real line's name, so that screens that show it are the same.
 bool FakeLink::Open(std::string& id) {
   if (!attached_ || !carrier_) return false;
-  id = Line::Information().id;
+  id = kLineId;
   return true;
 }
 

@@ -115,7 +115,7 @@ void ScriptedCaller::Answer() {
   // re-enter it.
   if (line_.HasOutputPending()) return;
   // The last answer is still being read (or waits for a pause to end).
-  if ((line_.Status() & kStatusDataReady) != 0) return;
+  if (line_.DataReady()) return;
   if (answers_.empty()) {
     HangUp();
     answering_ = false;
