@@ -21,14 +21,22 @@ inline std::string ToTheMenu(DoorProcess& door) {
   return "";
 }
 
-// From the menu, a one-line message up to "Saving Your Message..".
-inline std::string WriteUpToTheSave(DoorProcess& door, const std::string& line) {
+// From the menu, a one-line message in bright red with a double border,
+// entered and kept at "Save This Message?".
+inline std::string EnterAndKeep(DoorProcess& door, const std::string& line) {
   Send(door, "w");
   if (!AnswerWhen(door, "Choose a Color, ", "12\r")) return "colour";
   if (!AnswerWhen(door, "Border Type [", "1")) return "border";
   if (!TypeLineWhen(door, "\x1b[7;1H", line + "\r")) return "line 1";
   if (!TypeLineWhen(door, "\x1b[8;1H", "\r")) return "line 2";
   if (!AnswerWhen(door, "Save This Message? (", "y")) return "save";
+  return "";
+}
+
+// From the menu, a one-line message up to "Saving Your Message..".
+inline std::string WriteUpToTheSave(DoorProcess& door, const std::string& line) {
+  const std::string entered = EnterAndKeep(door, line);
+  if (!entered.empty()) return entered;
   if (!AnswerWhen(door, "Sign With Your BBS Alias? (", "n")) return "alias";
   if (!AnswerWhen(door, "Wish to Pick an Alias? (", "n")) return "pick";
   if (!AnswerWhen(door, "Remain \"Anonymous\"? (", "n")) return "anonymous";
@@ -41,12 +49,8 @@ inline std::string WriteUpToTheSave(DoorProcess& door, const std::string& line) 
 // From the menu, a one-line message signed with the BBS alias and two
 // emotion words of the caller's own, saved, up to the key after "Done!".
 inline std::string WriteSignedWithTheAlias(DoorProcess& door, const std::string& line) {
-  Send(door, "w");
-  if (!AnswerWhen(door, "Choose a Color, ", "12\r")) return "colour";
-  if (!AnswerWhen(door, "Border Type [", "1")) return "border";
-  if (!TypeLineWhen(door, "\x1b[7;1H", line + "\r")) return "line 1";
-  if (!TypeLineWhen(door, "\x1b[8;1H", "\r")) return "line 2";
-  if (!AnswerWhen(door, "Save This Message? (", "y")) return "save";
+  const std::string entered = EnterAndKeep(door, line);
+  if (!entered.empty()) return entered;
   if (!AnswerWhen(door, "Sign With Your BBS Alias? (", "y")) return "alias";
   if (!AnswerWhen(door, "Wish to Center Your Message? (", "n")) return "centre";
   if (!AnswerWhen(door, "Personalize Emotions? (", "y")) return "emotions";
