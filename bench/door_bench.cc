@@ -7,7 +7,9 @@
 //   - write calls per menu screen and system calls per echoed key (strace
 //     attached to the running door);
 //   - key-to-echo in the composer's line entry on a socket pair, over TCP
-//     (telnet underneath) and on a pseudo-terminal, median and p90;
+//     (telnet underneath) and on a pseudo-terminal, median and p90, the
+//     door and the echo loops on one processor and the benchmark on
+//     another; beside the plain loop, one that waits as a door must;
 //   - a 1 MB and a 50 MB display file from the key to its last byte, on a
 //     socket pair and over telnet TCP, every byte checked, against cat;
 //   - ANSI detection: from the answer to the door's next byte, and how long
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -79,12 +82,14 @@ std::string Number(double v) {
 }
 
 void PrintTable() {
-  std::printf("%-54s %10s %10s %7s  %-12s %s\n", "figure", "door", "floor", "ratio", "goal", "");
+  int width = 54;
+  for (const Figure& f : g_figures) width = std::max(width, static_cast<int>(f.name.size() + f.unit.size() + 3));
+  std::printf("%-*s %10s %10s %7s  %-12s %s\n", width, "figure", "door", "floor", "ratio", "goal", "");
   for (const Figure& f : g_figures) {
     std::string goal = f.goal < 0 ? "" : (f.goal_is_ratio ? "<= " + Number(f.goal) + "x" : "<= " + Number(f.goal));
     const int met = f.Met();
     const std::string ratio = f.Ratio() < 0 ? "-" : Number(f.Ratio()) + "x";
-    std::printf("%-54s %10s %10s %7s  %-12s %s%s%s\n", (f.name + " (" + f.unit + ")").c_str(), Number(f.value).c_str(),
+    std::printf("%-*s %10s %10s %7s  %-12s %s%s%s\n", width, (f.name + " (" + f.unit + ")").c_str(), Number(f.value).c_str(),
                 Number(f.floor).c_str(), ratio.c_str(), goal.c_str(), met == 1 ? "ok" : met == 0 ? "MISSED" : "",
                 f.note.empty() ? "" : "  ", f.note.c_str());
   }
@@ -166,7 +171,8 @@ void Stop(DoorProcess& p) {
 enum Form { kSocketPair, kTcp, kPty };
 const char* const kFormNames[] = {"socket pair", "TCP", "pty"};
 
-DoorProcess StartFloor(Form form, int* pty_slave) {
+// With waits, the floor waits as a door must (echo_floor --wait).
+DoorProcess StartFloor(Form form, int* pty_slave, bool waits = false) {
   DoorProcess p;
   int fds[2] = {-1, -1}, listener = -1, port = 0, master = -1, slave = -1;
   char name[128] = "";
@@ -180,10 +186,14 @@ DoorProcess StartFloor(Form form, int* pty_slave) {
       dup2(fds[1], 1);
     }
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    const std::string port_text = std::to_string(port);
-    if (form == kSocketPair) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), static_cast<char*>(nullptr));
-    if (form == kTcp) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), "tcp", port_text.c_str(), static_cast<char*>(nullptr));
-    if (form == kPty) execl(g_floor_binary.c_str(), g_floor_binary.c_str(), "dev", name, static_cast<char*>(nullptr));
+    std::vector<std::string> args = {g_floor_binary};
+    if (waits) args.push_back("--wait");
+    if (form == kTcp) args.insert(args.end(), {"tcp", std::to_string(port)});
+    if (form == kPty) args.insert(args.end(), {"dev", name});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(g_floor_binary.c_str(), argv.data());
     _exit(127);
   }
   if (form == kSocketPair) {
@@ -284,12 +294,19 @@ class Tracer {
 
   bool Attached() const { return attached_; }
 
-  // Detaches; the calls made while attached, by name, in order.
-  std::vector<std::string> Detach() {
+  // One call: its name, and what it returned (-1 for an error or a call
+  // left unfinished).
+  struct Call {
+    std::string name;
+    long result;
+  };
+
+  // Detaches; the calls made while attached, in order.
+  std::vector<Call> Detach() {
     usleep(100 * 1000);
     kill(pid_, SIGINT);
     waitpid(pid_, nullptr, 0);
-    std::vector<std::string> calls;
+    std::vector<Call> calls;
     std::ifstream log(path_);
     std::string line;
     while (std::getline(log, line)) {
@@ -300,7 +317,9 @@ class Tracer {
           line.rfind("restart_syscall", 0) == 0 || (line.find("= 0 (Timeout)") != std::string::npos &&
                                                      line.find(", 0) = 0 (Timeout)") == std::string::npos))
         continue;
-      calls.push_back(line.substr(0, line.find('(')));
+      const std::size_t equals = line.rfind(" = ");  // padded with blanks after a short call
+      const long result = equals == std::string::npos ? -1 : std::strtol(line.c_str() + equals + 3, nullptr, 10);
+      calls.push_back({line.substr(0, line.find('(')), result});
     }
     return calls;
   }
@@ -314,8 +333,15 @@ class Tracer {
 
 bool StraceAvailable() { return system("strace -V >/dev/null 2>&1") == 0; }
 
-bool IsWrite(const std::string& call) {
-  return call == "write" || call == "writev" || call == "sendto" || call == "sendmsg" || call == "send";
+bool IsWrite(const Tracer::Call& call) {
+  const std::string& n = call.name;
+  return n == "write" || n == "writev" || n == "sendto" || n == "sendmsg" || n == "send";
+}
+
+// A read that brought bytes: where a key's turn begins.
+bool BroughtBytes(const Tracer::Call& call) {
+  const std::string& n = call.name;
+  return (n == "read" || n == "recvfrom" || n == "recvmsg" || n == "recv") && call.result > 0;
 }
 
 // --- Key to echo ------------------------------------------------------------------
@@ -348,73 +374,155 @@ double TimeKey(DoorProcess& p, bool door) {
 
 Echoes Summary(const std::vector<double>& ms) { return {Percentile(ms, 0.5), Percentile(ms, 0.9), ms.size()}; }
 
-Echoes TimeKeys(DoorProcess& p, int keys, bool door) {
+std::vector<double> KeyTimes(DoorProcess& p, int keys, bool door) {
   std::vector<double> ms;
   for (int i = 0; i < keys; ++i) {
     const double one = TimeKey(p, door);
     if (one < 0) break;
     ms.push_back(one);
   }
-  return Summary(ms);
+  return ms;
 }
 
-// System calls per key over `keys` keys (letters and backspaces alike).
+Echoes TimeKeys(DoorProcess& p, int keys, bool door) { return Summary(KeyTimes(p, keys, door)); }
+
+// System calls per key over `keys` keys (letters and backspaces alike):
+// the calls from the read that brought the first key to the read that
+// brought the last, over the keys between. Counted from key to key, the
+// edges of the tracer's window (a wait it found in progress, one it left
+// unfinished) do not count as a key's.
 double CallsPerKey(DoorProcess& p, int keys, bool door) {
   Tracer tracer(p.pid, "");
   if (!tracer.Attached()) return -1;
-  const Echoes done = TimeKeys(p, keys / 2, door);
-  const std::vector<std::string> calls = tracer.Detach();
-  return done.keys == 0 ? -1 : static_cast<double>(calls.size()) / static_cast<double>(2 * done.keys);
+  TimeKeys(p, keys / 2, door);
+  const std::vector<Tracer::Call> calls = tracer.Detach();
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (BroughtBytes(calls[i])) starts.push_back(i);
+  if (starts.size() < 2) return -1;
+  return static_cast<double>(starts.back() - starts.front()) / static_cast<double>(starts.size() - 1);
 }
 
 constexpr int kTimedKeys = 250;
 constexpr int kTracedKeys = 60;
+constexpr int kBlocks = 10;  // back to back: runs of kTimedKeys / kBlocks keys, the processes taking turns
+
+// Where the key timings run: the benchmark on one processor, the door and
+// the echo loop both on another. Left to the scheduler, the two candidates
+// land on whichever processors it picks, and on a virtual machine the cost
+// of waking a processor differs from one to the next by more than the
+// door's whole work for a key; on one shared processor both meet the same.
+struct Processors {
+  int caller = -1, echo = -1;  // -1: not pinned (a single processor)
+};
+
+Processors PickProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  Processors p;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return p;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && p.caller < 0; --cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (p.echo < 0) p.echo = cpu;
+    else p.caller = cpu;
+  }
+  if (p.caller < 0) p.echo = -1;
+  return p;
+}
+
+void PinTo(pid_t pid, int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(pid, sizeof one, &one);
+}
+
+// The benchmark's own processors, put back when a part is done.
+class PinnedCaller {
+ public:
+  explicit PinnedCaller(int cpu) : pinned_(cpu >= 0 && sched_getaffinity(0, sizeof saved_, &saved_) == 0) {
+    if (pinned_) PinTo(0, cpu);
+  }
+  ~PinnedCaller() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_;
+};
+
+void Append(std::vector<double>& to, const std::vector<double>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 double g_floor_socket_median = -1;
 
+// One process whose echo is timed, and its keys' milliseconds.
+struct Echoer {
+  DoorProcess& process;
+  bool door;
+  std::vector<double> in_turn, back_to_back;
+};
+
+// In turn: one key to each in turn, so that each key finds its process
+// waiting (as a caller's keys do). Back to back: runs of keys, each key
+// finding its process just done with the last one; the runs take turns,
+// so that all meet the same moments of the machine.
+void TimeEchoers(std::vector<Echoer>& echoers) {
+  for (Echoer& e : echoers) TimeKeys(e.process, 20, e.door);  // warm
+  for (int i = 0; i < kTimedKeys; ++i) {
+    for (Echoer& e : echoers) {
+      const double ms = TimeKey(e.process, e.door);
+      if (ms >= 0) e.in_turn.push_back(ms);
+    }
+  }
+  for (int block = 0; block < kBlocks; ++block) {
+    for (Echoer& e : echoers) {
+      TimeKey(e.process, e.door);  // the first key of a run finds its process long idle
+      Append(e.back_to_back, KeyTimes(e.process, kTimedKeys / kBlocks, e.door));
+    }
+  }
+}
+
 void KeyToEcho(bool strace) {
+  const Processors cpus = PickProcessors();
+  const PinnedCaller pinned(cpus.caller);
   for (Form form : {kSocketPair, kTcp, kPty}) {
     Say((std::string("key to echo: ") + kFormNames[form]).c_str());
-    int door_slave = -1, floor_slave = -1;
+    int door_slave = -1, floor_slave = -1, waiting_slave = -1;
     const std::string dir = MakeDoorDirectory();
     DoorProcess door = StartDoor(dir, form, &door_slave);
     DoorProcess floor = StartFloor(form, &floor_slave);
-    // In turn: the door's keys and the floor's alternate, so that each key
-    // finds its process waiting (as a caller's keys do) and both meet the
-    // same load on the machine. Back to back: each one's keys in a run of
-    // their own, the floor's first, every key finding its process just
-    // done with the last one.
-    std::vector<double> door_ms, floor_ms;
-    Echoes d_run, f_run;
+    DoorProcess waiting = StartFloor(form, &waiting_slave, true);
+    for (const DoorProcess* p : {&door, &floor, &waiting}) PinTo(p->pid, cpus.echo);
+    std::vector<Echoer> echoers = {{door, true, {}, {}}, {floor, false, {}, {}}, {waiting, false, {}, {}}};
     double door_calls = -1, floor_calls = -1;
-    if (door.caller_fd >= 0 && floor.caller_fd >= 0 && ToTheMenu(door) && ToLineEntry(door)) {
-      TimeKeys(door, 20, true);  // warm
-      TimeKeys(floor, 20, false);
-      for (int i = 0; i < kTimedKeys; ++i) {
-        const double a = TimeKey(door, true), b = TimeKey(floor, false);
-        if (a >= 0) door_ms.push_back(a);
-        if (b >= 0) floor_ms.push_back(b);
-      }
-      f_run = TimeKeys(floor, kTimedKeys, false);
-      d_run = TimeKeys(door, kTimedKeys, true);
+    if (door.caller_fd >= 0 && floor.caller_fd >= 0 && waiting.caller_fd >= 0 && ToTheMenu(door) &&
+        ToLineEntry(door)) {
+      TimeEchoers(echoers);
       if (strace) door_calls = CallsPerKey(door, kTracedKeys, true);
       if (strace) floor_calls = CallsPerKey(floor, kTracedKeys, false);
     }
-    const Echoes d = Summary(door_ms), f = Summary(floor_ms);
+    const Echoes d = Summary(echoers[0].in_turn), f = Summary(echoers[1].in_turn), w = Summary(echoers[2].in_turn);
+    const Echoes d_run = Summary(echoers[0].back_to_back), f_run = Summary(echoers[1].back_to_back),
+                 w_run = Summary(echoers[2].back_to_back);
     if (form == kSocketPair) g_floor_socket_median = f.median_ms;
     const std::string on = std::string(" on ") + kFormNames[form];
     Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
          std::to_string(d.keys) + " keys, composer line entry" + (form == kTcp ? ", telnet" : "")});
     Add({"key to echo p90, in turn" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
+    Add({"key to echo median, in turn" + on + ", loop waiting as a door", "ms", d.median_ms, w.median_ms, -1, false,
+         "the loop's wait: two descriptors, a timeout"});
     Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.2, true,
          std::to_string(d_run.keys) + " keys"});
     Add({"key to echo p90, back to back" + on, "ms", d_run.p90_ms, f_run.p90_ms, -1, false, ""});
+    Add({"key to echo median, back to back" + on + ", loop waiting as a door", "ms", d_run.median_ms, w_run.median_ms,
+         -1, false, ""});
     Add({"system calls per key" + on, "calls", door_calls, floor_calls, 3, false,
          strace ? "strace attached" : "strace not found"});
-    Stop(door);
-    Stop(floor);
-    if (door_slave >= 0) close(door_slave);
-    if (floor_slave >= 0) close(floor_slave);
+    for (DoorProcess* p : {&door, &floor, &waiting}) Stop(*p);
+    for (int slave : {door_slave, floor_slave, waiting_slave})
+      if (slave >= 0) close(slave);
     std::filesystem::remove_all(dir);
   }
 }
@@ -453,7 +561,7 @@ void IdleAndScreens(double idle_seconds, bool strace) {
       Send(door, "x");  // not a command: the menu is drawn again
       if (!ReadUntil(door, "Your Command", 5) || !ReadUntil(door, "]: ", 5)) break;
     }
-    const std::vector<std::string> calls = tracer.Detach();
+    const std::vector<Tracer::Call> calls = tracer.Detach();
     if (drawn > 0)
       per_screen = static_cast<double>(std::count_if(calls.begin(), calls.end(), IsWrite)) / drawn;
   }

@@ -3,10 +3,14 @@
  *   echo_floor              the caller on standard input and output
  *   echo_floor tcp PORT     a TCP connection to 127.0.0.1:PORT
  *   echo_floor dev PATH     a terminal device, put into raw mode
+ * With --wait first, it waits as a door must, which also watches its
+ * signals and a clock: a wait on the line and a second descriptor with a
+ * one-second timeout, then a read that does not block, then the write.
  */
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -33,13 +37,34 @@ static int OpenRaw(const char* path) {
   return fd;
 }
 
+/* Blocks until the line has bytes (the other descriptor never does). */
+static void Wait(int line, int other) {
+  struct pollfd fds[2];
+  do {
+    fds[0].fd = line;
+    fds[0].events = POLLIN;
+    fds[1].fd = other;
+    fds[1].events = POLLIN;
+    fds[0].revents = fds[1].revents = 0;
+  } while (poll(fds, 2, 1000) <= 0);
+}
+
 int main(int argc, char** argv) {
-  int in = 0, out = 1;
+  int in = 0, out = 1, waits = 0, other[2] = {-1, -1};
   char buffer[4096];
+  if (argc > 1 && strcmp(argv[1], "--wait") == 0) {
+    waits = 1;
+    ++argv;
+    --argc;
+    if (pipe(other) != 0) return 1;
+  }
   if (argc > 2 && strcmp(argv[1], "tcp") == 0) in = out = Connect(atoi(argv[2]));
   if (argc > 2 && strcmp(argv[1], "dev") == 0) in = out = OpenRaw(argv[2]);
+  if (waits) fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
   for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer), done = 0;
+    ssize_t n, done = 0;
+    if (waits) Wait(in, other[0]);
+    n = read(in, buffer, sizeof buffer);
     if (n <= 0) return 0;
     while (done < n) {
       ssize_t w = write(out, buffer + done, (size_t)(n - done));
