@@ -682,12 +682,14 @@ Arrival Receive(int fd, const std::string& expected, const std::string& tail, do
 
 // cat of the file into a socket of the same kind, from its first byte to
 // its last.
-Arrival ByCat(const std::string& path, const std::string& content, Form form) {
+// cat on the given processor (-1: anywhere), as the door is.
+Arrival ByCat(const std::string& path, const std::string& content, Form form, int cpu) {
   int fds[2] = {-1, -1}, listener = -1, port = 0;
   if (form == kSocketPair) socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
   else listener = ListenOnLoopback(&port);
   const pid_t pid = fork();
   if (pid == 0) {
+    PinTo(0, cpu);
     const int out = form == kSocketPair ? fds[1] : ConnectLoopback(port);
     dup2(out, 1);
     for (int fd = 3; fd < 256; ++fd) close(fd);
@@ -705,7 +707,11 @@ Arrival ByCat(const std::string& path, const std::string& content, Form form) {
 
 double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 
+// Pinned as the key timings are: the door and cat on one processor, the
+// benchmark reading on another.
 void DisplayFile(std::size_t size, int rounds) {
+  const Processors cpus = PickProcessors();
+  const PinnedCaller pinned(cpus.caller);
   const std::string label = size >= (1u << 20) * 10 ? "50 MB" : "1 MB";
   const std::string art = AnsiArt(size);
   for (Form form : {kSocketPair, kTcp}) {
@@ -716,6 +722,7 @@ void DisplayFile(std::size_t size, int rounds) {
     const std::string expected = form == kTcp ? TelnetForm(art) : art;
     int none = -1;
     DoorProcess door = StartDoor(dir, form, &none);
+    PinTo(door.pid, cpus.echo);
     std::vector<double> door_ms, cat_ms;
     bool intact = true;
     if (door.caller_fd >= 0 && ToTheMenu(door)) {
@@ -728,7 +735,7 @@ void DisplayFile(std::size_t size, int rounds) {
       }
     }
     for (int i = 0; i < rounds; ++i) {
-      const Arrival c = ByCat(path, art, form);
+      const Arrival c = ByCat(path, art, form, cpus.echo);
       intact = intact && c.intact;
       if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
     }
