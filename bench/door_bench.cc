@@ -407,11 +407,12 @@ constexpr int kTimedKeys = 250;
 constexpr int kTracedKeys = 60;
 constexpr int kBlocks = 10;  // back to back: runs of kTimedKeys / kBlocks keys, the processes taking turns
 
-// Where the key timings run: the benchmark on one processor, the door and
-// the echo loop both on another. Left to the scheduler, the two candidates
-// land on whichever processors it picks, and on a virtual machine the cost
-// of waking a processor differs from one to the next by more than the
-// door's whole work for a key; on one shared processor both meet the same.
+// Where the timings run: the benchmark on one processor, the door and the
+// loops (or cat) it is measured against all on another. Left to the
+// scheduler, each lands on whichever processor it picks, and on a virtual
+// machine the cost of waking a processor differs from one to the next by
+// more than the door's whole work for a key; on one shared processor all
+// meet the same.
 struct Processors {
   int caller = -1, echo = -1;  // -1: not pinned (a single processor)
 };
@@ -681,8 +682,7 @@ Arrival Receive(int fd, const std::string& expected, const std::string& tail, do
 }
 
 // cat of the file into a socket of the same kind, from its first byte to
-// its last.
-// cat on the given processor (-1: anywhere), as the door is.
+// its last, on the given processor (-1: anywhere), as the door is.
 Arrival ByCat(const std::string& path, const std::string& content, Form form, int cpu) {
   int fds[2] = {-1, -1}, listener = -1, port = 0;
   if (form == kSocketPair) socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
