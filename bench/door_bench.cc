@@ -468,17 +468,23 @@ struct Echoer {
 // In turn: one key to each in turn, so that each key finds its process
 // waiting (as a caller's keys do). Back to back: runs of keys, each key
 // finding its process just done with the last one; the runs take turns,
-// so that all meet the same moments of the machine.
+// so that all meet the same moments of the machine. The turns start one
+// process further on each round: on their shared processor each process
+// finds the kernel as the one before it left it (the paths of its wait
+// warm or cold), so none always follows the same one.
 void TimeEchoers(std::vector<Echoer>& echoers) {
+  const std::size_t count = echoers.size();
   for (Echoer& e : echoers) TimeKeys(e.process, 20, e.door);  // warm
   for (int i = 0; i < kTimedKeys; ++i) {
-    for (Echoer& e : echoers) {
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      Echoer& e = echoers[(i + turn) % count];
       const double ms = TimeKey(e.process, e.door);
       if (ms >= 0) e.in_turn.push_back(ms);
     }
   }
   for (int block = 0; block < kBlocks; ++block) {
-    for (Echoer& e : echoers) {
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      Echoer& e = echoers[(block + turn) % count];
       TimeKey(e.process, e.door);  // the first key of a run finds its process long idle
       Append(e.back_to_back, KeyTimes(e.process, kTimedKeys / kBlocks, e.door));
     }
