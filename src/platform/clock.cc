@@ -65,4 +65,5 @@ int VirtualClockSource::Poll(pollfd* fds, int count, int timeout_ms) {
   Sleep(timeout_ms);
   return poll(fds, static_cast<nfds_t>(count), 0);
 }
+bool ClockIsTheSystems() { return g_source == &g_system; }
 void ClockSetSource(ClockSource* source) { g_source = source ? source : &g_system; }

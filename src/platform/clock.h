@@ -35,6 +35,10 @@ struct ClockSource {
   virtual int Poll(pollfd* fds, int count, int timeout_ms) = 0;
 };
 
+// Whether the system's clock is the one in use: only then may a wait sleep
+// in the kernel in a call other than Poll (a blocking read).
+bool ClockIsTheSystems();
+
 // A clock that is moved by hand (tests, the fuzzer): a wait never blocks.
 // It looks at the descriptors and, when none is ready, sleeps the time
 // instead, which moves the clock, and looks again.

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,6 +53,8 @@ struct LineSavedModes {
   int out_flags = -1;
   int termios_fd = -1;
   termios saved_termios{};
+  int timeout_fd = -1;  // a socket whose receive timeout the wait may change
+  timeval saved_timeout{};
 };
 
 namespace {
@@ -63,9 +66,11 @@ LineSavedModes g_signal_modes;
 volatile std::sig_atomic_t g_signal_modes_set = 0;
 const Line* g_signal_modes_owner = nullptr;
 
-// Async-signal-safe: only fcntl and tcsetattr on data saved beforehand.
+// Async-signal-safe: only fcntl, tcsetattr and setsockopt (plain system
+// calls) on data saved beforehand.
 void PutBack(const LineSavedModes& m) {
   if (m.termios_fd >= 0) tcsetattr(m.termios_fd, TCSANOW, &m.saved_termios);
+  if (m.timeout_fd >= 0) setsockopt(m.timeout_fd, SOL_SOCKET, SO_RCVTIMEO, &m.saved_timeout, sizeof m.saved_timeout);
   if (m.in_flags >= 0) fcntl(m.in_fd, F_SETFL, m.in_flags);
   if (m.out_flags >= 0) fcntl(m.out_fd, F_SETFL, m.out_flags);
 }
@@ -129,11 +134,19 @@ void LineRestoreModesNow() {
 // Sockets get per-call flags; everything else must not block in a read or
 // a write, so it is switched to O_NONBLOCK for the call. Both flags are read
 // before either is changed: standard input and output are often one open
-// file, and the saved flags must be the ones from before the call.
+// file, and the saved flags must be the ones from before the call. A socket
+// that blocks may have its receive timeout changed by the wait: the one it
+// came with is kept to be put back.
 void Line::ChangeModes() {
   saved_ = std::make_unique<LineSavedModes>();
   LineSavedModes& m = *saved_;
-  if (!socket_) {
+  if (socket_) {
+    const int flags = fcntl(in_fd_, F_GETFL);
+    socklen_t size = sizeof m.saved_timeout;
+    read_waits_ = flags >= 0 && !(flags & O_NONBLOCK) &&
+                  getsockopt(in_fd_, SOL_SOCKET, SO_RCVTIMEO, &m.saved_timeout, &size) == 0;
+    if (read_waits_) m.timeout_fd = in_fd_;
+  } else {
     m.in_fd = in_fd_;
     m.in_flags = fcntl(in_fd_, F_GETFL);
     if (out_fd_ != in_fd_) {
@@ -568,6 +581,7 @@ Link::WaitWatch Line::Watch() {
   }
   watch.input_fd = in_fd_;
   if (!socket_ && out_fd_ != in_fd_ && !output_dead_) watch.output_fd = out_fd_;
+  watch.read_waits = read_waits_ && !HasOutputPending() && Received() < kReceiveBufferSize;
   return watch;
 }
 
@@ -575,6 +589,57 @@ void Line::TakeWaitEvents(bool readable, bool output_hung_up) {
   if (!Attached()) return;
   if (output_hung_up) KillOutput();
   if (readable) ReadAvailable();
+}
+
+// One call wakes with the key in hand: a poll and then a read would be
+// two, and on a machine where waking costs much, the second shows in the
+// echo. A caught signal ends the read at once, as a socket's read with a
+// receive timeout is never restarted after a handler.
+void Line::ReadWaiting(int timeout_ms) {
+  if (!Attached() || !CarrierUp() || !read_waits_) return;
+  if (!SetReceiveTimeout(std::max(timeout_ms, 1))) {
+    read_waits_ = false;
+    return;
+  }
+  char buffer[4096];
+  const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
+  ++read_calls_;
+  const long n = recv(in_fd_, buffer, room, 0);
+  dry_ = false;
+  if (n > 0) {
+    Accept(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < room) dry_ = true;
+    else ReadAvailable();
+    return;
+  }
+  if (n == 0) carrier_ = false;
+  else TakeBlockingReadFailure(errno);
+}
+
+// The time passing or a signal leave the line as it was; a socket made
+// non-blocking meanwhile (its open file is shared with the BBS) is waited
+// for by poll from then on.
+void Line::TakeBlockingReadFailure(int error) {
+  if (error == EINTR) {
+    HostDrainSignalFd();
+    return;
+  }
+  if (error != EAGAIN && error != EWOULDBLOCK) {
+    carrier_ = false;  // reset, or the socket went bad
+    return;
+  }
+  dry_ = true;
+  const int flags = fcntl(in_fd_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) read_waits_ = false;
+}
+
+// Set only when it changes: a run of waits with one timeout costs no call.
+bool Line::SetReceiveTimeout(int ms) {
+  if (ms == receive_timeout_ms_) return true;
+  const timeval limit{ms / 1000, (ms % 1000) * 1000};
+  if (setsockopt(in_fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return false;
+  receive_timeout_ms_ = ms;
+  return true;
 }
 
 void Line::InputMayHaveCome() { dry_ = false; }
@@ -619,7 +684,8 @@ void Line::Detach() {
   }
   kind_ = LineKind::kNone;
   in_fd_ = out_fd_ = -1;
-  owned_ = socket_ = modem_ = carrier_ = output_dead_ = dry_ = false;
+  owned_ = socket_ = modem_ = carrier_ = output_dead_ = dry_ = read_waits_ = false;
+  receive_timeout_ms_ = 0;
   transmit_.clear();
   wire_.clear();
   receive_.clear();

@@ -23,23 +23,38 @@
 
 namespace {
 
+timeval ReceiveTimeout(int fd) {
+  timeval limit{-1, -1};
+  socklen_t size = sizeof limit;
+  getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, &size);
+  return limit;
+}
+
+void SetReceiveTimeout(int fd, timeval limit) { setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit); }
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
 // The door's end of a socket pair as the line; the caller's end kept here.
+// before_attach sees the door's end first, as the BBS leaves it.
 class SocketLine {
  public:
-  SocketLine() {
+  explicit SocketLine(void (*before_attach)(int) = nullptr) {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     door_ = fds[0];
     caller_ = fds[1];
-    door.Attach(door_, door_, LineKind::kSocket, true);
+    if (before_attach) before_attach(door_);
+    door.Attach(door_, door_, LineKind::kSocket, false);
   }
   ~SocketLine() {
     door.Detach();
+    close(door_);
     close(caller_);
   }
   Line door;
   Keyboard keyboard;
   int caller() const { return caller_; }
+  int door_fd() const { return door_; }
 
   // Bytes the kernel still holds for the door: 0 once the line has read them.
   int Unread() const {
@@ -77,6 +92,64 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
   EXPECT_EQ(line.Unread(), 0);  // pumped by the wait, not by what follows
   EXPECT_TRUE(line.door.DataReady());
   EXPECT_EQ(line.door.Receive(), 'k');
+}
+
+// A socket whose reads block is waited for by the read itself, under a
+// receive timeout of the wait's own; the timeout the socket came with is
+// put back when the line is let go (the socket is the BBS's).
+TEST(Wait, ABlockingSocketIsWaitedForByItsReadWithTheTimeoutPutBackAfter) {
+  SocketLine line([](int fd) { SetReceiveTimeout(fd, {7, 0}); });
+  ASSERT_TRUE(line.door.Watch().read_waits);
+  HostWaitForInput(line.door, line.keyboard, 1);  // too short: polled
+  EXPECT_EQ(ReceiveTimeout(line.door_fd()).tv_sec, 7);
+  HostWaitForInput(line.door, line.keyboard, 60);  // nothing comes
+  EXPECT_FALSE(line.door.DataReady());
+  const timeval during = ReceiveTimeout(line.door_fd());
+  EXPECT_EQ(during.tv_sec, 0);  // 60 ms, as the kernel's timer ticks round it
+  EXPECT_GE(during.tv_usec, 60000);
+  EXPECT_LT(during.tv_usec, 80000);
+  {
+    Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
+    HostWaitForInput(line.door, line.keyboard, 60000);
+  }
+  EXPECT_EQ(line.Unread(), 0);
+  EXPECT_EQ(line.door.Receive(), 'k');
+  line.door.Detach();
+  const timeval after = ReceiveTimeout(line.door_fd());
+  EXPECT_EQ(after.tv_sec, 7);
+  EXPECT_EQ(after.tv_usec, 0);
+}
+
+// A non-blocking socket is polled, its flag untouched; one made
+// non-blocking during the call is polled from the wait that finds it so.
+TEST(Wait, ANonBlockingSocketIsPolled) {
+  SocketLine given(SetNonBlocking);
+  EXPECT_FALSE(given.door.Watch().read_waits);
+
+  SocketLine changed;
+  ASSERT_TRUE(changed.door.Watch().read_waits);
+  SetNonBlocking(changed.door_fd());
+  HostWaitForInput(changed.door, changed.keyboard, 60000);  // returns at once
+  EXPECT_FALSE(changed.door.Watch().read_waits);
+
+  for (SocketLine* line : {&given, &changed}) {
+    {
+      Later caller([&] { ASSERT_EQ(write(line->caller(), "k", 1), 1); });
+      HostWaitForInput(line->door, line->keyboard, 60000);
+    }
+    EXPECT_EQ(line->door.Receive(), 'k');
+    EXPECT_NE(fcntl(line->door_fd(), F_GETFL) & O_NONBLOCK, 0);
+  }
+}
+
+TEST(Wait, TheCallerHangingUpEndsABlockingRead) {
+  SocketLine line;
+  ASSERT_TRUE(line.door.Watch().read_waits);
+  {
+    Later caller([&] { shutdown(line.caller(), SHUT_RDWR); });
+    HostWaitForInput(line.door, line.keyboard, 60000);
+  }
+  EXPECT_FALSE(line.door.CarrierNow());
 }
 
 TEST(Wait, PendingOutputLeavesBeforeTheWait) {
@@ -192,6 +265,26 @@ TEST(WaitSignals, TerminateDuringAWaitWakesIt) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A socket's read under a receive timeout is never restarted after a
+// handler, even one installed to restart calls.
+TEST(WaitSignals, SignalsEndABlockingRead) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          StartChild();
+          SocketLine line;
+          if (!line.door.Watch().read_waits) ExitWith(false);
+          {
+            Later bbs([sig] { kill(getpid(), sig); });
+            HostWaitForInput(line.door, line.keyboard, 60000);
+          }
+          ExitWith(sig == SIGTERM ? HostTerminateRequested() : !line.door.Carrier());
+        },
+        ::testing::ExitedWithCode(0), "")
+        << sig;
+  }
+}
+
 TEST(WaitSignals, TerminateJustBeforeAWaitOrPauseIsNotMissed) {
   EXPECT_EXIT(
       {
@@ -278,6 +371,26 @@ TEST(WaitSignals, TerminateWhileWaitingEndsWithTheTerminalRestored) {
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_TRUE(pty.Restored());
+}
+
+// The socket is shared with the parent, which sees the timeout it set.
+TEST(WaitSignals, SecondTerminatePutsTheSocketsTimeoutBack) {
+  SocketLine line([](int fd) { SetReceiveTimeout(fd, {7, 0}); });
+  line.door.Detach();
+  EXPECT_EXIT(
+      {
+        StartChild();
+        Line door;
+        door.Attach(line.door_fd(), line.door_fd(), LineKind::kSocket, false);
+        Keyboard keyboard;
+        HostWaitForInput(door, keyboard, 60);
+        if (ReceiveTimeout(line.door_fd()).tv_sec == 7) ExitWith(false);  // the wait must have changed it
+        raise(SIGTERM);
+        raise(SIGTERM);
+        _exit(0);
+      },
+      ExitedNonZero, "");
+  EXPECT_EQ(ReceiveTimeout(line.door_fd()).tv_sec, 7);
 }
 
 // A door held up elsewhere is ended by a second request, terminal restored.
