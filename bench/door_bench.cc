@@ -9,7 +9,7 @@
 //   - key-to-echo in the composer's line entry on a socket pair, over TCP
 //     (telnet underneath) and on a pseudo-terminal, median and p90, the
 //     door and the echo loops on one processor and the benchmark on
-//     another; beside the plain loop, one that waits as a door must;
+//     another; beside the plain loop, one that polls before it reads;
 //   - a 1 MB and a 50 MB display file from the key to its last byte, on a
 //     socket pair and over telnet TCP, every byte checked, against cat;
 //   - ANSI detection: from the answer to the door's next byte, and how long
@@ -21,6 +21,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -171,7 +172,7 @@ void Stop(DoorProcess& p) {
 enum Form { kSocketPair, kTcp, kPty };
 const char* const kFormNames[] = {"socket pair", "TCP", "pty"};
 
-// With waits, the floor waits as a door must (echo_floor --wait).
+// With waits, the floor polls before it reads (echo_floor --wait).
 DoorProcess StartFloor(Form form, int* pty_slave, bool waits = false) {
   DoorProcess p;
   int fds[2] = {-1, -1}, listener = -1, port = 0, master = -1, slave = -1;
@@ -518,12 +519,12 @@ void KeyToEcho(bool strace) {
     Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
          std::to_string(d.keys) + " keys, composer line entry" + (form == kTcp ? ", telnet" : "")});
     Add({"key to echo p90, in turn" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
-    Add({"key to echo median, in turn" + on + ", loop waiting as a door", "ms", d.median_ms, w.median_ms, -1, false,
-         "the loop's wait: two descriptors, a timeout"});
+    Add({"key to echo median, in turn" + on + ", loop polling first", "ms", d.median_ms, w.median_ms, -1, false,
+         "the loop's wait: a poll of two descriptors, a timeout"});
     Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.2, true,
          std::to_string(d_run.keys) + " keys"});
     Add({"key to echo p90, back to back" + on, "ms", d_run.p90_ms, f_run.p90_ms, -1, false, ""});
-    Add({"key to echo median, back to back" + on + ", loop waiting as a door", "ms", d_run.median_ms, w_run.median_ms,
+    Add({"key to echo median, back to back" + on + ", loop polling first", "ms", d_run.median_ms, w_run.median_ms,
          -1, false, ""});
     Add({"system calls per key" + on, "calls", door_calls, floor_calls, 3, false,
          strace ? "strace attached" : "strace not found"});
@@ -660,11 +661,22 @@ struct Arrival {
   bool intact = false;
 };
 
-Arrival Receive(int fd, const std::string& expected, const std::string& tail, double limit_seconds) {
-  Arrival a;
+// The reader's memory is made and touched before anything is timed: its
+// page faults are the benchmark's, not the door's or cat's.
+struct Reader {
+  std::vector<char> buf = std::vector<char>(1 << 20);
   std::string got;
-  got.reserve(expected.size() + 65536);
-  std::vector<char> buf(1 << 20);
+  explicit Reader(std::size_t expected) {
+    got.resize(expected + 65536);
+    got.clear();
+  }
+};
+
+Arrival Receive(Reader& reader, int fd, const std::string& expected, const std::string& tail, double limit_seconds) {
+  Arrival a;
+  std::string& got = reader.got;
+  std::vector<char>& buf = reader.buf;
+  got.clear();
   std::size_t start = std::string::npos;
   const double end = Now() + limit_seconds;
   for (;;) {
@@ -688,26 +700,36 @@ Arrival Receive(int fd, const std::string& expected, const std::string& tail, do
 }
 
 // cat of the file into a socket of the same kind, from its first byte to
-// its last, on the given processor (-1: anywhere), as the door is.
-Arrival ByCat(const std::string& path, const std::string& content, Form form, int cpu) {
-  int fds[2] = {-1, -1}, listener = -1, port = 0;
-  if (form == kSocketPair) socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  else listener = ListenOnLoopback(&port);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    PinTo(0, cpu);
-    const int out = form == kSocketPair ? fds[1] : ConnectLoopback(port);
-    dup2(out, 1);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// its last, on the door's processor (-1: anywhere). cat is spawned without
+// copying the benchmark's memory (a fork would make the reader's touched
+// pages fault again) and inherits the processor it is to run on; the
+// reader is waiting before cat writes, so its first byte is its first.
+Arrival ByCat(const std::string& path, const std::string& content, Form form, int cpu, int caller_cpu) {
+  Reader reader(content.size());
+  int fds[2] = {-1, -1};
+  if (form == kSocketPair) {
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+  } else {
+    int port = 0;
+    const int listener = ListenOnLoopback(&port);
+    fds[1] = ConnectLoopback(port);
+    fds[0] = AcceptWithin(listener);
+    close(listener);
   }
-  int caller = fds[0];
-  if (form == kSocketPair) close(fds[1]);
-  else caller = AcceptWithin(listener), close(listener);
-  const Arrival a = Receive(caller, content, "", 60);
-  waitpid(pid, nullptr, 0);
-  close(caller);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  PinTo(0, cpu);
+  pid_t pid = -1;
+  char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
+  const bool spawned = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0;
+  PinTo(0, caller_cpu);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  const Arrival a = spawned ? Receive(reader, fds[0], content, "", 60) : Arrival{};
+  if (spawned) waitpid(pid, nullptr, 0);
+  close(fds[0]);
   return a;
 }
 
@@ -732,16 +754,17 @@ void DisplayFile(std::size_t size, int rounds) {
     std::vector<double> door_ms, cat_ms;
     bool intact = true;
     if (door.caller_fd >= 0 && ToTheMenu(door)) {
+      Reader reader(expected.size());
       for (int i = 0; i < rounds; ++i) {
         const double key = Now();
         Send(door, "x");  // the menu again, and its file with it
-        const Arrival a = Receive(door.caller_fd, expected, "]: ", 120);
+        const Arrival a = Receive(reader, door.caller_fd, expected, "]: ", 120);
         intact = intact && a.intact;
         if (a.last > 0) door_ms.push_back((a.last - key) * 1000);
       }
     }
     for (int i = 0; i < rounds; ++i) {
-      const Arrival c = ByCat(path, art, form, cpus.echo);
+      const Arrival c = ByCat(path, art, form, cpus.echo, cpus.caller);
       intact = intact && c.intact;
       if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
     }

@@ -3,9 +3,10 @@
  *   echo_floor              the caller on standard input and output
  *   echo_floor tcp PORT     a TCP connection to 127.0.0.1:PORT
  *   echo_floor dev PATH     a terminal device, put into raw mode
- * With --wait first, it waits as a door must, which also watches its
- * signals and a clock: a wait on the line and a second descriptor with a
- * one-second timeout, then a read that does not block, then the write.
+ * With --wait first, it polls first, as a door with more than the line to
+ * watch (its signals, a keyboard, a clock) must: a wait on the line and a
+ * second descriptor with a one-second timeout, then a read that does not
+ * block, then the write.
  */
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -120,9 +120,13 @@ DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vec
   return door;
 }
 
+// Each look starts where the text could begin in what is new, so a long
+// screen is searched once, not once per read.
 bool ReadUntil(DoorProcess& door, const std::string& text, double seconds) {
   const double end = Now() + seconds;
-  while (door.received.find(text) == std::string::npos) {
+  std::size_t from = 0;
+  while (door.received.find(text, from) == std::string::npos) {
+    from = door.received.size() >= text.size() ? door.received.size() - text.size() + 1 : 0;
     const double left = end - Now();
     if (left <= 0) return false;
     pollfd p{door.caller_fd, POLLIN, 0};
