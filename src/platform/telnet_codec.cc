@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 #include <iterator>
 
@@ -136,9 +137,90 @@ std::uint32_t SpecialBits16(const char* p, bool binary) {
 #endif
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define OYEZ_EXPAND_BLOCKS 1
+
+// For each mask of eight bytes that must be followed by one of their own
+// (bit k: byte k), a shuffle that repeats those bytes, which bytes of the
+// result are the repeats, and how long the result is.
+struct Expansion {
+  char shuffle[16];
+  char repeat[16];
+  int size;
+};
+
+struct ExpansionTable {
+  Expansion of[256];
+  constexpr ExpansionTable() : of() {
+    for (int mask = 0; mask < 256; ++mask) {
+      Expansion& e = of[mask];
+      int at = 0;
+      for (int k = 0; k < 8; ++k) {
+        e.shuffle[at] = static_cast<char>(k);
+        e.repeat[at++] = 0;
+        if (mask & (1 << k)) {
+          e.shuffle[at] = static_cast<char>(k);
+          e.repeat[at++] = static_cast<char>(-1);
+        }
+      }
+      e.size = at;
+      for (; at < 16; ++at) {
+        e.shuffle[at] = static_cast<char>(0x80);  // a zero
+        e.repeat[at] = 0;
+      }
+    }
+  }
+};
+
+constexpr ExpansionTable kExpansions;
+
+// Eight bytes (the low half of half) with the ones in mask repeated: a
+// repeated 255 stays 255, a repeated CR becomes the NUL that keeps it bare.
+__attribute__((target("ssse3"))) inline char* PutExpanded(char* to, __m128i half, unsigned mask) {
+  const Expansion& e = kExpansions.of[mask];
+  const __m128i out = _mm_shuffle_epi8(half, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.shuffle)));
+  const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.repeat));
+  const __m128i nul = _mm_and_si128(repeats, _mm_cmpeq_epi8(out, _mm_set1_epi8('\r')));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(nul, out));
+  return to + e.size;
+}
+
+// Sixteen bytes at a time without a branch on what they hold: each 255
+// and each CR with no LF after it (in binary: each 255) gets its second
+// byte from a shuffle. Reads one byte beyond each block, so it stops
+// seventeen short of n; writes up to 32 bytes a block at wire[out], grown
+// as it goes. Where it stopped in the input.
+__attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::size_t n, std::string& wire,
+                                                           std::size_t& out, bool binary) {
+  std::size_t i = 0;
+  for (; i + 17 <= n; i += 16) {
+    if (wire.size() - out < 32) wire.resize(wire.size() * 2);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
+    if (!binary) {
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+      const __m128i bare = _mm_andnot_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('\n')),
+                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+      special = _mm_or_si128(special, bare);
+    }
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(special));
+    char* to = &wire[out];
+    to = PutExpanded(to, block, bits & 0xff);
+    to = PutExpanded(to, _mm_srli_si128(block, 8), bits >> 8);
+    out = static_cast<std::size_t>(to - wire.data());
+  }
+  return i;
+}
+
+bool CanExpandBlocks() {
+  static const bool can = __builtin_cpu_supports("ssse3");
+  return can;
+}
+#endif
+
 }  // namespace
 
-TelnetCodec::TelnetCodec() {
+TelnetCodec::TelnetCodec(bool shuffles) : shuffles_(shuffles) {
   std::fill(std::begin(ours_), std::end(ours_), Agreement::kNo);
   std::fill(std::begin(theirs_), std::end(theirs_), Agreement::kNo);
 }
@@ -167,6 +249,9 @@ void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wir
   std::size_t out = wire.size();
   wire.resize(out + n + n / 16 + 64);
   std::size_t i = 0;
+#ifdef OYEZ_EXPAND_BLOCKS
+  if (shuffles_ && CanExpandBlocks()) i = EncodeBlocks(door_bytes, n, wire, out, binary);
+#endif
   for (; i + 32 <= n; i += 16) {
     if (wire.size() - out < 64) wire.resize(wire.size() * 2);
     char* to = &wire[out];

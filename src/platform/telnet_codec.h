@@ -38,13 +38,16 @@ inline constexpr std::uint8_t kSuppressGoAhead = 3;
 
 class TelnetCodec : public LineCodec {
  public:
-  TelnetCodec();
+  // shuffles: where the processor has them (SSSE3), each sixteen bytes
+  // are escaped by a table-driven shuffle instead of a loop over their CRs
+  // and 255s; false keeps to the loop (a test of both).
+  explicit TelnetCodec(bool shuffles = true);
 
   // The server's offers, once, before any byte of the door.
   void Start(std::string& wire) override;
   using LineCodec::Encode;
-  // Plain bytes are copied sixteen at a time, CR and 255 found by one
-  // compare per sixteen bytes, so a screen of art costs a pass over memory.
+  // Bytes go sixteen at a time, CR and 255 found by one compare per
+  // sixteen bytes, so a screen of art costs a pass over memory.
   void Encode(const char* door_bytes, std::size_t n, std::string& wire) override;
   void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override;
 
@@ -62,6 +65,7 @@ class TelnetCodec : public LineCodec {
  private:
   void Negotiate(std::uint8_t option, std::string& reply);
 
+  bool shuffles_;
   Reading reading_ = Reading::kData;
   std::uint8_t verb_ = 0;         // WILL, WONT, DO or DONT awaiting its option
   Agreement ours_[256];

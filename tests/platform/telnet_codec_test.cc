@@ -38,8 +38,8 @@ Decoded DecodeInPieces(TelnetCodec& codec, const std::string& in, const std::vec
 }
 
 // A codec that has sent its opening offers, as on a live line.
-TelnetCodec Started() {
-  TelnetCodec codec;
+TelnetCodec Started(bool shuffles = true) {
+  TelnetCodec codec(shuffles);
   std::string wire;
   codec.Start(wire);
   return codec;
@@ -207,10 +207,11 @@ TEST(TelnetCodecEncode, ByteTwoFiftyFiveDoubledAndCrKeptApartFromWhatFollows) {
 
 // A long block whose CRs and 255s stand at every distance from one
 // another (adjacent, at its ends, far apart) encodes as byte-by-byte
-// escaping does, in both modes.
+// escaping does, in both modes, by shuffles and by the loop.
 TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) {
-  for (const unsigned spread : {97u, 5u})  // sparse and dense
-  for (const bool binary : {false, true}) {
+  for (const unsigned spread : {97u, 5u, 3u})  // sparse, dense, nearly all
+  for (const bool binary : {false, true})
+  for (const bool shuffles : {true, false}) {
     std::string door;
     unsigned seed = 7;
     for (int i = 0; i < 200000; ++i) {
@@ -225,7 +226,7 @@ TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) 
       if (door[i] == '\xff') expected += '\xff';
       if (door[i] == '\r' && !binary && (i + 1 == door.size() || door[i + 1] != '\n')) expected += '\0';
     }
-    TelnetCodec codec = Started();
+    TelnetCodec codec = Started(shuffles);
     if (binary) {
       std::string data, reply;
       const std::string yes = Cmd(kDo, kBinary);
@@ -233,7 +234,8 @@ TEST(TelnetCodecEncode, LongBlockWithSpecialsAnywhereMatchesByteByByteEscaping) 
     }
     std::string wire;
     codec.Encode(door, wire);
-    EXPECT_TRUE(wire == expected) << (binary ? "binary" : "not binary") << ", one in " << spread;
+    EXPECT_TRUE(wire == expected) << (binary ? "binary" : "not binary") << ", one in " << spread
+                                  << (shuffles ? ", shuffles" : ", loop");
   }
 }
 
