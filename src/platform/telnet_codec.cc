@@ -192,9 +192,16 @@ __attribute__((target("ssse3"))) inline char* PutExpanded(char* to, __m128i half
 // as it goes. Where it stopped in the input.
 __attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::size_t n, std::string& wire,
                                                            std::size_t& out, bool binary) {
+  char* to = &wire[out];
+  const char* room_end = wire.data() + wire.size();
   std::size_t i = 0;
   for (; i + 17 <= n; i += 16) {
-    if (wire.size() - out < 32) wire.resize(wire.size() * 2);
+    if (room_end - to < 32) {
+      out = static_cast<std::size_t>(to - wire.data());
+      wire.resize(wire.size() * 2);
+      to = &wire[out];
+      room_end = wire.data() + wire.size();
+    }
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
     if (!binary) {
@@ -204,11 +211,15 @@ __attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::s
       special = _mm_or_si128(special, bare);
     }
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(special));
-    char* to = &wire[out];
+    if (bits == 0) {  // most blocks of text: as they are
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+      to += 16;
+      continue;
+    }
     to = PutExpanded(to, block, bits & 0xff);
     to = PutExpanded(to, _mm_srli_si128(block, 8), bits >> 8);
-    out = static_cast<std::size_t>(to - wire.data());
   }
+  out = static_cast<std::size_t>(to - wire.data());
   return i;
 }
 
