@@ -468,8 +468,18 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterIsTheSameAsLineByLine) {
   }
 }
 
+// CR LF lines up to byte `at` of a file (a read buffer is 128 kB), then
+// `rest`; short enough for the socket pair to hold all of it.
+std::string LinesThen(std::size_t at, const std::string& rest) {
+  std::string file;
+  while (file.size() + 40 <= at) file += std::string(38, '\xB1') + "\r\n";
+  file += std::string(at - file.size(), 'o');
+  return file + rest + "\r\ntail\r\n";
+}
+
 TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
   const std::string wide(300, '\xDB');
+  constexpr std::size_t kPiece = 128 * 1024;
   struct Case {
     const char* what;
     std::string file;
@@ -481,6 +491,10 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
       {"an AVATAR move that holds 13 and 10", "ab\x16\x08\r\ncd\r\n", kModeAvatar, kModeAvatar},
       {"lone line feeds", std::string(600, '\n'), kModeAnsi, kModeAnsi},
       {"LF CR line ends", "one\n\rtwo\n\r\n\r", kModeAnsi, kModeAnsi},
+      {"an LF CR far into a long file", LinesThen(kPiece + 4077, "x\n\ry"), kModeAnsi, kModeAnsi},
+      {"an LF CR across a read buffer's edge", LinesThen(kPiece - 1, "\n\ry"), kModeAnsi, kModeAnsi},
+      {"an LF at a read buffer's edge, no CR after", LinesThen(kPiece - 1, "\nxy"), kModeAnsi, kModeAnsi},
+      {"CR LF CR LF across the edge", LinesThen(kPiece - 2, "\r\n\r\n"), kModePlain, kModePlain},
       {"bells", "\x07ding\r\n\x07", kModePlain, kModePlain},
       {"an empty file", "", kModeAnsi, kModeAnsi},
       {"no known mode", "one\r\ntwo\r\n", 3, 3},

@@ -1,5 +1,7 @@
 #include "door/display/display_files.h"
 
+#include <algorithm>
+
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_lines.h"
 #include "door/display/output_core.h"
@@ -25,11 +27,21 @@ struct FileShow {
   bool send = false, draw = false, count = false;
   std::int64_t lines = 0;
   std::int64_t limit = -1;  // the drawing pass draws as many lines as were sent
+  std::int64_t skip = 0;    // bytes the caller already has, not to be sent again
   std::uint8_t result = kResultDone;  // what the writers made of the last line
 };
 
 void Draw(FileShow& r, const char* text, std::size_t size, int line_ends) {
   DrawLocally(r.renderer, r.door.Switches.LocalBell, r.in.mode, text, size, line_ends);
+}
+
+// Showing a file line by line keeps every byte where it stands in the file
+// (an LF CR line end goes out as CR LF, two bytes for two), so what the
+// caller already has is the first `skip` bytes of what the lines send.
+void Send(FileShow& r, const char* bytes, std::size_t size) {
+  const auto dropped = static_cast<std::size_t>(std::min<std::int64_t>(r.skip, static_cast<std::int64_t>(size)));
+  r.skip -= static_cast<std::int64_t>(dropped);
+  if (size > dropped) SendToCaller(r.door, bytes + dropped, size - dropped);
 }
 
 bool MayTakeMore(const FileShow& r, std::int64_t taken) {
@@ -52,14 +64,14 @@ bool TakeLinesInPlace(FileShow& r) {
     if (size == 0) break;
     if (r.draw) Draw(r, data + at, size - 2, 1);
     if (r.send && data[at + size - 1] == '\r') {  // LF CR
-      SendToCaller(r.door, data + run, at + size - 2 - run);
-      SendToCaller(r.door, "\r\n", 2);
+      Send(r, data + run, at + size - 2 - run);
+      Send(r, "\r\n", 2);
       run = at + size;
     }
     at += size;
     ++lines;
   }
-  if (r.send) SendToCaller(r.door, data + run, at - run);
+  if (r.send) Send(r, data + run, at - run);
   if (r.count) CountLineEnds(r.door, lines);
   DosSkip(r.in.file, at);
   r.lines += lines;
@@ -71,8 +83,8 @@ void ShowLine(FileShow& r) {
   ++r.lines;
   if (!r.writers) {
     if (r.count) CountLineEnds(r.door, line_ends);
-    if (r.send) SendToCaller(r.door, r.in.line.data(), r.in.line.size());
-    if (r.send && r.in.ended) SendToCaller(r.door, "\r\n", 2);
+    if (r.send) Send(r, r.in.line.data(), r.in.line.size());
+    if (r.send && r.in.ended) Send(r, "\r\n", 2);
     if (r.draw) Draw(r, r.in.line.data(), r.in.line.size(), line_ends);
     return;
   }
@@ -111,25 +123,25 @@ void Rewind(FileShow& r) {
   r.lines = 0;
 }
 
-// Whether the file holds an LF CR anywhere (a line end the caller gets
-// turned round); read through and rewound.
-bool FileHoldsLfCr(FileShow& r) {
-  char last = 0;
+// Sends the file as it is, a read buffer at a time, until a piece holds an
+// LF CR (a line end the caller may get turned round); true when all of it
+// went. An LF that ends a piece waits for the next, as it may begin a pair
+// (the last piece goes whole).
+// sent: the bytes the caller was given.
+bool SendAsItIsUntilLfCr(FileShow& r, std::int64_t& sent) {
   const char* data = nullptr;
+  bool held_lf = false;
   for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) {
-    if ((last == '\n' && data[0] == '\r') || HoldsLfCr(data, n)) {
-      Rewind(r);
-      return true;
-    }
-    last = data[n - 1];
+    if ((held_lf && data[0] == '\r') || HoldsLfCr(data, n)) return false;
+    if (held_lf) SendToCaller(r.door, "\n", 1);
+    sent += held_lf ? 1 : 0;
+    held_lf = data[n - 1] == '\n' && r.in.file.read + static_cast<std::int64_t>(n) < r.in.file.size;
+    const std::size_t now = n - (held_lf ? 1 : 0);
+    SendToCaller(r.door, data, now);
+    sent += static_cast<std::int64_t>(now);
   }
-  Rewind(r);
-  return false;
-}
-
-void SendAsItIs(FileShow& r) {
-  const char* data = nullptr;
-  for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) SendToCaller(r.door, data, n);
+  if (held_lf) SendToCaller(r.door, "\n", 1);
+  return true;
 }
 
 // When nothing can change a line on the way (the door's own filter, the
@@ -141,14 +153,23 @@ void SendAsItIs(FileShow& r) {
 // line by line through the writers.
 //
 // Each line goes out with its line end as CR LF, so a file with no LF CR
-// in it is sent as it is, and its lines are counted while drawing. Either
-// way the drawing takes as many lines as were sent.
+// in it is sent as it is, and its lines are counted while drawing. A file
+// is sent as it is until a piece of it holds an LF CR; from there it is
+// shown line by line from its start, the bytes the caller already has left
+// out, and its lines counted as they are sent. Either way the drawing takes
+// as many lines as were sent.
 void ShowDirectly(FileShow& r) {
   DoorInfo& door = r.door;
-  const bool as_it_is = door.Call.LinkUp && (!CallerOnline(door) || !FileHoldsLfCr(r));
-  if (as_it_is) {
-    if (CallerOnline(door)) SendAsItIs(r);
-  } else {
+  bool as_it_is = door.Call.LinkUp;
+  if (as_it_is && CallerOnline(door)) {
+    std::int64_t sent = 0;
+    as_it_is = SendAsItIsUntilLfCr(r, sent);
+    if (!as_it_is) {
+      Rewind(r);
+      r.skip = sent;
+    }
+  }
+  if (!as_it_is) {
     r.send = r.count = true;
     ShowLines(r);
     r.limit = r.lines;
