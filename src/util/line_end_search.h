@@ -89,6 +89,17 @@ inline bool HoldsLfCr(const char* data, std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  // Sixty-four bytes a step, one branch for all four blocks: a file is
+  // piece of a display file is looked through before it is sent.
+  for (; i + 65 <= n; i += 64) {
+    __m128i pairs = _mm_setzero_si128();
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k + 1));
+      pairs = _mm_or_si128(pairs, _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(next, cr)));
+    }
+    if (_mm_movemask_epi8(pairs) != 0) return true;
+  }
   for (; i + 17 <= n; i += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));

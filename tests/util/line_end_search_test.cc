@@ -65,8 +65,8 @@ TEST(LineEndSearch, ScannerJumpsAheadAndStopsAtTheEnd) {
 }
 
 TEST(LineEndSearch, LfCrOnEveryEdge) {
-  for (std::size_t at = 0; at + 1 < 70; ++at) {
-    std::string s(70, 'x');
+  for (std::size_t at = 0; at + 1 < 140; ++at) {  // across two steps of sixty-four
+    std::string s(140, 'x');
     s[at] = '\n';
     s[at + 1] = '\r';
     EXPECT_TRUE(HoldsLfCr(s.data(), s.size())) << at;
