@@ -751,7 +751,7 @@ void DisplayFile(std::size_t size, int rounds) {
     int none = -1;
     DoorProcess door = StartDoor(dir, form, &none);
     PinTo(door.pid, cpus.echo);
-    std::vector<double> door_ms, cat_ms;
+    std::vector<double> door_ms, door_run_ms, cat_ms;
     bool intact = true;
     if (door.caller_fd >= 0 && ToTheMenu(door)) {
       Reader reader(expected.size());
@@ -761,6 +761,7 @@ void DisplayFile(std::size_t size, int rounds) {
         const Arrival a = Receive(reader, door.caller_fd, expected, "]: ", 120);
         intact = intact && a.intact;
         if (a.last > 0) door_ms.push_back((a.last - key) * 1000);
+        if (a.last > 0) door_run_ms.push_back((a.last - a.first) * 1000);
       }
     }
     for (int i = 0; i < rounds; ++i) {
@@ -781,6 +782,11 @@ void DisplayFile(std::size_t size, int rounds) {
                  (intact ? "every byte checked" : "BYTES DIFFER")};
     if (!intact) f.value = -1;
     Add(f);
+    // The same bytes from the door's first to its last, as cat's are timed:
+    // what the key's own part (the wake-up, the command, the first read)
+    // adds above is the difference.
+    Add({f.name + ", first byte to last", "ms", measured && intact ? Median(door_run_ms) : -1,
+         measured ? Median(cat_ms) : -1, -1, false, ""});
     Stop(door);
     std::filesystem::remove_all(dir);
   }
@@ -864,7 +870,7 @@ int main(int argc, char** argv) {
   if (wanted("memory")) PeakMemory();
   if (wanted("idle")) IdleAndScreens(idle_seconds, strace);
   if (wanted("keys")) KeyToEcho(strace);
-  if (wanted("display")) DisplayFile(1u << 20, 7), DisplayFile(50u << 20, 3);
+  if (wanted("display")) DisplayFile(1u << 20, 15), DisplayFile(50u << 20, 5);
   if (wanted("detect")) Detect();
   if (json) PrintJson();
   else PrintTable();
