@@ -107,10 +107,12 @@ DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::str
   return door;
 }
 
-DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env) {
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env,
+                           termios* modes_before) {
   DoorProcess door;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return door;
+  if (modes_before) tcgetattr(slave, modes_before);
   int err_write = -1;
   door.stderr_fd = StderrPipe(&err_write);
   door.pid = Spawn(dir, slave, slave, err_write, extra_env);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ std::string MakeDoorDirectory(int speed = 2400, int graphics = 1, int minutes = 
 DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::string>& extra_env = {});
 // The same with the caller on a pseudo-terminal (the door's stdio is the
 // slave side; caller_fd is the master).
-DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env = {});
+// modes_before: the pty's modes before the door could change them.
+DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env = {},
+                           termios* modes_before = nullptr);
 
 // Reads until the text has arrived (true) or seconds pass (false).
 bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 20);

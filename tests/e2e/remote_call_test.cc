@@ -103,10 +103,9 @@ TEST(RemoteCall, SurvivesEveryByteAtThePrompt) {
 
 TEST(RemoteCall, PseudoTerminalLineIsRestored) {
   int slave = -1;
-  DoorProcess door = StartDoorOnPty(MakeDoorDirectory(), &slave);
-  ASSERT_GE(slave, 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  DoorProcess door = StartDoorOnPty(MakeDoorDirectory(), &slave, {}, &before);
+  ASSERT_GE(slave, 0);
   ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
   termios during{};
   tcgetattr(slave, &during);

@@ -38,10 +38,9 @@ TEST_P(SignalEnds, TheTerminalModesAreBack) {
   const Case c = std::get<0>(GetParam());
   const bool local = std::get<1>(GetParam());
   int slave = -1;
-  DoorProcess door = StartDoorOnPty(MakeDoorDirectory(local ? 0 : 2400), &slave);
-  ASSERT_GE(slave, 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  DoorProcess door = StartDoorOnPty(MakeDoorDirectory(local ? 0 : 2400), &slave, {}, &before);
+  ASSERT_GE(slave, 0);
   ASSERT_TRUE(WaitUntilRaw(door, slave));
   kill(door.pid, c.sig);
   for (int i = 0; i < 100; ++i) ReadUntil(door, "\x01never", 0.01);  // keeps the pty from filling
