@@ -382,9 +382,9 @@ void Line::DrainDevice() {
 
 // --- Input ---------------------------------------------------------------------
 
-long Line::ReadSome(char* buffer, std::size_t size) {
+long Line::ReadSome(char* buffer, std::size_t size, bool wait) {
   ++read_calls_;
-  if (socket_) return recv(in_fd_, buffer, size, MSG_DONTWAIT);
+  if (socket_) return recv(in_fd_, buffer, size, wait ? 0 : MSG_DONTWAIT);
   return read(in_fd_, buffer, size);
 }
 
@@ -603,8 +603,7 @@ void Line::ReadWaiting(int timeout_ms) {
   }
   char buffer[4096];
   const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
-  ++read_calls_;
-  const long n = recv(in_fd_, buffer, room, 0);
+  const long n = ReadSome(buffer, room, true);
   dry_ = false;
   if (n > 0) {
     Accept(buffer, static_cast<std::size_t>(n));

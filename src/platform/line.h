@@ -4,7 +4,8 @@
 // Output goes into a transmit buffer; the buffer is written out when it
 // fills, before any pause or wait, before the door looks at the input or
 // receives, before a flush or purge, and at the end: a whole screen leaves
-// in a few writes and nothing is held back while the door waits. Input is read into a receive buffer.
+// in a few writes and nothing is held back while the door waits. Input is
+// read into a receive buffer.
 // Carrier is "the connection is still open" on sockets and pipes (end of
 // file, hang-up, reset or EPIPE clear it) and DCD on a serial device.
 #pragma once
@@ -111,7 +112,8 @@ class Line final : public Link {
   bool SendLargeBlock(const char* bytes, std::size_t count);
   void SendFullBuffer();
   void DrainDevice();
-  long ReadSome(char* buffer, std::size_t size);
+  // wait: a socket's read blocks (up to its receive timeout).
+  long ReadSome(char* buffer, std::size_t size, bool wait = false);
   bool SetReceiveTimeout(int ms);
   void TakeBlockingReadFailure(int error);
   std::size_t Received() const { return receive_.size() - receive_pos_; }

@@ -89,8 +89,8 @@ inline bool HoldsLfCr(const char* data, std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  // Sixty-four bytes a step, one branch for all four blocks: a file is
-  // piece of a display file is looked through before it is sent.
+  // Sixty-four bytes a step, one branch for all four blocks: each piece of
+  // a display file is looked through before it is sent.
   for (; i + 65 <= n; i += 64) {
     __m128i pairs = _mm_setzero_si128();
     for (std::size_t k = 0; k < 64; k += 16) {

@@ -133,8 +133,10 @@ bool SendAsItIsUntilLfCr(FileShow& r, std::int64_t& sent) {
   bool held_lf = false;
   for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) {
     if ((held_lf && data[0] == '\r') || HoldsLfCr(data, n)) return false;
-    if (held_lf) SendToCaller(r.door, "\n", 1);
-    sent += held_lf ? 1 : 0;
+    if (held_lf) {
+      SendToCaller(r.door, "\n", 1);
+      ++sent;
+    }
     held_lf = data[n - 1] == '\n' && r.in.file.read + static_cast<std::int64_t>(n) < r.in.file.size;
     const std::size_t now = n - (held_lf ? 1 : 0);
     SendToCaller(r.door, data, now);
