@@ -31,6 +31,9 @@ namespace {
 // A whole screen fits, so it leaves in one write; a long display file
 // leaves in writes as large as a pipe holds.
 constexpr std::size_t kTransmitBufferSize = 64 * 1024;
+// A large block is escaped and written this much at a time: a display
+// file's read in one write, as cat writes it.
+constexpr std::size_t kEncodedPiece = 128 * 1024;
 // Beyond this the caller's bytes wait in the kernel: a flood cannot grow us.
 constexpr std::size_t kReceiveBufferSize = 4 * 1024;
 // Output kept for a caller who is gone, for the last attempt at the end.
@@ -302,11 +305,44 @@ void Line::SendWire(int limit_ms, bool give_up_kills, bool more_follows) {
   if (wire_.size() > kOrphanOutputLimit) KillOutput();
 }
 
+// Queues what the line did not take of out (done bytes of it went): the
+// rest of the queue and of its body.
+void Line::KeepUnwritten(const Pending& out, std::size_t done) {
+  if (output_dead_) return;
+  if (done < out.head_size) {
+    wire_.erase(0, done);
+    wire_.append(out.body, out.body_size);
+  } else {
+    wire_.assign(out.body + (done - out.head_size), out.Size() - done);
+  }
+  if (wire_.size() > kOrphanOutputLimit) KillOutput();
+}
+
+// Writes the codec's form of count door bytes behind what is queued. A
+// codec that can write it straight into memory writes into a buffer kept
+// for that: a string's room is cleared before it is written, a second
+// pass over memory as long as the escaping.
+void Line::SendEncoded(const char* bytes, std::size_t count, int limit_ms, bool give_up_kills) {
+  const std::size_t room = codec_->WireRoom(count);
+  if (room == 0 || output_dead_) {
+    codec_->Encode(bytes, count, wire_);
+    SendWire(limit_ms, give_up_kills, true);
+    return;
+  }
+  if (encoded_room_ < room) {
+    encoded_.reset(new char[room]);
+    encoded_room_ = room;
+  }
+  const char* end = codec_->EncodeInto(bytes, count, encoded_.get());
+  const Pending out{wire_.data(), wire_.size(), encoded_.get(), static_cast<std::size_t>(end - encoded_.get())};
+  KeepUnwritten(out, WriteOut(out, limit_ms, give_up_kills));
+}
+
 // A block at least as large as the buffer is not copied into it: copied
 // in first, it would cost as much again. Bytes that pass unchanged leave
 // straight from the door's memory, behind whatever is queued and in the
-// same call; a codec's form of them is made a buffer's worth at a time
-// and written out, a CR never parted from the byte after it (a CR that
+// same call; a codec's form of them is made a piece at a time and
+// written out, a CR never parted from the byte after it (a CR that
 // ends the block waits in the transmit buffer for the next bytes). What
 // the line has not taken when the wait ends (a caller who is gone, a
 // signal to stop) is kept, as SendWire keeps it.
@@ -322,16 +358,15 @@ bool Line::SendLargeBlock(const char* bytes, std::size_t count) {
     }
     Encode();
     while (at < count && !output_dead_) {
-      std::size_t piece = std::min(count - at, kTransmitBufferSize);
-      bool held = false;
-      if (bytes[at + piece - 1] == '\r') {  // it goes with what follows it
+      const char* from = bytes + at;
+      std::size_t piece = std::min(count - at, kEncodedPiece);
+      at += piece;
+      if (from[piece - 1] == '\r') {  // it goes with what follows it
         --piece;
-        held = at + piece + 1 == count;
-        if (held) transmit_.assign(1, '\r');
+        if (at == count) transmit_.assign(1, '\r');
+        else --at;
       }
-      codec_->Encode(bytes + at, piece, wire_);
-      at = held ? count : at + piece;
-      SendWire(limit_ms, up, true);
+      SendEncoded(from, piece, limit_ms, up);
     }
     return true;
   }
@@ -340,16 +375,8 @@ bool Line::SendLargeBlock(const char* bytes, std::size_t count) {
     wire_.clear();
     return true;
   }
-  const std::size_t queued = wire_.size();
-  const std::size_t done = WriteOut({wire_.data(), queued, bytes, count}, limit_ms, up);
-  if (output_dead_) return true;
-  if (done < queued) {
-    wire_.erase(0, done);
-    wire_.append(bytes, count);
-  } else {
-    wire_.assign(bytes + (done - queued), count - (done - queued));
-  }
-  if (wire_.size() > kOrphanOutputLimit) KillOutput();
+  const Pending out{wire_.data(), wire_.size(), bytes, count};
+  KeepUnwritten(out, WriteOut(out, limit_ms, up));
   return true;
 }
 

@@ -109,6 +109,8 @@ class Line final : public Link {
   void Encode(bool more_follows = false);
   std::size_t WriteOut(const Pending& out, int limit_ms, bool give_up_kills);
   void SendWire(int limit_ms, bool give_up_kills, bool more_follows = false);
+  void KeepUnwritten(const Pending& out, std::size_t done);
+  void SendEncoded(const char* bytes, std::size_t count, int limit_ms, bool give_up_kills);
   bool SendLargeBlock(const char* bytes, std::size_t count);
   void SendFullBuffer();
   void DrainDevice();
@@ -145,6 +147,10 @@ class Line final : public Link {
   std::unique_ptr<LineSavedModes> saved_;  // set while the modes are changed
   std::string transmit_;      // the door's bytes, not yet encoded
   std::string wire_;          // bytes ready for the descriptor
+  // Room for a codec to write a large block's form into, made when first
+  // needed (never cleared: it is only written into).
+  std::unique_ptr<char[]> encoded_;
+  std::size_t encoded_room_ = 0;
   std::string receive_;       // for the door, from receive_pos_ on
   std::size_t receive_pos_ = 0;
   LineCodec* codec_ = nullptr;

@@ -18,6 +18,14 @@ struct LineCodec {
   void Encode(const std::string& door_bytes, std::string& wire) {
     Encode(door_bytes.data(), door_bytes.size(), wire);
   }
+  // The most wire bytes that n door bytes can become, for a codec that can
+  // write them straight into memory with EncodeInto; 0 for one that cannot
+  // (its form has no small bound), which is only ever asked to Encode.
+  virtual std::size_t WireRoom(std::size_t /*n*/) const { return 0; }
+  // Writes the wire form of the door's bytes at wire, which has room for
+  // WireRoom(n) bytes, and gives the end of it. A buffer that is only
+  // written into needs no clearing first, as a string's room does.
+  virtual char* EncodeInto(const char* /*door_bytes*/, std::size_t /*n*/, char* wire) { return wire; }
   // Appends what the door should receive to data, and what must be answered
   // to the caller (a negotiation) to reply; replies leave with the next
   // output.

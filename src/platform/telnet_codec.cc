@@ -188,20 +188,13 @@ __attribute__((target("ssse3"))) inline char* PutExpanded(char* to, __m128i half
 // Sixteen bytes at a time without a branch on what they hold: each 255
 // and each CR with no LF after it (in binary: each 255) gets its second
 // byte from a shuffle. Reads one byte beyond each block, so it stops
-// seventeen short of n; writes up to 32 bytes a block at wire[out], grown
-// as it goes. Where it stopped in the input.
-__attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::size_t n, std::string& wire,
-                                                           std::size_t& out, bool binary) {
-  char* to = &wire[out];
-  const char* room_end = wire.data() + wire.size();
+// seventeen short of n. A block's stores reach at most 32 bytes past the
+// wire form of the blocks before it, which is within twice their size.
+// Where it stopped in the input.
+__attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::size_t n, char*& wire, bool binary) {
+  char* to = wire;  // a local the stores cannot alias
   std::size_t i = 0;
   for (; i + 17 <= n; i += 16) {
-    if (room_end - to < 32) {
-      out = static_cast<std::size_t>(to - wire.data());
-      wire.resize(wire.size() * 2);
-      to = &wire[out];
-      room_end = wire.data() + wire.size();
-    }
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
     if (!binary) {
@@ -219,7 +212,7 @@ __attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::s
     to = PutExpanded(to, block, bits & 0xff);
     to = PutExpanded(to, _mm_srli_si128(block, 8), bits >> 8);
   }
-  out = static_cast<std::size_t>(to - wire.data());
+  wire = to;
   return i;
 }
 
@@ -253,19 +246,22 @@ bool TelnetCodec::OursOn(std::uint8_t option) const { return ours_[option] == Ag
 bool TelnetCodec::TheirsOn(std::uint8_t option) const { return theirs_[option] == Agreement::kYes; }
 
 void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wire) {
+  const std::size_t at = wire.size();
+  wire.resize(at + WireRoom(n));
+  const char* end = EncodeInto(door_bytes, n, &wire[at]);
+  wire.resize(static_cast<std::size_t>(end - wire.data()));
+}
+
+// Each sixteen bytes are copied whole, with a break at each 255 and CR (in
+// binary: each 255) for what goes after it. Every store stays within
+// twice the bytes read so far, 32 ahead of the end of the input.
+char* TelnetCodec::EncodeInto(const char* door_bytes, std::size_t n, char* to) {
   const bool binary = OursOn(kBinary);
-  // Room for the bytes and some escapes up front, grown should a block
-  // need more. Each sixteen bytes are copied whole, with a break at each
-  // 255 and CR (in binary: each 255) for what goes after it.
-  std::size_t out = wire.size();
-  wire.resize(out + n + n / 16 + 64);
   std::size_t i = 0;
 #ifdef OYEZ_EXPAND_BLOCKS
-  if (shuffles_ && CanExpandBlocks()) i = EncodeBlocks(door_bytes, n, wire, out, binary);
+  if (shuffles_ && CanExpandBlocks()) i = EncodeBlocks(door_bytes, n, to, binary);
 #endif
   for (; i + 32 <= n; i += 16) {
-    if (wire.size() - out < 64) wire.resize(wire.size() * 2);
-    char* to = &wire[out];
     const char* from = door_bytes + i;
     for (std::uint32_t bits = SpecialBits16(from, binary); bits != 0; bits &= bits - 1) {
       const char* hit = door_bytes + i + __builtin_ctz(bits);
@@ -277,17 +273,14 @@ void TelnetCodec::Encode(const char* door_bytes, std::size_t n, std::string& wir
     }
     std::memcpy(to, from, 16);
     to += door_bytes + i + 16 - from;
-    out = static_cast<std::size_t>(to - wire.data());
   }
-  if (wire.size() - out < 2 * (n - i)) wire.resize(out + 2 * (n - i));
-  char* to = &wire[out];
   for (; i < n; ++i) {
     const char c = door_bytes[i];
     *to++ = c;
     if (c == static_cast<char>(kIac)) *to++ = c;
     else if (c == '\r' && !binary && (i + 1 == n || door_bytes[i + 1] != '\n')) *to++ = '\0';
   }
-  wire.resize(static_cast<std::size_t>(to - wire.data()));
+  return to;
 }
 
 void TelnetCodec::Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) {

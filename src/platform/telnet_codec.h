@@ -49,6 +49,9 @@ class TelnetCodec : public LineCodec {
   // Bytes go sixteen at a time, CR and 255 found by one compare per
   // sixteen bytes, so a screen of art costs a pass over memory.
   void Encode(const char* door_bytes, std::size_t n, std::string& wire) override;
+  // Each byte becomes two at most.
+  std::size_t WireRoom(std::size_t n) const override { return 2 * n; }
+  char* EncodeInto(const char* door_bytes, std::size_t n, char* wire) override;
   void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override;
 
   // Whether an option is in force: on the door's side (we echo, we send

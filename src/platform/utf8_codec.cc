@@ -1,5 +1,7 @@
 #include "platform/utf8_codec.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 
 void Utf8OutputCodec::Start(std::string& wire) {
@@ -21,4 +23,15 @@ void CharsetChoice::Encode(const char* door_bytes, std::size_t n, std::string& w
   if (utf8_chosen_) utf8_.Encode(door_bytes, n, wire);
   else if (below_) below_->Encode(door_bytes, n, wire);
   else wire.append(door_bytes, n);
+}
+
+std::size_t CharsetChoice::WireRoom(std::size_t n) const {
+  if (utf8_chosen_) return 0;
+  return below_ ? below_->WireRoom(n) : n;
+}
+
+char* CharsetChoice::EncodeInto(const char* door_bytes, std::size_t n, char* wire) {
+  if (below_) return below_->EncodeInto(door_bytes, n, wire);
+  std::memcpy(wire, door_bytes, n);
+  return wire + n;
 }

@@ -36,6 +36,9 @@ class CharsetChoice : public LineCodec {
   void Start(std::string& wire) override { utf8_.Start(wire); }
   using LineCodec::Encode;
   void Encode(const char* door_bytes, std::size_t n, std::string& wire) override;
+  // Written straight into memory while CP437 leaves as it is.
+  std::size_t WireRoom(std::size_t n) const override;
+  char* EncodeInto(const char* door_bytes, std::size_t n, char* wire) override;
   void Decode(const char* bytes, std::size_t n, std::string& data, std::string& reply) override {
     utf8_.Decode(bytes, n, data, reply);
   }

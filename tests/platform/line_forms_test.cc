@@ -309,6 +309,39 @@ TEST(DecideCharset, Utf8FromTheDecisionOnAndOnlyOnce) {
   }
 }
 
+// A block too large for the buffer takes the same way through the choice:
+// as it is (telnet still below) before the decision, UTF-8 after it.
+TEST(DecideCharset, LargeBlocksFollowTheChoice) {
+  Line line;
+  std::string block(70000, 'a');
+  block.replace(block.size() - 2, 2, "\xc9\xff");
+  const std::string as_it_is = block + "\xff";
+  const std::string in_utf8 = block.substr(0, block.size() - 2) + "\xe2\x95\x94\xc2\xa0";
+  auto received = [](int fd, std::size_t size) {
+    std::string got;
+    for (std::string piece; got.size() < size && !(piece = ReadSome(fd)).empty();) got += piece;
+    return got;
+  };
+  for (bool utf8 : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    LineCoding coding;
+    coding.telnet = coding.utf8_auto = true;
+    AttachOpened(line, {fds[0], fds[0], LineKind::kSocket, true, false}, coding);
+    line.SendPending();
+    ReadSome(fds[1]);  // telnet's offers
+    line.Send(block.data(), block.size());
+    EXPECT_TRUE(received(fds[1], as_it_is.size()) == as_it_is);
+    line.DecideCharset(utf8);
+    line.Send(block.data(), block.size());
+    line.SendPending();
+    const std::string& want = utf8 ? in_utf8 : as_it_is;
+    EXPECT_TRUE(received(fds[1], want.size()) == want) << utf8;
+    line.Detach();
+    close(fds[1]);
+  }
+}
+
 TEST(DecideCharset, NothingToDecideOnOtherLines) {
   Line line;
   for (const LineCoding coding : {LineCoding{false, false, false}, LineCoding{false, true, false}}) {

@@ -57,6 +57,13 @@ class TestLine {
 
   void Attach() { door.Attach(door_in_, door_out_, kind_, true); }
 
+  // A socket's room for what the caller has not read yet, doubled from the
+  // default (as far as an unprivileged process may).
+  void WidenSocket() {
+    const int size = 212992;
+    setsockopt(door_out_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  }
+
   void Types(const std::string& bytes) {
     ASSERT_EQ(write(caller_out_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -205,16 +212,26 @@ TEST(Line, LargeBlockLeavesWithWhatIsQueuedAndTelnetEscapesItWhole) {
   EXPECT_EQ(line.door.WriteCalls() - calls, 1u);
   EXPECT_TRUE(line.Received() == "\x1b[2J" + block);
 
+  // Escaped, a block goes out in pieces of two buffers' worth (a display
+  // file's read), what is queued with the first; a CR LF across a piece's
+  // edge stays a pair.
   TelnetCodec telnet;
   line.door.SetCodec(&telnet);
   line.door.SendPending();
   line.Received();  // the codec's opening offers
+  line.WidenSocket();
+  std::string wide = block;
+  wide.resize(200000, 'x');
+  wide[2 * kBufferSize - 1] = '\r';
+  wide[2 * kBufferSize] = '\n';
   TransmitAll(line.door, "\r");
-  line.door.Send(block.data(), block.size());
-  line.door.SendPending();
+  const unsigned long escaped_calls = line.door.WriteCalls();
+  line.door.Send(wide.data(), wide.size());
+  EXPECT_EQ(line.door.WriteCalls() - escaped_calls, 2u);
+  wide.insert(11, "\xff");
+  EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + wide);
   std::string expected = block;
   expected.insert(11, "\xff");
-  EXPECT_TRUE(line.Received() == std::string("\r\0", 2) + expected);
 
   // A CR LF across the edge of a full transmit buffer, and across a
   // block's end and the next bytes, stays a pair; a CR at the very end is
