@@ -18,6 +18,7 @@
 
 
 #include "platform/dos_files.h"
+#include "platform/file_status.h"
 #include "platform/plain_text.h"
 
 namespace {
@@ -59,7 +60,7 @@ void Unlock(int fd) { SetLock(fd, F_UNLCK); }
 // The size of a regular file, or -1 for anything else.
 off_t RegularSize(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (FileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
 

@@ -1,7 +1,6 @@
 // Files as the door names them, on a POSIX file system.
 #include "platform/dos_files.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/directory_names.h"
+#include "platform/file_status.h"
 #include "platform/plain_text.h"
 
 // Without the C library's case tables: they sit in pages that nothing else
@@ -34,14 +35,11 @@ bool IsRegularFile(const std::string& path) {
 // the case of A..Z. Sorted, so that the pick does not depend on the order in
 // which the directory happens to list its entries.
 std::vector<std::string> CaseBlindMatches(const std::string& directory, const std::string& base) {
-  std::vector<std::string> found;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return found;
-  while (const dirent* entry = readdir(dir)) {
-    if (!SameIgnoringCase(entry->d_name, base.c_str())) continue;
-    if (IsRegularFile(directory + entry->d_name)) found.push_back(entry->d_name);
+  std::vector<std::string> names, found;
+  ListDirectory(directory, names);
+  for (const std::string& name : names) {
+    if (SameIgnoringCase(name.c_str(), base.c_str()) && IsRegularFile(directory + name)) found.push_back(name);
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -68,7 +66,7 @@ int OpenRegular(const std::string& name, std::int64_t& size, std::string* error)
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (FileStatus(fd, st) != 0) {
     if (error) *error = SystemReason(errno);
     ::close(fd);
     return -1;

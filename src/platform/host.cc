@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/host_signals.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -122,7 +123,7 @@ bool LineFailure(const std::string& value, const std::string& reason) {
 
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return FileStatus(a, sa) == 0 && FileStatus(b, sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/launch_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/directory_names.h"
 #include "platform/dos_files.h"
 
 namespace {
@@ -32,17 +32,9 @@ std::string DirectoryOf(const std::string& path) {
 bool LaunchDescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
 bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
-    error = Reason();
-    return false;
-  }
-  while (const dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  return true;
+  if (ListDirectory(dir, names)) return true;
+  error = Reason();
+  return false;
 }
 
 bool LaunchMakeDirectories(const std::string& dir, std::string& error) {

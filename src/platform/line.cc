@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/line_codec.h"
@@ -107,7 +108,7 @@ void SetNonBlocking(int fd, int flags) {
 
 bool IsSocketFd(int fd) {
   struct stat st{};
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  return FileStatus(fd, st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool HasModemLines(int fd) {

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
 
@@ -35,7 +35,7 @@ bool ParseNumber(const std::string& text, std::size_t max_digits, long& number) 
   if (text.empty() || text.size() > max_digits) return false;
   number = 0;
   for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (c < '0' || c > '9') return false;
     number = number * 10 + (c - '0');
   }
   return true;
@@ -92,7 +92,7 @@ Waited WaitOn(int fd, short events, std::int64_t deadline) {
 
 LineKind KindOf(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return LineKind::kNone;
+  if (FileStatus(fd, st) != 0) return LineKind::kNone;
   if (S_ISSOCK(st.st_mode)) return LineKind::kSocket;
   if (S_ISCHR(st.st_mode)) return LineKind::kDevice;
   return LineKind::kStream;
@@ -257,8 +257,11 @@ bool OpenDevice(const std::string& path, OpenedLine& line, std::string& reason) 
 
 // --- Coding ----------------------------------------------------------------------
 
+// Settings are ASCII words; lowered here rather than through the C
+// library's case tables, pages of it that nothing else a call does reads.
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/message_history.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,9 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/directory_names.h"
 #include "platform/dos_files.h"
+#include "platform/file_status.h"
 #include "platform/plain_text.h"
 #include "platform/read_whole.h"
 #include "platform/rename_path.h"
@@ -44,10 +45,7 @@ std::string Slashed(const std::string& directory) {
 
 std::vector<std::string> Entries(const std::string& directory) {
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-  closedir(dir);
+  ListDirectory(directory, names);
   return names;
 }
 
@@ -278,7 +276,7 @@ bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& r
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Fail(reason, path, errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (FileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
     close(fd);
     return Fail(reason, path, error);

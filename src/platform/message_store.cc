@@ -4,7 +4,6 @@
 // which network file systems honour as local ones do.
 #include "platform/message_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "platform/call_end.h"
+#include "platform/directory_names.h"
 #include "platform/dos_files.h"
 #include "platform/plain_text.h"
 #include "platform/read_whole.h"
@@ -115,12 +115,10 @@ bool IsTempOf(const std::string& entry, const std::string& base) {
 // Removes every entry of the directory that pick chooses.
 template <typename Pick>
 void RemoveEntries(const std::string& directory, Pick pick) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    if (pick(std::string(entry->d_name))) unlink((directory + entry->d_name).c_str());
-  }
-  closedir(dir);
+  std::vector<std::string> names;
+  ListDirectory(directory, names);
+  for (const std::string& name : names)
+    if (pick(name)) unlink((directory + name).c_str());
 }
 
 // Under the lock, with no commit record, nobody is writing temporary files:

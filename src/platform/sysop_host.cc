@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_status.h"
+
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -35,7 +37,7 @@ bool SysopReadFrom(const std::string& path, std::int64_t offset, std::string& by
     return false;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size <= offset || lseek(fd, offset, SEEK_SET) < 0) {
+  if (FileStatus(fd, st) != 0 || st.st_size <= offset || lseek(fd, offset, SEEK_SET) < 0) {
     close(fd);
     return true;
   }

@@ -1,0 +1,10 @@
+// The names in a directory, for every listing the door and its tools make.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Appends the names that directory ("" for the current one) holds, "." and
+// ".." left out, in the order the file system gives them; false, with
+// errno set, when it cannot be read.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
