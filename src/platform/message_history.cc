@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/file_status.h"
 #include "platform/plain_text.h"
+#include "platform/process_info.h"
 #include "platform/read_whole.h"
 #include "platform/rename_path.h"
 #include "platform/sync_directory.h"
@@ -237,7 +238,7 @@ bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kep
 
   Keeping keeping;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const std::string temp = dir + "." + BaseOf(finals[i]) + kTempMark + std::to_string(getpid());
+    const std::string temp = dir + "." + BaseOf(finals[i]) + kTempMark + std::to_string(HostProcessId());
     unlink(temp.c_str());
     if (!Exists(sources[i])) return Fail(reason, sources[i], ENOENT);
     if (!LinkOrCopy(sources[i], temp, reason)) return false;

@@ -16,6 +16,7 @@
 #include "platform/directory_names.h"
 #include "platform/dos_files.h"
 #include "platform/plain_text.h"
+#include "platform/process_info.h"
 #include "platform/read_whole.h"
 #include "platform/rename_path.h"
 #include "platform/sync_directory.h"
@@ -103,7 +104,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // The process id keeps writers apart even if the random source fails.
 std::string RandomTag() {
-  return ZeroPaddedHex(static_cast<std::uint32_t>(getpid()), 0) + "-" + ZeroPaddedHex(RandomWord(), 8);
+  return ZeroPaddedHex(static_cast<std::uint32_t>(HostProcessId()), 0) + "-" + ZeroPaddedHex(RandomWord(), 8);
 }
 
 bool IsTempOf(const std::string& entry, const std::string& base) {

@@ -6,14 +6,17 @@
 
 #include "platform/plain_text.h"
 
+// The system calls themselves: the C library's uname and getpid sit in a
+// stretch of its code that nothing else the door does touches, and the
+// kernel would map 64 kB of it in for the one instruction.
+long HostProcessId() { return syscall(SYS_getpid); }
+
 // The release starts "major.minor"; what follows (patch, build tags) is
 // not looked at.
 void HostSystemVersion(std::string& name, int& major, int& minor) {
   name.clear();
   major = minor = 0;
   struct utsname host {};
-  // The system call itself: the C library's uname sits in a stretch of its
-  // code that the rest of a call leaves alone, 64 kB mapped in for one call.
   if (syscall(SYS_uname, &host) != 0) return;
   name = host.sysname;
   const char* rest = nullptr;
