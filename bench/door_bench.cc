@@ -753,9 +753,12 @@ void DisplayFile(std::size_t size, int rounds) {
     PinTo(door.pid, cpus.echo);
     std::vector<double> door_ms, door_run_ms, cat_ms;
     bool intact = true;
-    if (door.caller_fd >= 0 && ToTheMenu(door)) {
-      Reader reader(expected.size());
-      for (int i = 0; i < rounds; ++i) {
+    // The door's rounds and cat's take turns, so that whatever the machine
+    // is doing meanwhile (its other guests) weighs on both alike.
+    const bool door_up = door.caller_fd >= 0 && ToTheMenu(door);
+    Reader reader(door_up ? expected.size() : 0);
+    for (int i = 0; i < rounds; ++i) {
+      if (door_up) {
         const double key = Now();
         Send(door, "x");  // the menu again, and its file with it
         const Arrival a = Receive(reader, door.caller_fd, expected, "]: ", 120);
@@ -763,8 +766,6 @@ void DisplayFile(std::size_t size, int rounds) {
         if (a.last > 0) door_ms.push_back((a.last - key) * 1000);
         if (a.last > 0) door_run_ms.push_back((a.last - a.first) * 1000);
       }
-    }
-    for (int i = 0; i < rounds; ++i) {
       const Arrival c = ByCat(path, art, form, cpus.echo, cpus.caller);
       intact = intact && c.intact;
       if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
@@ -872,7 +873,7 @@ int main(int argc, char** argv) {
   if (wanted("memory")) PeakMemory();
   if (wanted("idle")) IdleAndScreens(idle_seconds, strace);
   if (wanted("keys")) KeyToEcho(strace);
-  if (wanted("display")) DisplayFile(1u << 20, 15), DisplayFile(50u << 20, 5);
+  if (wanted("display")) DisplayFile(1u << 20, 15), DisplayFile(50u << 20, 9);
   if (wanted("detect")) Detect();
   if (json) PrintJson();
   else PrintTable();
