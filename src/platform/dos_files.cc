@@ -13,13 +13,11 @@
 #include "platform/file_status.h"
 #include "platform/plain_text.h"
 
-// Without the C library's case tables: they sit in pages that nothing else
-// a call does reads.
+// A..Z matched either way, other bytes as they are.
 bool SameIgnoringCase(const char* a, const char* b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
+  for (; *a != '\0' && LowerAscii(*a) == LowerAscii(*b); ++a, ++b) {
   }
-  return lower(*a) == lower(*b);
+  return LowerAscii(*a) == LowerAscii(*b);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
+#include "platform/plain_text.h"
 
 namespace {
 
@@ -257,11 +258,9 @@ bool OpenDevice(const std::string& path, OpenedLine& line, std::string& reason) 
 
 // --- Coding ----------------------------------------------------------------------
 
-// Settings are ASCII words; lowered here rather than through the C
-// library's case tables, pages of it that nothing else a call does reads.
+// Settings are ASCII words.
 std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : s) c = LowerAscii(c);
   return s;
 }
 

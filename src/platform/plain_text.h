@@ -21,6 +21,10 @@ long LeadingDecimal(const char* text, const char** end);
 // system's English reason, or "Unknown error N".
 std::string SystemErrorText(int error);
 
+// A..Z made small, every other byte as it is: tolower in the C locale,
+// without the C library's case tables.
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // A word from the kernel's random source; when that cannot be read, one
 // made from the clock, so that names built from it still differ.
 std::uint32_t RandomWord();
