@@ -8,8 +8,10 @@
 enum class DropKind { kDoor32, kDoorSys, kChainTxt, kDorinfo };
 
 // Where the caller is: on the local console (no line), on an inherited
-// descriptor (a socket or a serial port), or on standard input and output.
-enum class CallerLine { kLocal, kSocket, kSerial, kStdio };
+// descriptor (a socket or a serial port), on standard input and output, or
+// on the line the sysop named for the door (--line, OYEZ_LINE), whatever
+// the file says.
+enum class CallerLine { kLocal, kSocket, kSerial, kStdio, kNamed };
 
 struct CallerRecord {
   DropKind kind = DropKind::kDoor32;
@@ -17,6 +19,7 @@ struct CallerRecord {
   int handle = -1;          // kSocket, kSerial
   int handle_line = 0;      // the drop-file line that gave it
   std::int32_t speed = 0;   // 0 only for a local call
+  std::string software;     // the BBS software's id as the file gives it (DOOR32.SYS)
   std::string bbs_name;
   std::string sysop_name;
   std::string first_name;   // the caller's real name, split as the BBS would

@@ -1,12 +1,12 @@
 #include "launch/drop_readers.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "launch/drop_text.h"
 
 namespace {
 
-constexpr int kDefaultMinutes = 60;
 constexpr std::int32_t kMaxMinutes = INT32_MAX / 60;
 constexpr std::int32_t kAssumedSpeed = 38400;  // a remote call whose file gives no speed
 constexpr std::int64_t kMaxNode = 65535;
@@ -70,23 +70,48 @@ int PortOf(const std::string& field) {
   return static_cast<int>(CleanNumber(port.substr(3), 255));
 }
 
+// The line of a file that gives a local call or a remote one; a line the
+// sysop named makes every call remote.
+void TakeLine(bool remote, CallerLine remote_line, const std::string& speed, const DropOptions& options,
+              CallerRecord& record) {
+  if (options.line_named) {
+    record.line = CallerLine::kNamed;
+    record.speed = RemoteSpeed(speed);
+  } else if (remote) {
+    record.line = remote_line;
+    record.speed = RemoteSpeed(speed);
+  } else {
+    record.line = CallerLine::kLocal;
+  }
+}
+
+// The handle of a remote DOOR32.SYS: a descriptor the door inherits, or -1
+// where the BBS runs the door on its standard streams (a socket or a
+// pseudo-terminal there).
+bool TakeHandle(const DropText& text, const std::string& type, CallerRecord& record, DropError& error) {
+  const std::string& field = text.Line(2);
+  if (field == "-1") {
+    record.line = CallerLine::kStdio;
+    return true;
+  }
+  const std::int64_t handle = CleanNumber(field);
+  if (handle < 0) return Fail(error, 2, "handle " + Quoted(field) + " is not a descriptor number");
+  record.line = type == "2" ? CallerLine::kSocket : CallerLine::kSerial;
+  record.handle = static_cast<int>(handle);
+  record.handle_line = 2;
+  return true;
+}
+
 // 11 lines: comm type, handle, baud, BBS software, user record, real name,
 // handle, security, minutes left, emulation, node.
-bool ReadDoor32(const DropText& text, CallerRecord& record, DropError& error) {
+bool ReadDoor32(const DropText& text, const DropOptions& options, CallerRecord& record, DropError& error) {
   const std::string& type = text.Line(1);
   if (type != "0" && type != "1" && type != "2")
     return Fail(error, 1, "comm type " + Quoted(type) + " is not 0 (local), 1 (serial) or 2 (telnet)");
-  if (type == "0") {
-    record.line = CallerLine::kLocal;
-  } else {
-    const std::int64_t handle = CleanNumber(text.Line(2));
-    if (handle < 0) return Fail(error, 2, "handle " + Quoted(text.Line(2)) + " is not a descriptor number");
-    record.line = type == "2" ? CallerLine::kSocket : CallerLine::kSerial;
-    record.handle = static_cast<int>(handle);
-    record.handle_line = 2;
-    record.speed = RemoteSpeed(text.Line(3));
-  }
-  record.bbs_name = text.Line(4);
+  TakeLine(type != "0", CallerLine::kStdio, text.Line(3), options, record);
+  if (type != "0" && !options.line_named && !TakeHandle(text, type, record, error)) return false;
+  record.software = text.Line(4);
+  record.bbs_name = SoftwareName(record.software);
   if (!TakeNames(text.Line(6), text.Line(7), 6, record, error)) return false;
   TakeSecurity(text.Line(8), record);
   TakeMinutes(text.Line(9), 1, record);
@@ -98,15 +123,11 @@ bool ReadDoor32(const DropText& text, CallerRecord& record, DropError& error) {
 // 31 lines, or 52: port, speed, parity, node, DTE speed, ..., user's full
 // name (10), location (11), security (15), seconds (18) and minutes (19)
 // left, graphics (20); the long form adds the sysop (35) and the alias (36).
-bool ReadDoorSys(const DropText& text, CallerRecord& record, DropError& error) {
+bool ReadDoorSys(const DropText& text, const DropOptions& options, CallerRecord& record, DropError& error) {
   const int port = PortOf(text.Line(1));
   if (port < 0) return Fail(error, 1, "port " + Quoted(text.Line(1)) + " is not COM0: to COM255:");
-  if (port == 0) {
-    record.line = CallerLine::kLocal;
-  } else {
-    record.line = CallerLine::kStdio;
-    record.speed = RemoteSpeed(LeadingNumber(text.Line(2)) > 0 ? text.Line(2) : text.Line(5));
-  }
+  TakeLine(port != 0, CallerLine::kStdio, LeadingNumber(text.Line(2)) > 0 ? text.Line(2) : text.Line(5), options,
+           record);
   if (!TakeNode(text, 4, record, error)) return false;
   if (!TakeNames(text.Line(10), text.Line(36), 10, record, error)) return false;
   record.location = text.Line(11);
@@ -122,20 +143,14 @@ bool ReadDoorSys(const DropText& text, CallerRecord& record, DropError& error) {
 // WWIV's lines: user number, handle, real name, ..., security (11), ANSI
 // (14), seconds left (16), speed or "KB" for a local call (21), COM port,
 // BBS name (23), sysop (24).
-bool ReadChainTxt(const DropText& text, CallerRecord& record, DropError& error) {
+bool ReadChainTxt(const DropText& text, const DropOptions& options, CallerRecord& record, DropError& error) {
   if (CleanNumber(text.Line(1)) < 0)
     return Fail(error, 1, "user number " + Quoted(text.Line(1)) + " is not a number");
   if (!TakeNames(text.Line(3), text.Line(2), 2, record, error)) return false;
   TakeSecurity(text.Line(11), record);
   record.graphics = text.Line(14) == "0" ? 0 : 1;
   TakeMinutes(text.Line(16), 60, record);
-  const std::int64_t speed = LeadingNumber(text.Line(21));
-  if (speed > 0) {
-    record.line = CallerLine::kStdio;
-    record.speed = static_cast<std::int32_t>(speed);
-  } else {
-    record.line = CallerLine::kLocal;
-  }
+  TakeLine(LeadingNumber(text.Line(21)) > 0, CallerLine::kStdio, text.Line(21), options, record);
   record.bbs_name = text.Line(23);
   record.sysop_name = text.Line(24);
   return true;
@@ -148,13 +163,7 @@ bool ReadDorinfo(const DropText& text, const DropOptions& options, CallerRecord&
   record.bbs_name = text.Line(1);
   record.sysop_name = text.Line(2);
   if (!text.Line(3).empty()) record.sysop_name += " " + text.Line(3);
-  const std::int64_t speed = LeadingNumber(text.Line(5));
-  if (speed > 0) {
-    record.line = CallerLine::kStdio;
-    record.speed = static_cast<std::int32_t>(speed);
-  } else {
-    record.line = CallerLine::kLocal;
-  }
+  TakeLine(LeadingNumber(text.Line(5)) > 0, CallerLine::kStdio, text.Line(5), options, record);
   record.first_name = text.Line(7);
   if (record.first_name.empty()) return Fail(error, 7, "no caller name");
   // "NIGHTOWL" and "NIGHTOWL": a BBS that knows one name writes it twice.
@@ -190,24 +199,61 @@ bool DropKindOfName(const std::string& path, DropKind& kind, int& name_node) {
   return true;
 }
 
-std::string ChooseDropFile(const std::vector<std::string>& names) {
-  std::string best;
-  int best_rank = 0;
+std::vector<std::string> KnownDropFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> known;
   for (const std::string& name : names) {
     DropKind kind;
     int node = 0;
-    if (!DropKindOfName(name, kind, node)) continue;
+    if (DropKindOfName(name, kind, node)) known.push_back(name);
+  }
+  return known;
+}
+
+std::string ChooseDropFile(const std::vector<DropCandidate>& found) {
+  const DropCandidate* best = nullptr;
+  int best_rank = 0;
+  for (const DropCandidate& candidate : found) {
+    DropKind kind;
+    int node = 0;
+    if (!DropKindOfName(candidate.name, kind, node)) continue;
     // Lower ranks first; DORINFO1.DEF before DORINFO2.DEF and the rest.
     const int rank = kind == DropKind::kDoor32    ? 1
                      : kind == DropKind::kDoorSys ? 2
                      : kind == DropKind::kChainTxt ? 3
                                                    : 3 + node;
-    if (best.empty() || rank < best_rank) {
-      best = name;
+    const bool better = best == nullptr || candidate.modified_ns > best->modified_ns ||
+                        (candidate.modified_ns == best->modified_ns && rank < best_rank);
+    if (better) {
+      best = &candidate;
       best_rank = rank;
     }
   }
-  return best;
+  return best ? best->name : "";
+}
+
+std::string SoftwareName(const std::string& id) {
+  std::vector<std::string> words;
+  bool cut = false;
+  std::size_t from = 0;
+  while (!cut && from < id.size()) {
+    const std::size_t start = id.find_first_not_of(' ', from);
+    if (start == std::string::npos) break;
+    const std::size_t end = std::min(id.find(' ', start), id.size());
+    const std::string word = id.substr(start, end - start);
+    from = end;
+    const std::string upper = UpperLetters(word);
+    const bool digit_first = word[0] >= '0' && word[0] <= '9';
+    const bool v_number = word.size() > 1 && upper[0] == 'V' && word[1] >= '0' && word[1] <= '9';
+    cut = digit_first || v_number || upper == "V" || upper == "VER" || upper == "VER." || upper == "VERSION" ||
+          upper == "FOR";
+    if (!cut) words.push_back(word);
+  }
+  // "Mystic BBS v1.12": the generic word goes with the version.
+  if (cut && words.size() > 1 && UpperLetters(words.back()) == "BBS") words.pop_back();
+  if (!cut) return id;
+  std::string name;
+  for (const std::string& word : words) name += (name.empty() ? "" : " ") + word;
+  return name;
 }
 
 bool ReadDropBytes(DropKind kind, int name_node, const std::string& bytes, const DropOptions& options,
@@ -217,9 +263,9 @@ bool ReadDropBytes(DropKind kind, int name_node, const std::string& bytes, const
   record = CallerRecord{};
   record.kind = kind;
   switch (kind) {
-    case DropKind::kDoor32: return ReadDoor32(text, record, error);
-    case DropKind::kDoorSys: return ReadDoorSys(text, record, error);
-    case DropKind::kChainTxt: return ReadChainTxt(text, record, error);
+    case DropKind::kDoor32: return ReadDoor32(text, options, record, error);
+    case DropKind::kDoorSys: return ReadDoorSys(text, options, record, error);
+    case DropKind::kChainTxt: return ReadChainTxt(text, options, record, error);
     case DropKind::kDorinfo:
       record.node = name_node;
       return ReadDorinfo(text, options, record, error);

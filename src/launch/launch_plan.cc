@@ -1,18 +1,29 @@
 #include "launch/launch_plan.h"
 
+#include "launch/drop_text.h"
 #include "launch/node_files.h"
 
 namespace {
 
 bool TakesValue(const std::string& option) {
-  return option == "--door-dir" || option == "--node-dir" || option == "--bbs-name" || option == "--sysop";
+  return option == "--door-dir" || option == "--node-dir" || option == "--bbs-name" || option == "--sysop" ||
+         option == "--line" || option == "--telnet";
 }
 
-void SetValue(const std::string& option, const std::string& value, LaunchOptions& options) {
+bool SetValue(const std::string& option, const std::string& value, LaunchOptions& options, std::string& error) {
   if (option == "--door-dir") options.door_dir = value;
   else if (option == "--node-dir") options.node_dir = value;
   else if (option == "--bbs-name") options.bbs_name = value;
-  else options.sysop = value;
+  else if (option == "--sysop") options.sysop = value;
+  else if (option == "--line") options.line = value;
+  else options.telnet = value;
+  if (option == "--line" && value.empty()) error = "--line needs a value";
+  if (option == "--telnet" && value != "yes" && value != "no") error = "--telnet is yes or no, not \"" + value + "\"";
+  return error.empty();
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() && SameTextIgnoringCase(text.substr(0, start.size()), start);
 }
 
 bool SetFlag(const std::string& option, LaunchOptions& options) {
@@ -66,7 +77,7 @@ bool ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& opt
           }
           value = args[++i];
         }
-        SetValue(arg, value, options);
+        if (!SetValue(arg, value, options, error)) return false;
         continue;
       }
       if (!inline_value && SetFlag(arg, options)) continue;
@@ -95,6 +106,10 @@ std::string LaunchUsage() {
          "  --door-dir DIR     the door's directory (default: the current directory)\n"
          "  --node-dir DIR     where the door's files for this call go\n"
          "                     (default: DOOR-DIR/nodes/NODE/)\n"
+         "  --line SPEC        the caller's line, as OYEZ_LINE names it (stdio, fd:N,\n"
+         "                     tcp:HOST:PORT, ...), whatever the drop file says\n"
+         "  --telnet yes|no    telnet on the caller's line on or off (default: on\n"
+         "                     where the door holds the caller's own TCP connection)\n"
          "  --rbbs-graphics    DORINFO graphics 2 means ANSI\n"
          "  --bbs-name NAME    the BBS's name (default: from the drop file)\n"
          "  --sysop NAME       the sysop's name (default: from the drop file, or Sysop)\n"
@@ -116,11 +131,20 @@ std::string LineValue(const CallerRecord& record) {
     case CallerLine::kSocket:
     case CallerLine::kSerial: return "fd:" + std::to_string(record.handle);
     case CallerLine::kStdio: return "stdio";
+    case CallerLine::kNamed: return "";
   }
   return "";
 }
 
-LaunchPlan MakeLaunchPlan(const CallerRecord& record, const LaunchSurroundings& around) {
+bool FromSynchronet(const CallerRecord& record) {
+  return record.kind == DropKind::kDoor32 && StartsWithIgnoringCase(record.software, "Synchronet");
+}
+
+bool BbsSpeaksTelnet(const CallerRecord& record, const LaunchSurroundings& around) {
+  return record.line == CallerLine::kSocket && FromSynchronet(record) && around.handle_on_loopback;
+}
+
+LaunchPlan MakeLaunchPlan(const CallerRecord& record, const LaunchOptions& options, const LaunchSurroundings& around) {
   LaunchPlan plan;
   plan.node_dir = WithSlash(around.node_dir.empty() ? around.door_dir + "/nodes/" + std::to_string(record.node)
                                                     : around.node_dir);
@@ -130,8 +154,12 @@ LaunchPlan MakeLaunchPlan(const CallerRecord& record, const LaunchSurroundings& 
   plan.program = around.door_program;
   plan.argv = {around.door_program, plan.node_dir};
   if (!around.ra_set) plan.env.emplace_back("RA", around.door_dir);
-  const std::string line = LineValue(record);
-  if (!around.line_set && !line.empty()) plan.env.emplace_back("OYEZ_LINE", line);
+  const std::string line = !options.line.empty() ? options.line : around.line_set ? "" : LineValue(record);
+  if (!line.empty()) plan.env.emplace_back("OYEZ_LINE", line);
+  if (!options.telnet.empty()) plan.env.emplace_back("OYEZ_TELNET", options.telnet == "yes" ? "1" : "0");
+  else if (!around.telnet_set && BbsSpeaksTelnet(record, around)) plan.env.emplace_back("OYEZ_TELNET", "0");
+  if (!around.hangup_set && FromSynchronet(record) && !around.drop_dir.empty())
+    plan.env.emplace_back("OYEZ_HANGUP_FILE", WithSlash(around.drop_dir) + "hangup.now");
   return plan;
 }
 

@@ -32,16 +32,38 @@ bool EnvSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// A node directory given: the drop file it holds.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A node directory given: the drop file the BBS wrote for this call, the
+// newest of those there; which one is said when there is a choice.
 std::string DropFilePath(const std::string& given) {
   if (!DosIsDirectory(given)) return given;
   std::vector<std::string> names;
   std::string error;
   if (!LaunchListDirectory(given, names, error)) Refuse(given + ": " + error);
-  const std::string name = ChooseDropFile(names);
+  const std::string dir = WithoutSlash(given);
+  std::vector<DropCandidate> found;
+  for (const std::string& name : KnownDropFiles(names)) {
+    DropCandidate candidate{name, 0};
+    if (LaunchModifiedTime(dir + "/" + name, candidate.modified_ns)) found.push_back(candidate);
+  }
+  const std::string name = ChooseDropFile(found);
   if (name.empty()) Refuse(given + ": no DOOR32.SYS, DOOR.SYS, CHAIN.TXT or DORINFOx.DEF in this directory");
-  return WithoutSlash(given) + "/" + name;
+  if (found.size() > 1) {
+    std::string others;
+    for (const DropCandidate& candidate : found)
+      if (candidate.name != name) others += (others.empty() ? "" : ", ") + candidate.name;
+    std::fprintf(stderr, "oyez-launch: %s: took %s, the newest drop file (also there: %s)\n", dir.c_str(),
+                 name.c_str(), others.c_str());
+  }
+  return dir + "/" + name;
 }
+
+bool LineNamed(const LaunchOptions& options) { return !options.line.empty() || EnvSet("OYEZ_LINE"); }
 
 CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
   DropKind kind;
@@ -54,9 +76,10 @@ CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
   DropError bad;
   DropOptions drop_options;
   drop_options.rbbs_graphics = options.rbbs_graphics;
+  drop_options.line_named = LineNamed(options);
   if (!ReadDropBytes(kind, name_node, bytes, drop_options, record, bad))
     Refuse(path + (bad.line > 0 ? ":" + std::to_string(bad.line) : std::string()) + ": " + bad.what);
-  if ((record.line == CallerLine::kSocket || record.line == CallerLine::kSerial) && !EnvSet("OYEZ_LINE") &&
+  if ((record.line == CallerLine::kSocket || record.line == CallerLine::kSerial) &&
       !LaunchDescriptorOpen(record.handle))
     Refuse(path + ":" + std::to_string(record.handle_line) + ": handle " + std::to_string(record.handle) +
            " is not an open descriptor");
@@ -64,7 +87,8 @@ CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
   return record;
 }
 
-LaunchSurroundings Surroundings(const LaunchOptions& options) {
+LaunchSurroundings Surroundings(const LaunchOptions& options, const std::string& drop_path,
+                                const CallerRecord& record) {
   LaunchSurroundings around;
   const std::string door_dir = options.door_dir.empty() ? "." : options.door_dir;
   if (!DosIsDirectory(door_dir)) Refuse(door_dir + ": the door's directory does not exist");
@@ -74,8 +98,12 @@ LaunchSurroundings Surroundings(const LaunchOptions& options) {
   around.door_program = LaunchFindProgram("oyez", self_dir);
   if (around.door_program.empty())
     Refuse("oyez: the door's binary is neither beside oyez-launch (" + self_dir + ") nor on PATH");
+  around.drop_dir = LaunchAbsolute(DirectoryOf(drop_path));
   around.ra_set = EnvSet("RA");
-  around.line_set = std::getenv("OYEZ_LINE") != nullptr;
+  around.line_set = EnvSet("OYEZ_LINE");
+  around.telnet_set = std::getenv("OYEZ_TELNET") != nullptr;
+  around.hangup_set = std::getenv("OYEZ_HANGUP_FILE") != nullptr;
+  around.handle_on_loopback = record.line == CallerLine::kSocket && LaunchPeerIsLoopback(record.handle);
   return around;
 }
 
@@ -104,8 +132,9 @@ int main(int argc, char** argv) {
     std::printf("oyez-launch %s\n", kProductVersion);
     return 0;
   }
-  const CallerRecord record = ReadCaller(DropFilePath(options.drop_file), options);
-  const LaunchPlan plan = MakeLaunchPlan(record, Surroundings(options));
+  const std::string drop_path = DropFilePath(options.drop_file);
+  const CallerRecord record = ReadCaller(drop_path, options);
+  const LaunchPlan plan = MakeLaunchPlan(record, options, Surroundings(options, drop_path, record));
   if (options.dry_run) {
     std::fputs(DescribePlan(plan).c_str(), stdout);
     return 0;

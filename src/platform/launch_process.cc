@@ -1,8 +1,11 @@
 #include "platform/launch_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,31 @@ std::string DirectoryOf(const std::string& path) {
 
 bool LaunchDescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
+bool LaunchPeerIsLoopback(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+  sockaddr_storage peer{};
+  length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (peer.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+    return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&a) || (IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+bool LaunchModifiedTime(const std::string& path, std::int64_t& ns) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error) {
   if (ListDirectory(dir, names)) return true;
   error = Reason();
@@ -46,7 +74,7 @@ bool LaunchMakeDirectories(const std::string& dir, std::string& error) {
     path = dir.substr(0, slash);
     from = slash + 1;
     if (path.empty() || DosIsDirectory(path)) continue;
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
       error = path + ": " + Reason();
       return false;
     }

@@ -3,6 +3,7 @@
 // launcher into the door. (Its files are written with ReplaceFile.)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,11 +11,20 @@
 // True when fd is an open descriptor of this process.
 bool LaunchDescriptorOpen(int fd);
 
+// True when fd is a TCP socket whose peer is on a loopback address
+// (127.0.0.0/8, ::1, or an IPv4 loopback address mapped into IPv6).
+bool LaunchPeerIsLoopback(int fd);
+
+// When the file was last modified, in nanoseconds since the epoch; false
+// when it cannot be seen.
+bool LaunchModifiedTime(const std::string& path, std::int64_t& ns);
+
 // The names in a directory, "." and ".." left out. False with the system's
 // reason when it cannot be read.
 bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names, std::string& error);
 
-// Creates the directory and any missing parents. False with the reason.
+// Creates the directory and any missing parents, with the modes the umask
+// leaves of 0777. False with the reason.
 bool LaunchMakeDirectories(const std::string& dir, std::string& error);
 
 // The absolute form of path (against the current directory), "" when it

@@ -28,17 +28,23 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The mode open() would give a new file: the umask is read by setting it.
+mode_t NewFileMode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
-                 unsigned mode) {
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error) {
   std::string temp;
   const int fd = OpenUniqueFile(path + ".", temp);
   if (fd < 0) {
     error = SystemErrorText(errno);
     return false;
   }
-  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes) && (!durable || fsync(fd) == 0);
+  bool ok = fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, bytes) && (!durable || fsync(fd) == 0);
   if (!ok) error = SystemErrorText(errno);
   if (close(fd) != 0 && ok) {
     error = SystemErrorText(errno);

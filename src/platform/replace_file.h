@@ -6,7 +6,7 @@
 #include <string>
 
 // durable also flushes the file and the rename to the disk before it
-// returns (for files a crash must not lose). False with the system's
-// reason; no temporary file stays. mode is the file's permission bits.
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
-                 unsigned mode = 0644);
+// returns (for files a crash must not lose). The file gets the mode any new
+// file of the process gets (0666 less the umask); the temporary is private
+// until it is whole. False with the system's reason; no temporary file stays.
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error);

@@ -239,11 +239,6 @@ void TerminalView::Close() {
 void TerminalView::SetDumpPath(const std::string& path) {
   dump_ = Dump{};
   dump_.path = path;
-  // The temporary file is made private; the screen file gets the mode any
-  // new file of the process would have. The umask is read by setting it.
-  const mode_t mask = umask(022);
-  umask(mask);
-  dump_.mode = 0666 & ~mask;
 }
 
 // Writes when the screen's text differs from what the file holds, so a
@@ -257,7 +252,7 @@ void TerminalView::WriteDump() {
   d.change = change;
   if (d.written && text == d.last) return;
   std::string ignored;  // a spy window that cannot be written is no reason to stop
-  d.written = ReplaceFile(d.path, text, false, ignored, static_cast<mode_t>(d.mode));
+  d.written = ReplaceFile(d.path, text, false, ignored);
   d.last = d.written ? std::move(text) : std::string();
 }
 

@@ -81,7 +81,6 @@ class TerminalView {
 
   struct Dump {
     std::string path;
-    unsigned mode = 0644;      // a new file's mode as the umask makes it
     bool written = false;      // the file holds `last`
     unsigned long change = 0;  // the console's change count when last looked at
     std::string last;

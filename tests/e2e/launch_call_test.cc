@@ -62,7 +62,7 @@ TEST(LaunchCall, ASocketHandleCallerWritesAMessageSignedWithTheHandle) {
 
   const std::string node = bbs.door_dir + "/nodes/2/";
   EXPECT_EQ(ReadWhole(node + "EXITINFO.BBS").size(), 2363u);
-  EXPECT_EQ(ReadWhole(node + "DORINFO1.DEF").substr(0, 18), "Synchronet 3.19b\r\n");
+  EXPECT_EQ(ReadWhole(node + "DORINFO1.DEF").substr(0, 12), "Synchronet\r\n");
   const std::string ansi = ReadWhole(bbs.door_dir + "/OYEZ.ANS");
   EXPECT_NE(ansi.find("\x1b[0;1mNightowl \x1b[0mQuietly Murmurs"), std::string::npos) << ansi;
   EXPECT_NE(ReadWhole(bbs.door_dir + "/OYEZ.LOG").find("John Smith has written a new message"), std::string::npos);

@@ -55,15 +55,15 @@ std::vector<RealWorldCase> RealWorldCases() {
   return {
       {"DOOR32.SYS on a telnet socket, CR LF, ANSI", "DOOR32.SYS",
        Join({"2", "7", "38400", "Synchronet 3.19b", "12", "John Smith", "Nightowl", "90", "45", "1", "3"}), false,
-       {"Synchronet 3.19b", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "John", "Smith", "", "1", "90", "45"},
+       {"Synchronet", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "John", "Smith", "", "1", "90", "45"},
        "Nightowl", 3, "fd:7", "John Smith", 38400, 1, 2700},
       {"door32.sys, local, plain, LF", "door32.sys",
        Join({"0", "0", "0", "Mystic 1.12", "1", "Ann Lee", "Ann", "255", "120", "0", "1"}, "\n"), false,
-       {"Mystic 1.12", "Sysop", "", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "", "0", "255", "120"},
+       {"Mystic", "Sysop", "", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "", "0", "255", "120"},
        "Ann", 1, "", "Ann Lee", 0, 0, 7200},
       {"DOOR32.SYS, AVATAR, baud 0, no last line end, Ctrl-Z", "Door32.Sys",
        "2\r\n5\r\n0\r\nENiGMA 0.5.0\r\n3\r\nBo Diddley\r\nBo\r\n20\r\n30\r\n2\r\n12\x1a\x1a", false,
-       {"ENiGMA 0.5.0", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "Bo", "Diddley", "", "2", "20", "30"},
+       {"ENiGMA", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "Bo", "Diddley", "", "2", "20", "30"},
        "Bo", 12, "fd:5", "Bo Diddley", 38400, 2, 1800},
       {"DOOR32.SYS with the trailing fields missing", "DOOR32.SYS",
        Join({"2", "9", "", "", "", "", "Lurker"}), false,
@@ -177,7 +177,8 @@ TEST(LaunchDropFiles, BadFilesNameTheLineAndTheFault) {
       {"DOOR32.SYS", "", 0, "empty"},
       {"DOOR32.SYS", "\x1a" "2\r\n", 0, "empty"},
       {"DOOR32.SYS", Join({"telnet", "5"}), 1, "comm type \"telnet\""},
-      {"DOOR32.SYS", Join({"2", "-1", "0", "x", "1", "A", "B"}), 2, "not a descriptor number"},
+      {"DOOR32.SYS", Join({"2", "-2", "0", "x", "1", "A", "B"}), 2, "not a descriptor number"},
+      {"DOOR32.SYS", Join({"2", "socket", "0", "x", "1", "A", "B"}), 2, "not a descriptor number"},
       {"DOOR32.SYS", Join({"2", "99999999999", "0", "x", "1", "A", "B"}), 2, "not a descriptor number"},
       {"DOOR32.SYS", Join({"2", "5", "0", "x", "1", "", ""}), 6, "no caller name"},
       {"DOOR32.SYS", Join({"0", "0", "0", "x", "1", "A", "B", "0", "60", "1", "../x"}), 11,
@@ -236,13 +237,84 @@ TEST(LaunchDropFiles, NamesInAnyCaseAndTheNodeOfDorinfo) {
   }
 }
 
-TEST(LaunchDropFiles, ANodeDirectoryOffersDoor32FirstThenDoorSysChainAndDorinfo) {
-  EXPECT_EQ(ChooseDropFile({"dorinfo1.def", "CHAIN.TXT", "door.sys", "door32.sys", "x"}), "door32.sys");
-  EXPECT_EQ(ChooseDropFile({"dorinfo1.def", "CHAIN.TXT", "DOOR.SYS"}), "DOOR.SYS");
-  EXPECT_EQ(ChooseDropFile({"DORINFO1.DEF", "chain.txt"}), "chain.txt");
-  EXPECT_EQ(ChooseDropFile({"DORINFO2.DEF", "DORINFO1.DEF", "DORINFO0.DEF"}), "DORINFO1.DEF");
-  EXPECT_EQ(ChooseDropFile({"DORINFOA.DEF", "DORINFO0.DEF"}), "DORINFO0.DEF");
-  EXPECT_EQ(ChooseDropFile({"EXITINFO.BBS", "notes.txt"}), "");
+// Files written at one instant: the order of kinds decides.
+std::vector<DropCandidate> AllAtOnce(const std::vector<std::string>& names) {
+  std::vector<DropCandidate> found;
+  for (const std::string& name : names) found.push_back({name, 1000});
+  return found;
+}
+
+TEST(LaunchDropFiles, ANodeDirectoryOffersItsNewestDropFileThenDoor32DoorSysChainAndDorinfo) {
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"dorinfo1.def", "CHAIN.TXT", "door.sys", "door32.sys", "x"})), "door32.sys");
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"dorinfo1.def", "CHAIN.TXT", "DOOR.SYS"})), "DOOR.SYS");
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"DORINFO1.DEF", "chain.txt"})), "chain.txt");
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"DORINFO2.DEF", "DORINFO1.DEF", "DORINFO0.DEF"})), "DORINFO1.DEF");
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"DORINFOA.DEF", "DORINFO0.DEF"})), "DORINFO0.DEF");
+  EXPECT_EQ(ChooseDropFile(AllAtOnce({"EXITINFO.BBS", "notes.txt"})), "");
+  // A DOOR32.SYS that another door left behind loses to the DOOR.SYS of this call.
+  EXPECT_EQ(ChooseDropFile({{"DOOR32.SYS", 1000}, {"DOOR.SYS", 2000}, {"DORINFO1.DEF", 1500}}), "DOOR.SYS");
+  EXPECT_EQ(ChooseDropFile({{"DORINFO3.DEF", 3000}, {"DOOR32.SYS", 2999}}), "DORINFO3.DEF");
+  EXPECT_EQ(KnownDropFiles({"node.log", "DOOR32.SYS", "hangup.now", "dorinfo1.def", "EXITINFO.BBS"}),
+            (std::vector<std::string>{"DOOR32.SYS", "dorinfo1.def"}));
+}
+
+TEST(LaunchDropFiles, TheBbsSoftwaresNameWithoutItsVersion) {
+  struct Case {
+    const char* id;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{"Synchronet BBS for Linux  Version 3.22", "Synchronet"},
+                                         {"Synchronet 3.19b", "Synchronet"},
+                                         {"Mystic BBS v1.12 A48", "Mystic"},
+                                         {"ENiGMA\xAB v0.5.0", "ENiGMA\xAB"},
+                                         {"WWIV Version 5", "WWIV"},
+                                         {"Kit BBS", "Kit BBS"},
+                                         {"The Night Owl", "The Night Owl"},
+                                         {"BBS 2.0", "BBS"},
+                                         {"3.22", ""},
+                                         {"", ""}}) {
+    EXPECT_EQ(SoftwareName(c.id), c.name) << c.id;
+  }
+}
+
+// Stdio doors from a DOOR32.SYS: ENiGMA writes comm type 2 with handle -1,
+// Synchronet comm type 0 with -1; a line the sysop names makes any file's
+// call a remote one on that line.
+TEST(LaunchDropFiles, AHandleOfMinusOneIsStdioAndANamedLineMakesEveryCallRemote) {
+  const std::string enigma = Join({"2", "-1", "115200", "Kit BBS", "1", "Night Owl", "nightowl", "10", "546", "1", "1"});
+  EXPECT_EQ(ReadCase("door32.sys", enigma).line, CallerLine::kStdio);
+  EXPECT_EQ(ReadCase("door32.sys", enigma).speed, 115200);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int32_t speed;
+  };
+  const std::vector<Case> cases = {
+      {"DOOR32.SYS", Join({"0", "-1", "0", "Synchronet BBS for Linux  Version 3.22", "1", "Ann Lee", "Ann"}), 38400},
+      {"DOOR32.SYS", Join({"2", "not-a-handle", "19200", "x", "1", "Ann Lee", "Ann"}), 19200},
+      {"DOOR.SYS", Join({"COM0:", "0", "8", "1", "0", "Y", "N", "Y", "Y", "Ann Lee"}), 38400},
+      {"CHAIN.TXT", Join({"1", "Ann", "Ann Lee", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                          "KB"}),
+       38400},
+      {"DORINFO1.DEF", Join({"BBS", "A", "B", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee"}), 38400},
+      {"DORINFO1.DEF", Join({"BBS", "A", "B", "COM1", "2400 BAUD,N,8,1", "0", "Ann", "Lee"}), 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 30));
+    DropKind kind;
+    int node = 0;
+    ASSERT_TRUE(DropKindOfName(c.name, kind, node));
+    DropOptions named;
+    named.line_named = true;
+    CallerRecord record;
+    DropError error;
+    ASSERT_TRUE(ReadDropBytes(kind, node, c.bytes, named, record, error)) << error.what;
+    EXPECT_EQ(record.line, CallerLine::kNamed);
+    EXPECT_EQ(record.speed, c.speed);
+    EXPECT_EQ(LineValue(record), "");
+    EXPECT_NE(DorinfoBytes(record).find("\r\nCOM1\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace
