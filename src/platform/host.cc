@@ -189,6 +189,7 @@ bool Host::BeginRemoteCall(const std::string& value) {
   const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, telnet_by_default, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
   AttachOpened(line_, line, coding);
+  line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
   return true;
 }
@@ -196,6 +197,12 @@ bool Host::BeginRemoteCall(const std::string& value) {
 // A terminal on both standard streams shows the console and gives the keys;
 // otherwise standard input is a script of keys.
 void Host::BeginLocalCall() {
+  const std::string line = HostEnv("OYEZ_LINE");
+  if (!line.empty() && !local_line_told_) {
+    local_line_told_ = true;
+    std::fprintf(stderr, "oyez: OYEZ_LINE=%s is not used: the drop file's line speed 0 is a local call\n",
+                 line.c_str());
+  }
   const bool terminal = isatty(0) && isatty(1);
   if (terminal && !ViewIsOpen()) ViewOpen(0);
   if (keyboard_.Fd() < 0) keyboard_.Attach(0, terminal);

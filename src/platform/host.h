@@ -57,6 +57,7 @@ class Host {
   Keyboard& keyboard_;
   std::vector<std::string> args_;
   bool manual_attach_ = false;
+  bool local_line_told_ = false;  // a second start of a local call says it once
 };
 
 std::string HostEnv(const char* name);  // "" when unset

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "platform/clock.h"
@@ -24,6 +25,7 @@
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/line_codec.h"
+#include "platform/plain_text.h"
 #include "platform/telnet_codec.h"
 #include "platform/utf8_codec.h"
 
@@ -491,6 +493,19 @@ void Line::CutConnection() {
   KillOutput();
 }
 
+// The file says it all: the BBS looks for it once the door has ended. A
+// file already there (whatever it is) is the same request.
+void Line::RequestHangUp() {
+  const int fd = open(hangup_request_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                      0666);
+  if (fd >= 0) {
+    close(fd);
+  } else if (errno != ELOOP) {
+    std::fprintf(stderr, "oyez: %s: cannot ask the BBS to hang up: %s\n", hangup_request_.c_str(),
+                 SystemErrorText(errno).c_str());
+  }
+}
+
 // --- Making and letting go ---------------------------------------------------------
 
 Line::Line() = default;
@@ -559,7 +574,8 @@ void Line::RaiseDtr() {
 void Line::HangUp() {
   if (!Attached()) return;
   SendPending();
-  CutConnection();
+  if (hangup_request_.empty()) CutConnection();
+  else RequestHangUp();
 }
 
 void Line::Drain() {

@@ -86,6 +86,10 @@ class Line final : public Link {
   // reading.
   bool CarrierNow();
   bool HasOutputPending() const { return !transmit_.empty() || !wire_.empty(); }
+  // Where the BBS keeps the line after the door and hangs up on its own when
+  // asked by a file (path): hanging up then makes that file and leaves the
+  // connection as it is. "" hangs up by cutting the connection.
+  void SetHangUpRequest(const std::string& path) { hangup_request_ = path; }
   // A codec of the caller's own in place of the coding's (not owned);
   // nullptr lets bytes pass unchanged. Ignored without a line.
   void SetCodec(LineCodec* codec);
@@ -126,6 +130,7 @@ class Line final : public Link {
   bool LookAtInput();
   void CloseOutput();
   void CutConnection();
+  void RequestHangUp();
   void ChangeModes();
   void RestoreModes();
 
@@ -154,6 +159,7 @@ class Line final : public Link {
   std::string receive_;       // for the door, from receive_pos_ on
   std::size_t receive_pos_ = 0;
   LineCodec* codec_ = nullptr;
+  std::string hangup_request_;
   // The codecs the coding asked for, owned here; codec_ is the top one.
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<Utf8OutputCodec> utf8_;
