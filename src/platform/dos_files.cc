@@ -96,6 +96,11 @@ bool DosIsDirectory(const std::string& name) {
   return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool DosFileExists(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && lstat(DosResolve(name).c_str(), &st) == 0;
+}
+
 bool DosFileOpens(const std::string& name) {
   if (name.empty()) return false;
   std::int64_t size = 0;

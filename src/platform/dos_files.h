@@ -22,6 +22,10 @@ std::string DosResolve(const std::string& name);
 // reading.
 bool DosFileOpens(const std::string& name);
 
+// True when the name (in any case) names something, of whatever kind, whether
+// or not it can be opened.
+bool DosFileExists(const std::string& name);
+
 // True when the name is not empty and names a directory (a link to one
 // counts).
 bool DosIsDirectory(const std::string& name);

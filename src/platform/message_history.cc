@@ -198,6 +198,12 @@ std::vector<HistorySet> HistoryList(const std::string& directory, const MessageS
   return sets;
 }
 
+bool HistoryListable(const std::string& directory, std::string& reason) {
+  std::vector<std::string> names;
+  if (ListDirectory(directory, names) || errno == ENOENT) return true;
+  return Fail(reason, directory, errno);
+}
+
 bool HistoryFind(const std::string& directory, const MessageSet& set, long number, HistorySet& found) {
   for (const HistorySet& h : HistoryList(directory, set)) {
     if (h.number != number) continue;

@@ -33,6 +33,10 @@ struct HistorySet {
 // number) first. A missing directory has none.
 std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set);
 
+// False with reason set when the directory is there but cannot be listed
+// (no rights to it): its sets cannot be told from none.
+bool HistoryListable(const std::string& directory, std::string& reason);
+
 // The set numbered number; false when there is none.
 bool HistoryFind(const std::string& directory, const MessageSet& set, long number, HistorySet& found);
 

@@ -77,7 +77,13 @@ Message ReadSet(const HistorySet& h) {
   return {Read(h.record), Read(h.others.at(0)), Read(h.others.at(1)), h.time, "history set " + std::to_string(h.number)};
 }
 
-bool HasCurrent() { return DosFileOpens(kRecordFile); }
+// A record file that is there but cannot be read is a failure to report,
+// never "no message".
+bool HasCurrent() {
+  if (DosFileOpens(kRecordFile)) return true;
+  if (DosFileExists(kRecordFile)) Read(DosResolve(kRecordFile));
+  return false;
+}
 
 // A record file without its screens is still a message (callers get the
 // door's own frame round it): a listing takes what there is.
@@ -130,6 +136,8 @@ std::string ListLine(const std::string& number, const Message& m) {
 int List() {
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, false);
+  std::string reason;
+  if (!HistoryListable(kHistoryDirectory, reason)) throw Failed{reason};
   std::string out;
   if (HasCurrent()) out += ListLine("current", ReadCurrent(false));
   for (const HistorySet& h : HistoryList(kHistoryDirectory, hold.set())) {
