@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,10 +40,14 @@ std::string Binary() {
 // a command, that runs instead of the door, without RA in its environment.
 pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
             const std::vector<std::string>& extra_env, int inherit_fd = -1, int as_fd = -1,
-            const std::vector<std::string>* command = nullptr) {
+            const std::vector<std::string>* command = nullptr, const RunAs* as = nullptr) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setsid();
+  if (as) {
+    if (setgroups(1, &as->gid) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0) _exit(125);
+    umask(as->umask);
+  }
   if (isatty(in_fd)) ioctl(in_fd, TIOCSCTTY, 0);
   dup2(in_fd, 0);
   dup2(out_fd, 1);
@@ -59,6 +64,7 @@ pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
   unsetenv("OYEZ_LINE");
   unsetenv("OYEZ_TELNET");
   unsetenv("OYEZ_CHARSET");
+  unsetenv("OYEZ_HANGUP_FILE");
   for (const std::string& e : extra_env) putenv(strdup(e.c_str()));
   if (command) {
     std::vector<char*> args;
@@ -234,15 +240,17 @@ DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>
   return door;
 }
 
-DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args) {
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& extra_env, const RunAs* as,
+                                  const std::string& program) {
   DoorProcess door;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return door;
-  std::vector<std::string> command = {LauncherBinary()};
+  std::vector<std::string> command = {program.empty() ? LauncherBinary() : program};
   command.insert(command.end(), args.begin(), args.end());
   int err_write = -1;
   door.stderr_fd = StderrPipe(&err_write);
-  door.pid = Spawn(dir, fds[1], fds[1], err_write, {}, -1, -1, &command);
+  door.pid = Spawn(dir, fds[1], fds[1], err_write, extra_env, -1, -1, &command, as);
   close(fds[1]);
   close(err_write);
   door.caller_fd = fds[0];

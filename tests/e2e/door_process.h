@@ -1,6 +1,7 @@
 // The real door binary run as a BBS runs it, with the test as its caller.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -65,8 +66,19 @@ DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>
                           int as_fd = -1, const std::vector<std::string>& extra_env = {},
                           const std::string& program = "");
 
-// The same with the caller on a socket pair as standard input and output.
-DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args);
+// A user a process runs as: its user and group ids (the group its only
+// one) and its umask.
+struct RunAs {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t umask = 022;
+};
+
+// The same with the caller on a socket pair as standard input and output;
+// as, when given, is who the launcher runs as.
+DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& extra_env = {}, const RunAs* as = nullptr,
+                                  const std::string& program = "");
 
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
