@@ -29,32 +29,53 @@ bool SysopCanWriteIn(const std::string& directory, std::string& reason) {
   return false;
 }
 
-bool SysopReadFrom(const std::string& path, std::int64_t offset, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+SysopFollow::~SysopFollow() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SysopFollow::OpenPath(std::string& reason) {
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    reason = path + ": " + Reason(errno);
+    reason = path_ + ": " + Reason(errno);
     return false;
   }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  offset_ = 0;
+  return true;
+}
+
+bool SysopFollow::ReadToEnd(std::string& bytes, std::string& reason) {
   struct stat st {};
-  if (FileStatus(fd, st) != 0 || st.st_size <= offset || lseek(fd, offset, SEEK_SET) < 0) {
-    close(fd);
-    return true;
-  }
+  if (FileStatus(fd_, st) == 0 && st.st_size < offset_) offset_ = 0;  // truncated
   char buffer[8192];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = pread(fd_, buffer, sizeof buffer, offset_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      reason = path + ": " + Reason(errno);
-      close(fd);
+      reason = path_ + ": " + Reason(errno);
       return false;
     }
-    if (n == 0) break;
+    if (n == 0) return true;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    offset_ += n;
   }
-  close(fd);
-  return true;
+}
+
+// Another file under the name than the one read; a name with no file yet is
+// not (the writer makes the new one at its next entry).
+bool SysopFollow::Replaced() const {
+  struct stat named {}, open_file {};
+  if (stat(path_.c_str(), &named) != 0 || FileStatus(fd_, open_file) != 0) return false;
+  return named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
+}
+
+bool SysopFollow::ReadNew(std::string& bytes, std::string& reason) {
+  bytes.clear();
+  if (fd_ < 0 && !OpenPath(reason)) return false;
+  if (!ReadToEnd(bytes, reason)) return false;
+  if (!Replaced()) return true;
+  return OpenPath(reason) && ReadToEnd(bytes, reason);
 }
 
 bool SysopPrint(const std::string& bytes) {

@@ -67,6 +67,25 @@ std::string TextAsUtf8(const std::string& cp437) {
   return Cp437ToUtf8Stream(kept);
 }
 
+std::string FoldedAt80(const std::string& cp437) {
+  constexpr int kColumns = 80;
+  std::string out;
+  int column = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const char c = cp437[i];
+    if (c == '\r' || c == '\n') {
+      column = 0;
+    } else if (static_cast<unsigned char>(c) >= 32 && c != 127 && column == kColumns) {
+      out += "\r\n";
+      column = 1;
+    } else if (static_cast<unsigned char>(c) >= 32 && c != 127) {
+      ++column;
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::string ScreenAsTerminalText(const ScreenCells& cells) {
   int last_row = 0;
   for (std::size_t row = 0; row < cells.size(); ++row)

@@ -20,6 +20,11 @@ std::string SignedName(const std::string& ansi);
 // bytes but the tab left out.
 std::string TextAsUtf8(const std::string& cp437);
 
+// CP437 text as the door's 80-column screen shows it: a line that fills
+// all 80 columns goes on on the next row, so a line end is put there where
+// the text has none (the message's rulers run 80 columns with no line end).
+std::string FoldedAt80(const std::string& cp437);
+
 // The cells in their colours as UTF-8, one LF-ended line per row down to
 // the last row that shows anything, each line from its first cell to its
 // last visible one and ending in a reset.

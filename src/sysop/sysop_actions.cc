@@ -117,7 +117,7 @@ int Show(const SysopOptions& options) {
     Print(options.plain ? m.plain : m.ansi);
     return 0;
   }
-  Print(options.plain ? TextAsUtf8(m.plain) + "\n" : ScreenAsTerminalText(RenderAnsiScreen(m.ansi)));
+  Print(options.plain ? TextAsUtf8(FoldedAt80(m.plain)) + "\n" : ScreenAsTerminalText(RenderAnsiScreen(m.ansi)));
   std::string signed_name = SignedName(m.ansi);
   std::string about = "\n" + m.label + ": written by " + TextAsUtf8(RecordHeadLine(m.record));
   if (!signed_name.empty()) about += ", signed " + TextAsUtf8(signed_name);
@@ -235,10 +235,9 @@ std::string LastLines(const std::string& text, long count) {
 }
 
 int Log(const SysopOptions& options) {
-  const std::string path = DosResolve(kLogFile);
+  SysopFollow log(DosResolve(kLogFile));
   std::string bytes, reason;
-  if (!SysopReadFrom(path, 0, bytes, reason)) throw Failed{reason};
-  std::int64_t offset = static_cast<std::int64_t>(bytes.size());
+  if (!log.ReadNew(bytes, reason)) throw Failed{reason};
   // A line end that has not arrived whole waits for the next reading.
   std::string pending;
   if (!bytes.empty() && bytes.back() == '\r') {
@@ -248,8 +247,7 @@ int Log(const SysopOptions& options) {
   Print(LastLines(TextAsUtf8(bytes), options.lines));
   while (options.follow) {
     ClockSleepMs(kFollowPollMs);
-    if (!SysopReadFrom(path, offset, bytes, reason)) throw Failed{reason};
-    offset += static_cast<std::int64_t>(bytes.size());
+    if (!log.ReadNew(bytes, reason)) throw Failed{reason};
     bytes = pending + bytes;
     pending.clear();
     if (!bytes.empty() && bytes.back() == '\r') {

@@ -163,7 +163,12 @@ TEST_F(SysopTool, ShowPlainRawAndAHistorySet) {
   const ToolRun plain = Sysop(dir, {"show", "--plain"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.find('\r'), std::string::npos);
-  EXPECT_NE(plain.out.find("\xE2\x95\x90Sir Galahad Suddenly Spurts...\n"), std::string::npos);  // ═ as UTF-8
+  // The rulers of ═ (as UTF-8) run 80 columns with no line end in the
+  // file: each on a row of its own, as the door's screen shows them.
+  std::string ruler;
+  for (int i = 0; i < 80; ++i) ruler += "\xE2\x95\x90";
+  EXPECT_EQ(plain.out.substr(0, ruler.size() + 1), ruler + "\n");
+  EXPECT_NE(plain.out.find("\n" + ruler + "\nSir Galahad Suddenly Spurts...\n"), std::string::npos) << plain.out;
   const ToolRun raw = Sysop(dir, {"show", "--raw", "7"});
   ASSERT_EQ(raw.status, 0) << raw.err;
   EXPECT_EQ(raw.out, Message("hello").ans);
@@ -249,22 +254,44 @@ TEST_F(SysopTool, LogAsUtf8WithTheLastLines) {
   EXPECT_EQ(Sysop(dir, {"log", "-n", "0"}).out, "");
 }
 
-TEST_F(SysopTool, LogFollowsWhatNodesAppend) {
-  Put(dir + "/OYEZ.LOG", "one\r\n");
-  const std::string out = dir + "/follow.out";
-  const pid_t pid = Spawn(dir, {"log", "-f"}, out, dir + "/follow.err");
-  ASSERT_GT(pid, 0);
-  std::ofstream(dir + "/OYEZ.LOG", std::ios::binary | std::ios::app) << "two\r";
-  usleep(700 * 1000);
-  std::ofstream(dir + "/OYEZ.LOG", std::ios::binary | std::ios::app) << "\nthree\r\n";
+// What the follower has printed once it holds want, or what it holds after
+// five seconds.
+std::string SeenBy(const std::string& out, const std::string& want) {
   std::string seen;
-  for (int i = 0; i < 100 && seen != "one\ntwo\nthree\n"; ++i) {
+  for (int i = 0; i < 100 && seen != want; ++i) {
     usleep(50 * 1000);
     seen = ReadWhole(out);
   }
+  return seen;
+}
+
+TEST_F(SysopTool, LogFollowsWhatNodesAppendAcrossBothKindsOfRotation) {
+  const std::string log = dir + "/OYEZ.LOG";
+  Put(log, "one\r\n");
+  const std::string out = dir + "/follow.out";
+  const pid_t pid = Spawn(dir, {"log", "-f"}, out, dir + "/follow.err");
+  ASSERT_GT(pid, 0);
+  std::ofstream(log, std::ios::binary | std::ios::app) << "two\r";
+  usleep(700 * 1000);
+  std::ofstream(log, std::ios::binary | std::ios::app) << "\nthree\r\n";
+  EXPECT_EQ(SeenBy(out, "one\ntwo\nthree\n"), "one\ntwo\nthree\n");
+
+  // Renamed: a call in progress writes on into the old file; the next door
+  // makes a new one.
+  fs::rename(log, log + ".1");
+  std::ofstream(log + ".1", std::ios::binary | std::ios::app) << "late\r\n";
+  usleep(700 * 1000);
+  Put(log, "fresh entry\r\n");
+  EXPECT_EQ(SeenBy(out, "one\ntwo\nthree\nlate\nfresh entry\n"), "one\ntwo\nthree\nlate\nfresh entry\n");
+
+  // Copied and truncated: the emptied file is read from its start.
+  fs::resize_file(log, 0);
+  std::ofstream(log, std::ios::binary | std::ios::app) << "ok\r\n";
+  const std::string all = "one\ntwo\nthree\nlate\nfresh entry\nok\n";
+  EXPECT_EQ(SeenBy(out, all), all);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  EXPECT_EQ(seen, "one\ntwo\nthree\n");
+  EXPECT_EQ(ReadWhole(dir + "/follow.err"), "");
 }
 
 // --- Bad input: a clear error, status 1, nothing changed --------------------------------
