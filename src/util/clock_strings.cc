@@ -12,14 +12,14 @@ std::string TwoDigits(int n) {
   return text.size() == 1 ? "0" + text : text;
 }
 
-// The door's clock face: 1..11 and noon are "a", 13..23 and midnight "p",
+// The clock face: 0..11 (midnight to before noon) are "a", 12..23 "p",
 // and both 0 and 12 read as "12".
 int HourOnFace(int hour) {
   const int h = hour % 12;
   return h == 0 ? 12 : h;
 }
 
-char HourSuffix(int hour) { return hour >= 1 && hour <= 12 ? 'a' : 'p'; }
+char HourSuffix(int hour) { return hour < 12 ? 'a' : 'p'; }
 
 }  // namespace
 

@@ -166,7 +166,7 @@ TEST_F(Composer, SavesTheThreeFilesByteForByte) {
 
 TEST_F(Composer, TypedAliasCentredLinesAndTheDefaultColour) {
   Start();
-  h.clock.SetLocal(1999, 12, 31, 0, 30);  // "12:30p"
+  h.clock.SetLocal(1999, 12, 31, 12, 30);  // "12:30p"
   Compose({"\r", "\r", "Hello\r", k78 + "\r", "|12Hi\r", kPipeAnd20 + "\r", "|04Red |15white\r", "\r", "y",
            "n", "y", "Sir Galahad\r", "y", "y", "y", "Suddenly\r", "Spurts\r", "Q"});
   for (const char* ext : {".DAT", ".ANS", ".ASC"})
@@ -430,7 +430,7 @@ TEST_F(Composer, EveryByteAtEveryPromptIsTakenOrDroppedAsTheInputRulesSay) {
     EXPECT_EQ(ReadWhole(std::string("OYEZ") + ext), ReadWhole(Golden(std::string("hello") + ext))) << ext;
   EXPECT_EQ(composed.key, 'q');
 
-  h.clock.SetLocal(1999, 12, 31, 0, 30);
+  h.clock.SetLocal(1999, 12, 31, 12, 30);
   Compose(Junked({{'t', "\r"}, {'b', "\r"}, {'t', "Hello\r"}, {'t', k78 + "\r"}, {'t', "|12Hi\r"},
                   {'t', kPipeAnd20 + "\r"}, {'t', "|04Red |15white\r"}, {'t', "\r"}, {'y', "y"}, {'y', "n"},
                   {'y', "y"}, {'t', "Sir Galahad\r"}, {'c', "y"}, {'y', "y"}, {'y', "y"}, {'t', "Suddenly\r"},
