@@ -1,12 +1,17 @@
 #include "bulletin/composer_stages.h"
 
+#include <algorithm>
+
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "util/text_layout.h"
 
+// No further than the first column: a terminal that has just wrapped onto
+// this row would take the rest up onto the row above.
 void Back(DoorInfo& door, int count) {
+  count = std::min(count, door.console.CursorCol() - 1);
   if (count > 0) DoorWrite(door, std::string(static_cast<std::size_t>(count), '\b'));
 }
 
