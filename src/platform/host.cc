@@ -184,9 +184,8 @@ bool Host::BeginRemoteCall(const std::string& value) {
   // A connect-back line leads to the BBS, which speaks telnet to the caller
   // itself: bare bytes there unless OYEZ_TELNET says otherwise.
   const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
-  std::string charset = HostEnv("OYEZ_CHARSET");
-  if (charset.empty()) charset = LineDefaultCharset(setting.form);
-  const LineCoding coding = LineChooseCoding(HostEnv("OYEZ_TELNET"), charset, telnet_by_default, warnings);
+  const LineCoding coding =
+      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), telnet_by_default, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
   AttachOpened(line_, line, coding);
   line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));

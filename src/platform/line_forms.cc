@@ -327,11 +327,11 @@ LineCoding LineChooseCoding(const std::string& telnet, const std::string& charse
                             std::vector<std::string>& warnings) {
   LineCoding coding;
   coding.telnet = ChooseTelnet(telnet, tcp, warnings);
-  ChooseCharset(charset, coding, warnings);
+  ChooseCharset(charset.empty() ? LineDefaultCharset(coding.telnet) : charset, coding, warnings);
   return coding;
 }
 
-std::string LineDefaultCharset(LineForm form) { return form == LineForm::kListen ? "auto" : "cp437"; }
+std::string LineDefaultCharset(bool telnet) { return telnet ? "auto" : "cp437"; }
 
 void AttachOpened(Line& line, const OpenedLine& opened, LineCoding coding) {
   line.Attach(opened.in_fd, opened.out_fd, opened.kind, opened.owned, coding);

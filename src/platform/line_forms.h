@@ -48,14 +48,16 @@ inline constexpr int kLineConnectTimeoutMs = 10 * 1000;
 // False, with the reason, when the line cannot be had; nothing stays open.
 bool LineOpen(const LineSetting& setting, OpenedLine& line, std::string& reason);
 
-// The character set of a line whose OYEZ_CHARSET is not set: "auto" for
-// listen: (a sysop trying the door from a terminal), "cp437" for the rest,
-// where a BBS in front of the door converts for its callers.
-std::string LineDefaultCharset(LineForm form);
+// The character set of a line whose OYEZ_CHARSET is not set: "auto" where
+// the door speaks telnet to the caller itself (it holds the caller's own
+// connection, and nothing stands between it and the caller's terminal),
+// "cp437" where a BBS stands between them and converts for its callers.
+std::string LineDefaultCharset(bool telnet);
 
 // From the settings: telnet "" follows the line (on for TCP), "0" is off,
-// "1" on; charset "" or "cp437" sends CP437 as it is, "utf-8" (or "utf8",
-// in any case) sends UTF-8, "auto" lets the door choose. A value that is
+// "1" on; charset "" is LineDefaultCharset's for that telnet, "cp437" sends
+// CP437 as it is, "utf-8" (or "utf8", in any case) sends UTF-8, "auto" lets
+// the door choose. A value that is
 // none of these sends CP437 and adds a warning, one line's text naming it.
 LineCoding LineChooseCoding(const std::string& telnet, const std::string& charset, bool tcp,
                             std::vector<std::string>& warnings);

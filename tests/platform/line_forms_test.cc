@@ -254,9 +254,10 @@ TEST(LineChooseCoding, SettingsOverTheLinesOwnChoice) {
     std::size_t warnings;
     bool want_auto = false;
   } cases[] = {
-      {"", "", true, true, false, 0},      {"", "", false, false, false, 0},
-      {"0", "", true, false, false, 0},    {"1", "", false, true, false, 0},
-      {"yes", "", false, false, false, 1}, {"yes", "", true, true, false, 1},
+      // No charset: auto wherever telnet is spoken, CP437 elsewhere.
+      {"", "", true, true, false, 0, true},      {"", "", false, false, false, 0},
+      {"0", "", true, false, false, 0},          {"1", "", false, true, false, 0, true},
+      {"yes", "", false, false, false, 1},       {"yes", "", true, true, false, 1, true},
       {"", "utf-8", false, false, true, 0}, {"", "UTF8", true, true, true, 0},
       {"", "CP437", false, false, false, 0}, {"", "latin1", false, false, false, 1},
       {"2", "koi8", true, true, false, 2},
@@ -272,12 +273,6 @@ TEST(LineChooseCoding, SettingsOverTheLinesOwnChoice) {
     EXPECT_EQ(warnings.size(), c.warnings) << c.telnet << "/" << c.charset;
     for (const std::string& w : warnings) EXPECT_EQ(w.rfind("OYEZ_", 0), 0u) << w;
   }
-}
-
-TEST(LineDefaultCharset, AutoOnlyWhereTheSysopListens) {
-  EXPECT_EQ(LineDefaultCharset(LineForm::kListen), "auto");
-  for (LineForm form : {LineForm::kStdio, LineForm::kDescriptor, LineForm::kConnect, LineForm::kDevice})
-    EXPECT_EQ(LineDefaultCharset(form), "cp437") << static_cast<int>(form);
 }
 
 // With auto, CP437 leaves as it is (telnet still below) until the door
