@@ -7,7 +7,7 @@
 #include "control/leaving.h"
 #include "control/startup_checks.h"
 #include "control/title_help.h"
-#include "door/link/charset_probe.h"
+#include "door/link/terminal_probe.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
 #include "door/display/output_core.h"
@@ -55,7 +55,7 @@ void LogStartup(DoorInfo& door, ActivityLog& log, const std::string& who) {
 
 void ShowDetection(DoorInfo& door) {
   if (DetectAnsi(door)) {
-    ProbeCharset(door);
+    ProbeTerminal(door);
     ClearScreen(door);
     WritePieces(door, {{7, "A"}, {15, "NSi "}, {7, "D"}, {15, "etected"}});
     SetColor(door, 11);

@@ -1,4 +1,4 @@
-#include "door/link/charset_probe.h"
+#include "door/link/terminal_probe.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ constexpr std::size_t kAnswerMax = 16;
 // The column of the terminal's answer, or 0 when none came in time. The
 // caller's other bytes meanwhile are read and dropped, as detection does.
 int AwaitColumn(DoorInfo& door) {
-  const std::int64_t deadline = ClockMonotonicMs() + kCharsetProbeMs;
+  const std::int64_t deadline = ClockMonotonicMs() + kTerminalProbeMs;
   std::string answer;  // from the latest ESC on
   while (door.Call.LinkUp && ClockMonotonicMs() < deadline) {
     const char k = PollKey(door);
@@ -37,7 +37,7 @@ int AwaitColumn(DoorInfo& door) {
 
 }  // namespace
 
-void ProbeCharset(DoorInfo& door) {
+void ProbeTerminal(DoorInfo& door) {
   if (DoorGate(door) != kResultDone || !CallerOnline(door) || !door.line.CharsetUndecided()) return;
   const bool release = door.Switches.IdleRelease;
   door.Switches.IdleRelease = false;  // each pass waits only about a millisecond

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/link/charset_probe.h"
+#include "door/link/terminal_probe.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
@@ -41,7 +41,7 @@ TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
   const std::int64_t start = h.clock.MonotonicMs();
   {
     SlowTerminal terminal(h, c.answer, c.delay_ms);
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
   }
   EXPECT_LE(h.clock.MonotonicMs() - start, c.waited_ms);
   EXPECT_GE(h.clock.MonotonicMs() - start, c.delay_ms < 1000 ? c.delay_ms : 1000);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The answer of a terminal that answered after the wait reaches no key
 // reader: whole or in pieces, through GetKey, PollKey or KeyReady. One
 // answer was owed: a second report is a key again.
-TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
+TEST(ProbeTerminal, LateAnswerIsSwallowedWhenItComes) {
   struct Case {
     std::string first, later;
     bool poll;
@@ -82,7 +82,7 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
     DoorHarness h;
     h.charset_auto = true;
     h.StartRemote();
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
     ASSERT_EQ(h.door.Call.AnswersOwed, 1);
     h.CallerTypes(c.first);
     {
@@ -103,11 +103,11 @@ TEST(ProbeCharset, LateAnswerIsSwallowedWhenItComes) {
 }
 
 // The terminal has said nothing yet: its keys are keys, an ESC alone too.
-TEST(ProbeCharset, KeysStillKeysWhileAnAnswerIsOwed) {
+TEST(ProbeTerminal, KeysStillKeysWhileAnAnswerIsOwed) {
   DoorHarness h;
   h.charset_auto = true;
   h.StartRemote();
-  ProbeCharset(h.door);
+  ProbeTerminal(h.door);
   h.CallerTypes("\x1b" "a\x1b[A");
   EXPECT_EQ(GetKey(h.door), 27);
   EXPECT_EQ(GetKey(h.door), 'a');
@@ -115,12 +115,12 @@ TEST(ProbeCharset, KeysStillKeysWhileAnAnswerIsOwed) {
   EXPECT_EQ(h.door.Call.AnswersOwed, 1);
 }
 
-TEST(ProbeCharset, NothingSentWhereThereIsNoChoice) {
+TEST(ProbeTerminal, NothingSentWhereThereIsNoChoice) {
   {
     DoorHarness h;  // a line whose character set was set
     h.StartRemote();
     const std::int64_t slept = h.clock.slept_ms();
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
     EXPECT_EQ(h.CallerReceived(), "");
     EXPECT_EQ(h.clock.slept_ms(), slept);
   }
@@ -129,26 +129,26 @@ TEST(ProbeCharset, NothingSentWhereThereIsNoChoice) {
     h.charset_auto = true;
     h.StartRemote();
     h.CallerTypes("\x1b[1;2R");
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
     h.CallerReceived();
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
     EXPECT_EQ(h.CallerReceived(), "");
   }
   {
     DoorHarness h;  // a local call
     h.StartLocal();
     const std::int64_t slept = h.clock.slept_ms();
-    ProbeCharset(h.door);
+    ProbeTerminal(h.door);
     EXPECT_EQ(h.clock.slept_ms(), slept);
   }
 }
 
-TEST(ProbeCharset, CallerWhoHangsUpMeanwhileEndsTheDoor) {
+TEST(ProbeTerminal, CallerWhoHangsUpMeanwhileEndsTheDoor) {
   DoorHarness h;
   h.charset_auto = true;
   h.StartRemote();
   h.CallerHangsUp();
-  EXPECT_DOOR_EXITS_ON(h.door, ProbeCharset(h.door), 0);
+  EXPECT_DOOR_EXITS_ON(h.door, ProbeTerminal(h.door), 0);
 }
 
 }  // namespace
