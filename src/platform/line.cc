@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/console_layout_codec.h"
 #include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
@@ -614,6 +615,13 @@ void Line::DecideCharset(bool utf8) {
   choice_->Decide(utf8);
 }
 
+void Line::MatchConsoleLayout() {
+  if (!Attached() || layout_) return;
+  SendPending();  // what the door gave before leaves as it was
+  layout_ = std::make_unique<ConsoleLayoutCodec>(codec_);
+  codec_ = layout_.get();  // not SetCodec: the codecs below have started
+}
+
 // The input's descriptor is left out once the carrier is gone: at end of
 // file it would be readable for ever.
 Link::WaitWatch Line::Watch() {
@@ -734,6 +742,7 @@ void Line::Detach() {
   receive_.clear();
   receive_pos_ = 0;
   codec_ = nullptr;
+  layout_.reset();
   telnet_.reset();
   utf8_.reset();
   choice_.reset();

@@ -19,6 +19,7 @@
 #include "platform/link.h"
 
 class CharsetChoice;
+class ConsoleLayoutCodec;
 class TelnetCodec;
 class Utf8OutputCodec;
 struct LineSavedModes;
@@ -55,6 +56,7 @@ class Line final : public Link {
   void PurgeInput() override;
   bool CharsetUndecided() override;
   void DecideCharset(bool utf8) override;
+  void MatchConsoleLayout() override;
   // The input descriptor while the carrier is up, the output's when it is
   // not the input's and can still be written (a pipe whose reader goes away
   // shows it there); what the wait saw is taken without looking again.
@@ -164,6 +166,7 @@ class Line final : public Link {
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<Utf8OutputCodec> utf8_;
   std::unique_ptr<CharsetChoice> choice_;
+  std::unique_ptr<ConsoleLayoutCodec> layout_;  // above the others once set
   unsigned long write_calls_ = 0;
   unsigned long read_calls_ = 0;
   unsigned long bytes_written_ = 0;

@@ -47,6 +47,12 @@ class Link {
   virtual bool CharsetUndecided() = 0;
   // Ends that choice: with utf8, what is sent from now on leaves as UTF-8.
   virtual void DecideCharset(bool utf8) = 0;
+  // The caller's terminal lays text out otherwise than the door's console
+  // (it holds the cursor at the last column, does not home it on a clear,
+  // or is wider than 80 columns): from now on the line adds what makes it
+  // wrap at column 80 and home on ESC[2J as the console does. Once is
+  // enough; what was sent before leaves as it was.
+  virtual void MatchConsoleLayout() = 0;
 
   // --- The platform's side: the wait, and the end of the run ---------------
 

@@ -38,6 +38,8 @@ class FakeLink final : public Link {
   bool HungUpByDoor() const { return hung_up_by_door_; }
   // Whether the door chose UTF-8 (once CharsetUndecided answers false).
   bool Utf8Chosen() const { return utf8_chosen_; }
+  // Whether the door asked the line to lay text out as its console does.
+  bool LayoutMatched() const { return layout_matched_; }
   // Bytes typed and not yet taken by the door.
   std::size_t Unread() const { return incoming_.size() - read_pos_; }
 
@@ -57,6 +59,7 @@ class FakeLink final : public Link {
   void PurgeInput() override;
   bool CharsetUndecided() override { return attached_ && charset_undecided_; }
   void DecideCharset(bool utf8) override;
+  void MatchConsoleLayout() override { layout_matched_ = true; }
   WaitWatch Watch() override;
   void TakeWaitEvents(bool readable, bool output_hung_up) override;
   void InputMayHaveCome() override {}
@@ -77,4 +80,5 @@ class FakeLink final : public Link {
   bool hung_up_by_door_ = false;
   bool charset_undecided_;
   bool utf8_chosen_ = false;
+  bool layout_matched_ = false;
 };
