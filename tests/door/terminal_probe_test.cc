@@ -1,6 +1,6 @@
-// Asking the caller's terminal whether it speaks UTF-8: the bytes sent,
-// what each kind of terminal's answer decides, how long the door waits (on
-// the virtual clock), and an answer that comes too late.
+// Asking the caller's terminal whether it speaks UTF-8 and how it lays text
+// out: the bytes sent, what each kind of terminal's answers decide, how long
+// the door waits (on the virtual clock), and answers that come too late.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +18,14 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kProbe = "\x1b[s\x1b[1;1H\xc3\xa9\x1b[6n";
+const std::string kLayoutQuestion = "\x1b[1;80H \x1b[6n";
+const std::string kProbe = "\x1b[s\x1b[1;1H\xc3\xa9\x1b[6n" + kLayoutQuestion;
 const std::string kUndo = "\x1b[1;1H  \x1b[u";
+// A line that lays text out as the console does adds ESC[H to a clear.
+const std::string kClear = "\x1b[2J";
+const std::string kClearAndHome = "\x1b[2J\x1b[H";
+// Answers to the layout question.
+const std::string kWrapsAtOnce = "\x1b[2;1R", kHoldsTheWrap = "\x1b[1;80R", kWider = "\x1b[1;81R";
 const std::string kCorner = "\xc9";               // ╔ in CP437
 const std::string kCornerUtf8 = "\xe2\x95\x94";   // and in UTF-8
 
@@ -28,12 +34,14 @@ struct TerminalCase {
   std::string answer;
   std::int64_t delay_ms;
   bool utf8;
+  bool layout;             // the line was asked for the console's layout
   std::int64_t waited_ms;  // on the virtual clock, at most
+  int owed;                // answers still owed
 };
 
 class Terminals : public ::testing::TestWithParam<TerminalCase> {};
 
-TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
+TEST_P(Terminals, TheAnswersDecideTheCharacterSetAndTheLayout) {
   const TerminalCase& c = GetParam();
   DoorHarness h;
   h.charset_auto = true;
@@ -47,23 +55,55 @@ TEST_P(Terminals, OneColumnIsUtf8AndAnythingElseCp437) {
   EXPECT_GE(h.clock.MonotonicMs() - start, c.delay_ms < 1000 ? c.delay_ms : 1000);
   EXPECT_EQ(h.CallerReceived(), kProbe + kUndo);
   EXPECT_FALSE(h.door.line.CharsetUndecided());
-  DoorWrite(h.door, kCorner);
-  EXPECT_EQ(h.CallerReceived(), c.utf8 ? kCornerUtf8 : kCorner);
-  EXPECT_EQ(h.door.Call.AnswersOwed, c.waited_ms >= 1000 ? 1 : 0);
+  DoorWrite(h.door, kCorner + kClear);
+  EXPECT_EQ(h.CallerReceived(), (c.utf8 ? kCornerUtf8 : kCorner) + (c.layout ? kClearAndHome : kClear));
+  EXPECT_EQ(h.door.Call.AnswersOwed, c.owed);
   EXPECT_TRUE(h.door.Switches.IdleRelease);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.Row(row), row == 1 ? kCorner : "") << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, Terminals,
-    ::testing::Values(TerminalCase{"one_column", "\x1b[1;2R", 0, true, 1},
-                      TerminalCase{"two_columns", "\x1b[1;3R", 0, false, 1},
-                      TerminalCase{"answer_after_a_while", "\x1b[1;2R", 900, true, 901},
-                      TerminalCase{"keys_before_the_answer", "ab\x1b[\x1b[1;2R", 0, true, 1},
-                      TerminalCase{"never", "", 0, false, 1000},
-                      TerminalCase{"no_report", "\x1b[2~", 0, false, 1000},
-                      TerminalCase{"too_late", "\x1b[1;2R", 1000, false, 1000}),
+    ::testing::Values(TerminalCase{"ansi_bbs_utf8", "\x1b[1;2R" + kWrapsAtOnce, 0, true, false, 1, 0},
+                      TerminalCase{"ansi_bbs_cp437", "\x1b[1;3R" + kWrapsAtOnce, 0, false, false, 1, 0},
+                      TerminalCase{"vt_utf8", "\x1b[1;2R" + kHoldsTheWrap, 0, true, true, 1, 0},
+                      TerminalCase{"wider_window", "\x1b[1;2R" + kWider, 0, true, true, 1, 0},
+                      TerminalCase{"narrower_window", "\x1b[1;2R\x1b[1;40R", 0, true, false, 1, 0},
+                      TerminalCase{"answer_after_a_while", "\x1b[1;2R" + kHoldsTheWrap, 900, true, true, 901, 0},
+                      TerminalCase{"keys_before_the_answers", "ab\x1b[\x1b[1;2Rc" + kHoldsTheWrap, 0, true, true, 1, 0},
+                      TerminalCase{"only_the_first", "\x1b[1;2R", 0, true, false, 1000, 1},
+                      TerminalCase{"never", "", 0, false, false, 1000, 2},
+                      TerminalCase{"no_report", "\x1b[2~", 0, false, false, 1000, 2},
+                      TerminalCase{"too_late", "\x1b[1;2R" + kHoldsTheWrap, 1000, false, false, 1000, 2}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// The answers in pieces, over two reads: each is put together; a report
+// whose end never comes is still owed.
+TEST(ProbeTerminal, AnswersSplitOverReadsArePutTogether) {
+  struct Case {
+    std::string first, later;
+    std::string after_clear;
+    int owed;
+  } cases[] = {
+      {"\x1b[1;", "2R\x1b[1;80R", kCornerUtf8 + kClearAndHome, 0},
+      {"\x1b[1;2R\x1b", "[1;80R", kCornerUtf8 + kClearAndHome, 0},
+      {"\x1b[1", ";2R\x1b[1;8", kCornerUtf8 + kClear, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.later);
+    DoorHarness h;
+    h.charset_auto = true;
+    h.StartRemote();
+    h.CallerTypes(c.first);
+    {
+      SlowTerminal terminal(h, c.later, 100);
+      ProbeTerminal(h.door);
+    }
+    h.CallerReceived();
+    DoorWrite(h.door, kCorner + kClear);
+    EXPECT_EQ(h.CallerReceived(), c.after_clear);
+    EXPECT_EQ(h.door.Call.AnswersOwed, c.owed);
+  }
+}
 
 // The answer of a terminal that answered after the wait reaches no key
 // reader: whole or in pieces, through GetKey, PollKey or KeyReady. One
@@ -83,7 +123,8 @@ TEST(ProbeTerminal, LateAnswerIsSwallowedWhenItComes) {
     h.charset_auto = true;
     h.StartRemote();
     ProbeTerminal(h.door);
-    ASSERT_EQ(h.door.Call.AnswersOwed, 1);
+    ASSERT_EQ(h.door.Call.AnswersOwed, 2);
+    h.door.Call.AnswersOwed = 1;  // the first came in time: one is still owed
     h.CallerTypes(c.first);
     {
       SlowTerminal terminal(h, c.later, 30);
@@ -112,27 +153,32 @@ TEST(ProbeTerminal, KeysStillKeysWhileAnAnswerIsOwed) {
   EXPECT_EQ(GetKey(h.door), 27);
   EXPECT_EQ(GetKey(h.door), 'a');
   EXPECT_EQ(GetKey(h.door), 27);
-  EXPECT_EQ(h.door.Call.AnswersOwed, 1);
+  EXPECT_EQ(h.door.Call.AnswersOwed, 2);
 }
 
-TEST(ProbeTerminal, NothingSentWhereThereIsNoChoice) {
+// With the character set given, only the layout is asked; a probe asked
+// for twice asks the character set once; a local call asks nothing.
+TEST(ProbeTerminal, TheCharacterSetIsAskedOnlyWhereThereIsAChoice) {
   {
     DoorHarness h;  // a line whose character set was set
     h.StartRemote();
-    const std::int64_t slept = h.clock.slept_ms();
+    h.CallerTypes(kHoldsTheWrap);
     ProbeTerminal(h.door);
-    EXPECT_EQ(h.CallerReceived(), "");
-    EXPECT_EQ(h.clock.slept_ms(), slept);
+    EXPECT_EQ(h.CallerReceived(), "\x1b[s" + kLayoutQuestion + "\x1b[u");
+    EXPECT_EQ(h.door.Call.AnswersOwed, 0);
+    DoorWrite(h.door, kClear);
+    EXPECT_EQ(h.CallerReceived(), kClearAndHome);
   }
   {
-    DoorHarness h;  // a probe asked for twice: one is made
+    DoorHarness h;
     h.charset_auto = true;
     h.StartRemote();
-    h.CallerTypes("\x1b[1;2R");
+    h.CallerTypes("\x1b[1;2R" + kWrapsAtOnce);
     ProbeTerminal(h.door);
     h.CallerReceived();
+    h.CallerTypes(kWrapsAtOnce);
     ProbeTerminal(h.door);
-    EXPECT_EQ(h.CallerReceived(), "");
+    EXPECT_EQ(h.CallerReceived(), "\x1b[s" + kLayoutQuestion + "\x1b[u");
   }
   {
     DoorHarness h;  // a local call
@@ -140,6 +186,18 @@ TEST(ProbeTerminal, NothingSentWhereThereIsNoChoice) {
     const std::int64_t slept = h.clock.slept_ms();
     ProbeTerminal(h.door);
     EXPECT_EQ(h.clock.slept_ms(), slept);
+  }
+}
+
+// On the fake line: the door asks the line for the console's layout, and
+// nothing more, where the terminal holds the wrap.
+TEST(ProbeTerminal, AVtTerminalGetsTheConsolesLayoutFromTheLine) {
+  for (const std::string& answer : {kHoldsTheWrap, kWider, kWrapsAtOnce}) {
+    DoorHarness h(CallerOn::kFakeLink);
+    h.StartRemote();
+    h.CallerTypes(answer);
+    ProbeTerminal(h.door);
+    EXPECT_EQ(h.fake.LayoutMatched(), answer != kWrapsAtOnce) << answer.substr(1);
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kProbe = "\x1b[s\x1b[1;1H\xc3\xa9\x1b[6n";
+const std::string kProbe = "\x1b[s\x1b[1;1H\xc3\xa9\x1b[6n\x1b[1;80H \x1b[6n";
 const std::string kUndo = "\x1b[1;1H  \x1b[u";
 const std::string kRuleCp437 = "\xc4";
 const std::string kRuleUtf8 = "\xe2\x94\x80";
@@ -33,7 +33,8 @@ const char* const kKindNames[] = {"one column", "two columns", "never", "late", 
 // after what it was sent, counted as a UTF-8 terminal counts (a column for
 // each character) or as a CP437 one does (a column for each byte), and its
 // answers to the cursor position requests. The first request is the ANSI
-// detection's, the second the probe's.
+// detection's, the next two the probe's (the late terminal holds back the
+// last).
 class FakeTerminal {
  public:
   FakeTerminal(Kind kind, bool telnet) : kind_(kind), telnet_(telnet) {}
