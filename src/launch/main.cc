@@ -10,7 +10,6 @@
 #include "launch/launch_plan.h"
 #include "platform/dos_files.h"
 #include "platform/launch_process.h"
-#include "platform/replace_file.h"
 #include "util/credits.h"
 
 namespace {
@@ -107,14 +106,16 @@ LaunchSurroundings Surroundings(const LaunchOptions& options, const std::string&
   return around;
 }
 
-void WriteNodeFiles(const LaunchPlan& plan) {
+// Into --node-dir as the sysop named it, or into nodes/N/ of the door's
+// directory, which others may have planted things in.
+void WriteNodeFiles(const LaunchPlan& plan, const LaunchOptions& options) {
+  const std::vector<std::pair<std::string, std::string>> files = {{"DORINFO1.DEF", plan.dorinfo},
+                                                                  {"EXITINFO.BBS", plan.exitinfo}};
+  const bool own = !options.node_dir.empty();
+  const std::string base = own ? WithoutSlash(plan.node_dir) : plan.door_dir;
+  const std::string inside = own ? "" : plan.node_dir.substr(plan.door_dir.size() + 1);
   std::string error;
-  if (!LaunchMakeDirectories(WithoutSlash(plan.node_dir), error)) Refuse(error);
-  for (const auto& [name, bytes] : {std::make_pair("DORINFO1.DEF", &plan.dorinfo),
-                                    std::make_pair("EXITINFO.BBS", &plan.exitinfo)}) {
-    const std::string path = plan.node_dir + name;
-    if (!ReplaceFile(path, *bytes, true, error)) Refuse(path + ": " + error);
-  }
+  if (!LaunchWriteFiles(base, inside, files, error)) Refuse(error);
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     std::fputs(DescribePlan(plan).c_str(), stdout);
     return 0;
   }
-  WriteNodeFiles(plan);
+  WriteNodeFiles(plan, options);
   std::fflush(nullptr);
   Refuse(LaunchExec(plan.door_dir, plan.program, plan.argv, plan.env));
 }

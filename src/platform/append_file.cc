@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "platform/dos_files.h"
 #include "platform/file_status.h"
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
 namespace {
@@ -95,14 +95,9 @@ bool WriteLocked(AppendFile& file, const std::string& bytes, bool only_when_empt
   return ok;
 }
 
-// O_NONBLOCK only for the open itself, so that a FIFO without a reader
-// fails at once instead of holding the door.
-int OpenForAppend(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                        0666);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
+// A regular file only, never through a link: a FIFO, a device or a link
+// planted in its place is refused, and nothing elsewhere is appended to.
+int OpenForAppend(const std::string& path) { return InsideOpenFile(path, O_WRONLY | O_APPEND | O_CREAT); }
 
 }  // namespace
 

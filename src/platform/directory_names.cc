@@ -1,5 +1,7 @@
 #include "platform/directory_names.h"
 
+#include "platform/inside_path.h"
+
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,19 +34,17 @@ void TakeNames(const char* entries, std::size_t size, std::vector<std::string>& 
 // check the directory with an fstat whose empty name lies in the library's
 // read-only data, and their code sits in a stretch of the library that the
 // rest of a call leaves alone; each would be 64 kB mapped in for a listing.
-bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
-  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool ListDirectoryAt(int fd, std::vector<std::string>& names) {
+  lseek(fd, 0, SEEK_SET);
   alignas(8) char entries[4096];
   for (;;) {
     const long n = syscall(SYS_getdents64, fd, entries, sizeof entries);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return n == 0;
-    }
+    if (n <= 0) return n == 0;
     TakeNames(entries, static_cast<std::size_t>(n), names);
   }
+}
+
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  return InsideList(directory, names);
 }

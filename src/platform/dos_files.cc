@@ -11,6 +11,7 @@
 
 #include "platform/directory_names.h"
 #include "platform/file_status.h"
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
 // A..Z matched either way, other bytes as they are.
@@ -24,9 +25,10 @@ namespace {
 
 constexpr std::int64_t kSmallestBuffer = 4096;
 
+// A regular file itself: a link to one does not count.
 bool IsRegularFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return InsideStatus(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Every regular file of directory whose name matches base without regard to
@@ -58,23 +60,13 @@ ssize_t ReadSome(int fd, char* into, std::size_t count) {
 // the reason in error (when given: a caller that only asks whether the
 // file opens spares the making of the text).
 int OpenRegular(const std::string& name, std::int64_t& size, std::string* error) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (error) *error = SystemReason(errno);
-    return -1;
-  }
+  const int fd = InsideOpenFile(name, O_RDONLY);
   struct stat st;
-  if (FileStatus(fd, st) != 0) {
+  if (fd < 0 || FileStatus(fd, st) != 0) {
     if (error) *error = SystemReason(errno);
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    if (error) *error = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size = st.st_size;
   return fd;
 }
@@ -98,7 +90,7 @@ bool DosIsDirectory(const std::string& name) {
 
 bool DosFileExists(const std::string& name) {
   struct stat st {};
-  return !name.empty() && lstat(DosResolve(name).c_str(), &st) == 0;
+  return !name.empty() && InsideStatus(DosResolve(name), st) == 0;
 }
 
 bool DosFileOpens(const std::string& name) {

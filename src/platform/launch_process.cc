@@ -14,10 +14,13 @@
 
 #include "platform/directory_names.h"
 #include "platform/dos_files.h"
+#include "platform/inside_path.h"
+#include "platform/plain_text.h"
+#include "platform/replace_file.h"
 
 namespace {
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() { return SystemErrorText(errno); }
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -82,6 +85,39 @@ bool LaunchMakeDirectories(const std::string& dir, std::string& error) {
   if (DosIsDirectory(dir)) return true;
   error = dir + ": not a directory";
   return false;
+}
+
+bool LaunchWriteFiles(const std::string& base_dir, const std::string& inside_dir,
+                      const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
+  if (!LaunchMakeDirectories(base_dir, error)) return false;
+  const int base = open(base_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) {
+    error = base_dir + ": " + Reason();
+    return false;
+  }
+  const std::string shown = base_dir == "/" ? "/" : base_dir + "/";
+  bool ok = true;
+  std::size_t from = 0;
+  while (ok && from < inside_dir.size()) {
+    std::size_t slash = inside_dir.find('/', from);
+    if (slash == std::string::npos) slash = inside_dir.size();
+    const std::string part = inside_dir.substr(0, slash);
+    from = slash + 1;
+    if (InsideMakeDirectory(part, 0777, base) != 0) {
+      error = shown + part + ": " + Reason();
+      ok = false;
+    }
+  }
+  for (std::size_t i = 0; ok && i < files.size(); ++i) {
+    const std::string path = inside_dir + files[i].first;
+    std::string why;
+    if (!ReplaceFile(path, files[i].second, true, why, base)) {
+      error = shown + path + ": " + why;
+      ok = false;
+    }
+  }
+  close(base);
+  return ok;
 }
 
 std::string LaunchAbsolute(const std::string& path) {

@@ -27,6 +27,15 @@ bool LaunchListDirectory(const std::string& dir, std::vector<std::string>& names
 // leaves of 0777. False with the reason.
 bool LaunchMakeDirectories(const std::string& dir, std::string& error);
 
+// Writes each file (a name and its bytes) whole into base_dir + inside_dir:
+// base_dir is the sysop's (the door's directory, or --node-dir), taken as
+// given; inside_dir ("" or "nodes/4/") is made in it component by component
+// and never through a link, as every path inside the door's directory is
+// (a link planted as nodes/ or nodes/4/ is refused). False with the path
+// and the reason.
+bool LaunchWriteFiles(const std::string& base_dir, const std::string& inside_dir,
+                      const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
+
 // The absolute form of path (against the current directory), "" when it
 // cannot be had.
 std::string LaunchAbsolute(const std::string& path);

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 
 #include "platform/directory_names.h"
 #include "platform/dos_files.h"
 #include "platform/file_status.h"
 #include "platform/plain_text.h"
+#include "platform/inside_path.h"
 #include "platform/process_info.h"
 #include "platform/read_whole.h"
-#include "platform/rename_path.h"
-#include "platform/sync_directory.h"
 
 namespace {
 
@@ -50,10 +50,14 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
+// One listing of the directory, looked up as often as needed: a save's cost
+// must not grow with the number of sets kept, as a look at each file would.
+struct Listing {
+  std::vector<std::string> names;
+  std::set<std::string> present;
+  explicit Listing(const std::string& directory) : names(Entries(directory)), present(names.begin(), names.end()) {}
+  bool Has(const std::string& name) const { return present.count(name) != 0; }
+};
 
 // "20261224T071502": fixed-width digits around the T.
 bool ReadStamp(const std::string& stamp, LocalTime& t) {
@@ -69,7 +73,9 @@ bool ReadStamp(const std::string& stamp, LocalTime& t) {
     }
     *fields[i] = value;
   }
-  return true;
+  // A real time: "99999999T999999" is no stamp the door wrote.
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
+         t.second <= 60;
 }
 
 // "000042-20261224T071502.DAT": the number and the stem; false for any
@@ -91,8 +97,8 @@ bool ParseName(const std::string& name, long& number, std::string& stem, LocalTi
   return true;
 }
 
-HistorySet SetOf(const std::string& directory, const MessageSet& set, long number, const std::string& stem,
-                 const LocalTime& time) {
+HistorySet SetOf(const std::string& directory, const Listing& listing, const MessageSet& set, long number,
+                 const std::string& stem, const LocalTime& time) {
   HistorySet h;
   h.number = number;
   h.stem = stem;
@@ -100,22 +106,33 @@ HistorySet SetOf(const std::string& directory, const MessageSet& set, long numbe
   const std::string dir = Slashed(directory);
   h.record = dir + stem + ExtensionOf(set.record);
   for (const std::string& other : set.others) h.others.push_back(dir + stem + ExtensionOf(other));
-  if (!Exists(h.record)) h.missing = h.record;
+  if (!listing.Has(BaseOf(h.record))) h.missing = h.record;
   for (const std::string& other : h.others)
-    if (h.missing.empty() && !Exists(other)) h.missing = other;
+    if (h.missing.empty() && !listing.Has(BaseOf(other))) h.missing = other;
   return h;
+}
+
+// A name that begins as a set's does ("000042-") but is none.
+bool LooksNumbered(const std::string& name) {
+  std::size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  return digits >= static_cast<std::size_t>(kNumberDigits) && digits < name.size() && name[digits] == '-';
 }
 
 // Every numbered stem of the directory, whether its record file is there
 // or not, by number.
-std::map<long, HistorySet> AllStems(const std::string& directory, const MessageSet& set) {
+std::map<long, HistorySet> AllStems(const std::string& directory, const Listing& listing, const MessageSet& set,
+                                    std::vector<std::string>* odd = nullptr) {
   std::map<long, HistorySet> stems;
-  for (const std::string& name : Entries(directory)) {
+  for (const std::string& name : listing.names) {
     long number = 0;
     std::string stem;
     LocalTime time{};
-    if (ParseName(name, number, stem, time) && stems.count(number) == 0)
-      stems[number] = SetOf(directory, set, number, stem, time);
+    if (ParseName(name, number, stem, time)) {
+      if (stems.count(number) == 0) stems[number] = SetOf(directory, listing, set, number, stem, time);
+    } else if (odd && LooksNumbered(name)) {
+      odd->push_back(name);
+    }
   }
   return stems;
 }
@@ -129,7 +146,7 @@ bool Fail(std::string& reason, const std::string& path, int error) {
 bool CopyFile(const std::string& from, const std::string& to, std::string& reason) {
   std::string bytes;
   if (!HistoryReadFile(from, bytes, reason)) return false;
-  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+  const int fd = InsideOpenFile(to, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
   if (fd < 0) return Fail(reason, to, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -154,21 +171,22 @@ bool CopyFile(const std::string& from, const std::string& to, std::string& reaso
 // The current files are never written in place (a save renames new ones
 // over them), so a link keeps the old content for good.
 bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason) {
-  if (link(from.c_str(), to.c_str()) == 0) return true;
+  if (InsideLink(from, to) == 0) return true;
   if (errno == EEXIST) return Fail(reason, to, EEXIST);
   return CopyFile(from, to, reason);
 }
 
 // A keeping that was stopped: its temporary files, and files of a stem
 // whose record file never arrived.
-void RemoveRemains(const std::string& directory, const MessageSet& set) {
+void RemoveRemains(const std::string& directory, const Listing& listing, const std::map<long, HistorySet>& stems) {
   const std::string dir = Slashed(directory);
-  for (const std::string& name : Entries(directory))
-    if (name.size() > 1 && name[0] == '.' && name.find(kTempMark) != std::string::npos) unlink((dir + name).c_str());
-  for (const auto& entry : AllStems(directory, set)) {
+  for (const std::string& name : listing.names)
+    if (name.size() > 1 && name[0] == '.' && name.find(kTempMark) != std::string::npos) InsideUnlink(dir + name);
+  for (const auto& entry : stems) {
     const HistorySet& h = entry.second;
-    if (Exists(h.record)) continue;
-    for (const std::string& other : h.others) unlink(other.c_str());
+    if (listing.Has(BaseOf(h.record))) continue;
+    for (const std::string& other : h.others)
+      if (listing.Has(BaseOf(other))) InsideUnlink(other);
   }
 }
 
@@ -184,16 +202,18 @@ std::string NumberText(long number) {
 struct Keeping {
   std::vector<std::string> temps;
   ~Keeping() {
-    for (const std::string& temp : temps) unlink(temp.c_str());
+    for (const std::string& temp : temps) InsideUnlink(temp);
   }
 };
 
 }  // namespace
 
-std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set) {
+std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set,
+                                    std::vector<std::string>* odd_names) {
+  const Listing listing(directory);
   std::vector<HistorySet> sets;
-  for (const auto& entry : AllStems(directory, set))
-    if (Exists(entry.second.record)) sets.push_back(entry.second);
+  for (const auto& entry : AllStems(directory, listing, set, odd_names))
+    if (entry.second.missing != entry.second.record) sets.push_back(entry.second);
   std::reverse(sets.begin(), sets.end());
   return sets;
 }
@@ -219,16 +239,17 @@ bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kep
   if (!hold.HeldForWriting()) return Fail(reason, set.lock, ENOLCK);
   const std::string record = DosResolve(set.record);
   struct stat st {};
-  if (stat(record.c_str(), &st) != 0) {
+  if (InsideStatus(record, st) != 0) {
     if (errno == ENOENT) return true;  // no message: nothing to keep
     return Fail(reason, record, errno);
   }
-  if (mkdir(directory.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) return Fail(reason, directory, errno);
-  if (stat(directory.c_str(), &st) != 0) return Fail(reason, directory, errno);
-  if (!S_ISDIR(st.st_mode)) return Fail(reason, directory, ENOTDIR);
-  RemoveRemains(directory, set);
-  const std::map<long, HistorySet> stems = AllStems(directory, set);
-  const long number = stems.empty() ? 1 : stems.rbegin()->first + 1;
+  if (InsideMakeDirectory(directory, kNewDirectoryMode) != 0) return Fail(reason, directory, errno);
+  const Listing listing(directory);
+  const std::map<long, HistorySet> stems = AllStems(directory, listing, set);
+  RemoveRemains(directory, listing, stems);
+  long number = 1;  // after the newest whole set: the remains of a stopped keeping are gone
+  for (const auto& entry : stems)
+    if (listing.Has(BaseOf(entry.second.record))) number = entry.first + 1;
   LocalTime written{};
   HistoryFileTime(record, written);
   const std::string stem = NumberText(number) + "-" + StampOf(written);
@@ -245,21 +266,24 @@ bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kep
   Keeping keeping;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string temp = dir + "." + BaseOf(finals[i]) + kTempMark + std::to_string(HostProcessId());
-    unlink(temp.c_str());
-    if (!Exists(sources[i])) return Fail(reason, sources[i], ENOENT);
+    InsideUnlink(temp);
+    // Only the message's own files are kept: never what a link planted in
+    // their place leads to.
+    if (InsideStatus(sources[i], st) != 0) return Fail(reason, sources[i], errno);
+    if (!S_ISREG(st.st_mode)) return Fail(reason, sources[i], S_ISLNK(st.st_mode) ? ELOOP : kNotRegularFile);
     if (!LinkOrCopy(sources[i], temp, reason)) return false;
     keeping.temps.push_back(temp);
   }
-  if (SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  if (InsideSync(directory) != 0) return Fail(reason, directory, errno);
   for (std::size_t i = 0; i < finals.size(); ++i) {
-    if (RenamePath(keeping.temps[i], finals[i]) != 0) {
+    if (InsideRename(keeping.temps[i], finals[i]) != 0) {
       const int error = errno;
-      for (std::size_t j = 0; j < i; ++j) unlink(finals[j].c_str());
+      for (std::size_t j = 0; j < i; ++j) InsideUnlink(finals[j]);
       return Fail(reason, finals[i], error);
     }
   }
   keeping.temps.clear();
-  if (SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  if (InsideSync(directory) != 0) return Fail(reason, directory, errno);
   kept = number;
   return true;
 }
@@ -269,25 +293,19 @@ bool HistoryPrune(MessageStoreHold& hold, const std::string& directory, int keep
   const std::vector<HistorySet> sets = HistoryList(directory, hold.set());
   bool removed = false;
   for (std::size_t i = keep < 0 ? 0 : static_cast<std::size_t>(keep); i < sets.size(); ++i) {
-    if (unlink(sets[i].record.c_str()) != 0 && errno != ENOENT) return Fail(reason, sets[i].record, errno);
+    if (InsideUnlink(sets[i].record) != 0 && errno != ENOENT) return Fail(reason, sets[i].record, errno);
     for (const std::string& other : sets[i].others)
-      if (unlink(other.c_str()) != 0 && errno != ENOENT) return Fail(reason, other, errno);
+      if (InsideUnlink(other) != 0 && errno != ENOENT) return Fail(reason, other, errno);
     removed = true;
   }
-  if (removed && SyncDirectory(directory) != 0) return Fail(reason, directory, errno);
+  if (removed && InsideSync(directory) != 0) return Fail(reason, directory, errno);
   return true;
 }
 
 bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& reason) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = InsideOpenFile(path, O_RDONLY);
   if (fd < 0) return Fail(reason, path, errno);
-  struct stat st {};
-  if (FileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
-    close(fd);
-    return Fail(reason, path, error);
-  }
   const int error = ReadWholeAndClose(fd, bytes);
   if (error != 0) return Fail(reason, path, error);
   return true;
@@ -295,6 +313,6 @@ bool HistoryReadFile(const std::string& path, std::string& bytes, std::string& r
 
 bool HistoryFileTime(const std::string& path, LocalTime& time) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
+  if (InsideStatus(path, st) != 0) return false;
   return SystemLocalTimeAt(st.st_mtime, time);
 }

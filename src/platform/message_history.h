@@ -30,8 +30,11 @@ struct HistorySet {
 };
 
 // The sets of the directory that have their record file, newest (highest
-// number) first. A missing directory has none.
-std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set);
+// number) first, from one listing of it. A missing directory has none.
+// Names that begin as a set's do but hold no real number and time are left
+// out, and added to odd_names when it is given.
+std::vector<HistorySet> HistoryList(const std::string& directory, const MessageSet& set,
+                                    std::vector<std::string>* odd_names = nullptr);
 
 // False with reason set when the directory is there but cannot be listed
 // (no rights to it): its sets cannot be told from none.

@@ -15,11 +15,10 @@
 #include "platform/call_end.h"
 #include "platform/directory_names.h"
 #include "platform/dos_files.h"
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
 #include "platform/process_info.h"
 #include "platform/read_whole.h"
-#include "platform/rename_path.h"
-#include "platform/sync_directory.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ constexpr const char* kCommitEnd = "end";
 constexpr std::size_t kCommitLimit = 64 * 1024;
 constexpr int kKeepAsideAttempts = 1000;
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return SystemErrorText(error); }
 
 struct PathParts {
   std::string directory;  // "" or ending with "/"
@@ -75,15 +74,14 @@ int SetLock(int fd, short type) {
   return result;
 }
 
-// Never through a symbolic link: a link planted in the door directory
-// would have the door create or lock a file elsewhere.
+// A regular file, never through a symbolic link: a link planted in the
+// door directory would have the door create or lock a file elsewhere.
 int OpenLockFile(const std::string& name, bool& writable) {
-  const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   writable = true;
-  const int fd = open(name.c_str(), O_RDWR | O_CREAT | flags, kNewFileMode);
-  if (fd >= 0) return fd;
+  const int fd = InsideOpenFile(name, O_RDWR | O_CREAT, kNewFileMode);
+  if (fd >= 0 || errno == ELOOP || errno == kNotRegularFile || errno == EISDIR) return fd;
   writable = false;
-  return open(name.c_str(), O_RDONLY | flags);
+  return InsideOpenFile(name, O_RDONLY);
 }
 
 // --- Files ---------------------------------------------------------------------------
@@ -119,7 +117,7 @@ void RemoveEntries(const std::string& directory, Pick pick) {
   std::vector<std::string> names;
   ListDirectory(directory, names);
   for (const std::string& name : names)
-    if (pick(name)) unlink((directory + name).c_str());
+    if (pick(name)) InsideUnlink(directory + name);
 }
 
 // Under the lock, with no commit record, nobody is writing temporary files:
@@ -146,14 +144,19 @@ void RemoveRecordInOtherCapitals(const MessageSet& set) {
 
 // --- The commit record ----------------------------------------------------------------
 
+// A line of the record: a file of the set and the temporary file that
+// becomes it, or no temporary ("-") for a file that goes.
 struct Move {
   std::string final_name;  // paths
-  std::string temp;
+  std::string temp;        // "" for a removal
 };
+
+constexpr const char* kRemoval = "-";
 
 std::string CommitText(const std::vector<Move>& moves) {
   std::string text = std::string(kCommitHead) + "\n";
-  for (const Move& m : moves) text += Split(m.final_name).base + " " + Split(m.temp).base + "\n";
+  for (const Move& m : moves)
+    text += Split(m.final_name).base + " " + (m.temp.empty() ? kRemoval : Split(m.temp).base) + "\n";
   return text + kCommitEnd + "\n";
 }
 
@@ -166,7 +169,7 @@ bool IsSetFile(const MessageSet& set, const std::string& base) {
 
 // The moves a commit record names; false for a record that no writer of
 // the set made (each line names a file of the set and one of its own
-// temporary files, between the head and the end line).
+// temporary files, or a removal, between the head and the end line).
 bool ParseCommit(const MessageSet& set, const std::string& text, std::vector<Move>& moves) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -183,56 +186,99 @@ bool ParseCommit(const MessageSet& set, const std::string& text, std::vector<Mov
     if (blank == std::string::npos) return false;
     const std::string final_base = lines[i].substr(0, blank);
     const std::string temp_base = lines[i].substr(blank + 1);
-    if (!IsSetFile(set, final_base) || !IsTempOf(temp_base, final_base)) return false;
+    if (!IsSetFile(set, final_base)) return false;
+    if (temp_base == kRemoval) {
+      moves.push_back({directory + final_base, ""});
+      continue;
+    }
+    if (!IsTempOf(temp_base, final_base)) return false;
     moves.push_back({directory + final_base, directory + temp_base});
   }
   return true;
 }
 
-// The whole commit record; false when there is none. A record that cannot
-// be read ends the run.
-bool ReadCommit(const MessageSet& set, std::string& text) {
-  const int fd = open(set.commit.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+// A temporary file that a commit record names must be one a writer made:
+// a regular file. One that is gone was moved already.
+bool TempsAreFiles(const std::vector<Move>& moves) {
+  for (const Move& m : moves) {
+    if (m.temp.empty()) continue;
+    struct stat st {};
+    if (InsideStatus(m.temp, st) != 0) {
+      if (errno != ENOENT) return false;
+    } else if (!S_ISREG(st.st_mode)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a holder finds where the commit record should be.
+enum class CommitFound { kNone, kRecord, kForeign };
+
+// The whole commit record. One that is not a regular file (a link, a FIFO
+// planted there) is foreign; one that cannot be read ends the run.
+CommitFound ReadCommit(const MessageSet& set, std::string& text) {
+  const int fd = InsideOpenFile(set.commit, O_RDONLY);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return CommitFound::kNone;
+    if (errno == ELOOP || errno == kNotRegularFile || errno == EISDIR) return CommitFound::kForeign;
     throw FileFailure(set.commit, Reason(errno));
   }
   const int error = ReadWholeAndClose(fd, text, kCommitLimit);
+  if (error == EFBIG) return CommitFound::kForeign;
   if (error != 0) throw FileFailure(set.commit, Reason(error));
-  return true;
+  return CommitFound::kRecord;
+}
+
+// The moves of a record that a writer of the set made and whose temporary
+// files are its own; false for anything else.
+bool CommitMoves(const MessageSet& set, std::vector<Move>& moves) {
+  std::string text;
+  const CommitFound found = ReadCommit(set, text);
+  return found == CommitFound::kRecord && ParseCommit(set, text, moves) && TempsAreFiles(moves);
 }
 
 bool CommitExists(const MessageSet& set) {
   struct stat st {};
-  return lstat(set.commit.c_str(), &st) == 0;
+  return InsideStatus(set.commit, st) == 0;
+}
+
+void SyncOrFail(const std::string& directory) {
+  if (InsideSync(directory) != 0) throw FileFailure(directory.empty() ? "." : directory, Reason(errno));
 }
 
 // The moves of a commit record made, then the record removed. A temporary
-// file that is gone was moved already.
+// file that is gone was moved already; a file to remove that is gone, too.
 void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
-    if (RenamePath(m.temp, m.final_name) != 0 && errno != ENOENT)
-      throw FileFailure(m.final_name, Reason(errno));
+    const int done = m.temp.empty() ? InsideUnlink(m.final_name) : InsideRename(m.temp, m.final_name);
+    if (done != 0 && errno != ENOENT) throw FileFailure(m.final_name, Reason(errno));
   }
   RemoveRecordInOtherCapitals(set);
   const std::string directory = DirectoryOf(set);
-  if (SyncDirectory(directory) != 0) throw FileFailure(directory.empty() ? "." : directory, Reason(errno));
-  if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
-  if (SyncDirectory(directory) != 0) throw FileFailure(directory.empty() ? "." : directory, Reason(errno));
+  SyncOrFail(directory);
+  if (InsideUnlink(set.commit) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
+  SyncOrFail(directory);
+}
+
+// A commit record that no writer of the set made (or that names files it
+// did not write) is moved out of the way under a name of its own, and the
+// set stays as it was.
+std::string SetAside(const MessageSet& set) {
+  const std::string aside = set.commit + ".bad-" + RandomTag();
+  if (InsideRename(set.commit, aside) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
+  SyncOrFail(DirectoryOf(set));
+  return Split(set.commit).base + " was not made by a save and was set aside as " + Split(aside).base +
+         "; the message stays as it was";
 }
 
 // Under the exclusive lock: a replacement that was stopped is finished when
-// it had committed, and forgotten when it had not. A commit record that no
-// writer of the set made is forgotten too.
-void Recover(const MessageSet& set) {
-  std::string text;
-  if (ReadCommit(set, text)) {
+// it had committed, and forgotten when it had not.
+void Recover(const MessageSet& set, std::vector<std::string>& notices) {
+  if (CommitExists(set)) {
     std::vector<Move> moves;
-    if (ParseCommit(set, text, moves)) {
-      FinishCommit(set, moves);
-    } else if (unlink(set.commit.c_str()) != 0 && errno != ENOENT) {
-      throw FileFailure(set.commit, Reason(errno));
-    }
+    if (CommitMoves(set, moves)) FinishCommit(set, moves);
+    else notices.push_back(SetAside(set));
   }
   RemoveStaleTemps(set);
 }
@@ -266,7 +312,7 @@ long Sys(Replacement& r, const char* what, Call call) {
 // it everything stays for the next holder of the lock to finish.
 CallEnded Fail(Replacement& r, const std::string& name, int error) {
   if (!r.committed)
-    for (const std::string& temp : r.temps) unlink(temp.c_str());
+    for (const std::string& temp : r.temps) InsideUnlink(temp);
   return FileFailure(name, Reason(error));
 }
 
@@ -276,7 +322,7 @@ int CreateTemp(Replacement& r, const std::string& path, std::string& temp) {
   for (int i = 0; i < kTempAttempts; ++i) {
     temp = parts.directory + "." + parts.base + kTempMark + RandomTag();
     const int fd = static_cast<int>(Sys(r, "open temporary file", [&] {
-      return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+      return InsideOpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
     }));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -309,7 +355,7 @@ std::string WriteTemp(Replacement& r, const std::string& name, const std::string
 }
 
 void Sync(Replacement& r) {
-  if (Sys(r, "fsync directory", [&] { return SyncDirectory(r.directory); }) != 0)
+  if (Sys(r, "fsync directory", [&] { return InsideSync(r.directory); }) != 0)
     throw Fail(r, r.directory.empty() ? "." : r.directory, errno);
 }
 
@@ -318,7 +364,7 @@ void Sync(Replacement& r) {
 void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
   for (const Move& m : moves) {
     struct stat st {};
-    const long found = Sys(r, "lstat", [&] { return lstat(m.final_name.c_str(), &st); });
+    const long found = Sys(r, "lstat", [&] { return InsideStatus(m.final_name, st); });
     if (found != 0 && errno != ENOENT) throw Fail(r, m.final_name, errno);
     if (found == 0 && S_ISDIR(st.st_mode)) throw Fail(r, m.final_name, EISDIR);
   }
@@ -326,7 +372,7 @@ void CheckFinalNames(Replacement& r, const std::vector<Move>& moves) {
 
 void Commit(Replacement& r, const std::vector<Move>& moves) {
   const std::string temp = WriteTemp(r, r.set.commit, CommitText(moves));
-  if (Sys(r, "rename commit record", [&] { return RenamePath(temp, r.set.commit); }) != 0)
+  if (Sys(r, "rename commit record", [&] { return InsideRename(temp, r.set.commit); }) != 0)
     throw Fail(r, r.set.commit, errno);
   r.committed = true;
   r.temps.pop_back();
@@ -334,7 +380,7 @@ void Commit(Replacement& r, const std::vector<Move>& moves) {
 }
 
 void MoveIntoPlace(Replacement& r, const Move& m) {
-  if (Sys(r, "rename", [&] { return RenamePath(m.temp, m.final_name); }) != 0)
+  if (Sys(r, "rename", [&] { return InsideRename(m.temp, m.final_name); }) != 0)
     throw Fail(r, m.final_name, errno);
 }
 
@@ -348,6 +394,7 @@ void MessageStoreHold::Release() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   writing_ = false;
+  committed_.clear();
 }
 
 LockTry MessageStoreHold::TryRead() {
@@ -361,8 +408,15 @@ LockTry MessageStoreHold::TryRead() {
     return busy ? LockTry::kBusy : LockTry::kUnlocked;
   }
   // Without rights to the lock file there are none to the directory either:
-  // nothing can be put right from here.
-  if (!writable) return LockTry::kHeld;
+  // a replacement stopped after its commit cannot be finished from here, so
+  // the set its commit record names is read instead, whole. A record that
+  // no writer made leaves the set as it was.
+  if (!writable) {
+    std::vector<Move> moves;
+    if (CommitExists(set_) && CommitMoves(set_, moves))
+      for (const Move& m : moves) committed_[m.final_name] = m.temp;
+    return LockTry::kHeld;
+  }
   if (!CommitExists(set_)) {
     RemoveStaleTemps(set_);
     return LockTry::kHeld;
@@ -373,7 +427,7 @@ LockTry MessageStoreHold::TryRead() {
     Release();
     return LockTry::kBusy;
   }
-  Recover(set_);
+  Recover(set_, notices_);
   SetLock(fd_, F_RDLCK);
   return LockTry::kHeld;
 }
@@ -394,8 +448,19 @@ LockTry MessageStoreHold::TryWrite() {
     throw FileFailure(set_.lock, Reason(error));
   }
   writing_ = true;
-  Recover(set_);
+  Recover(set_, notices_);
   return LockTry::kHeld;
+}
+
+std::string MessageStoreHold::ReadPath(const std::string& name) const {
+  const auto found = committed_.find(name);
+  return found == committed_.end() ? name : found->second;
+}
+
+std::vector<std::string> MessageStoreHold::TakeNotices() {
+  std::vector<std::string> taken;
+  taken.swap(notices_);
+  return taken;
 }
 
 void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
@@ -416,26 +481,24 @@ void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
   for (const Move& m : moves) MoveIntoPlace(r, m);
   RemoveRecordInOtherCapitals(set);
   Sync(r);
-  if (Sys(r, "unlink commit record", [&] { return unlink(set.commit.c_str()); }) != 0) throw Fail(r, set.commit, errno);
+  if (Sys(r, "unlink commit record", [&] { return InsideUnlink(set.commit); }) != 0) throw Fail(r, set.commit, errno);
   Sync(r);
 }
 
-void MessageStoreRemove(MessageStoreHold& hold) {
+void MessageStoreRemove(MessageStoreHold& hold, const MessageStoreStepHook& before_each_call) {
   const MessageSet& set = hold.set();
   if (!hold.HeldForWriting()) throw FileFailure(set.lock, Reason(ENOLCK));
-  const std::string directory = DirectoryOf(set);
-  const std::string shown = directory.empty() ? "." : directory;
-  if (unlink(set.record.c_str()) != 0 && errno != ENOENT) throw FileFailure(set.record, Reason(errno));
-  RemoveRecordInOtherCapitals(set);
-  if (SyncDirectory(directory) != 0) throw FileFailure(shown, Reason(errno));
-  for (const std::string& other : set.others)
-    if (unlink(other.c_str()) != 0 && errno != ENOENT) throw FileFailure(other, Reason(errno));
-  if (SyncDirectory(directory) != 0) throw FileFailure(shown, Reason(errno));
+  Replacement r{set, DirectoryOf(set), {}, false, before_each_call};
+  // The record file first: from that instant there is no set.
+  std::vector<Move> moves{{set.record, ""}};
+  for (const std::string& other : set.others) moves.push_back({other, ""});
+  Commit(r, moves);
+  FinishCommit(set, moves);
 }
 
 std::string MessageStoreKeepAside(const std::string& directory, const std::string& stem,
                                   const std::string& bytes, std::string& reason) {
-  if (mkdir(directory.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
+  if (InsideMakeDirectory(directory, kNewDirectoryMode) != 0) {
     reason = Reason(errno);
     return "";
   }
@@ -444,17 +507,17 @@ std::string MessageStoreKeepAside(const std::string& directory, const std::strin
   const std::string back = dot == std::string::npos ? "" : stem.substr(dot);
   for (int n = 1; n <= kKeepAsideAttempts; ++n) {
     const std::string path = directory + "/" + (n == 1 ? stem : front + "-" + std::to_string(n) + back);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kNewFileMode);
+    const int fd = InsideOpenFile(path, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) break;
     const bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0 || !ok) {
       reason = Reason(ok ? errno : error);
-      unlink(path.c_str());
+      InsideUnlink(path);
       return "";
     }
-    SyncDirectory(directory + "/");
+    InsideSync(directory);
     return path;
   }
   reason = Reason(errno);

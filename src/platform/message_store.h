@@ -22,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,24 @@ class MessageStoreHold {
   const MessageSet& set() const { return set_; }
   bool HeldForWriting() const { return writing_; }
 
+  // Where a reading finds the set's file name: the file itself, or, for a
+  // holder that could not finish a stopped replacement (no rights to the
+  // directory), the temporary file its commit record names, or "" for a
+  // file that it removes. Either way one whole set.
+  std::string ReadPath(const std::string& name) const;
+  // Whether a reading reads a stopped replacement's files (ReadPath).
+  bool ReadsCommitted() const { return !committed_.empty(); }
+
+  // What taking the lock put right that the sysop should hear of (a commit
+  // record that no writer made, set aside), each once.
+  std::vector<std::string> TakeNotices();
+
  private:
   MessageSet set_;
   int fd_ = -1;
   bool writing_ = false;
+  std::map<std::string, std::string> committed_;  // a stopped replacement's, read in its place
+  std::vector<std::string> notices_;
 };
 
 // Fault injection for tests: called before each system call of a
@@ -84,11 +99,12 @@ void MessageStoreReplace(MessageStoreHold& hold, const std::string& record,
                          const std::vector<std::string>& others,
                          const MessageStoreStepHook& before_each_call = nullptr);
 
-// Removes the set under an exclusive hold: the record file first (in any
-// capitals), so that from that instant there is no set, then the others.
-// A failure ends the run: FileFailure is thrown; one after the record
-// file went leaves no set either.
-void MessageStoreRemove(MessageStoreHold& hold);
+// Removes the set under an exclusive hold, through a commit record as a
+// replacement is made: once the record is in place the set is gone, and a
+// removal stopped after it is finished by the next holder. The record file
+// goes first (in any capitals), then the others. A failure ends the run:
+// FileFailure is thrown; one after the commit leaves no set either.
+void MessageStoreRemove(MessageStoreHold& hold, const MessageStoreStepHook& before_each_call = nullptr);
 
 // A file of its own under directory (created when missing), for bytes that
 // must not be lost although they could not be stored where they belong: a

@@ -3,8 +3,11 @@
 #include <sys/random.h>
 #include <time.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "platform/inside_path.h"
 
 std::string ZeroPaddedDecimal(long value, int width) {
   // Digits from the least significant, of the magnitude as unsigned so that
@@ -56,6 +59,10 @@ long LeadingDecimal(const char* text, const char** end) {
 }
 
 std::string SystemErrorText(int error) {
+  // The door opens nothing in its directory through a symbolic link: that
+  // is the only way it meets ELOOP.
+  if (error == ELOOP) return "a symbolic link, not followed";
+  if (error == kNotRegularFile) return "not a regular file";
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
   // The untranslated text, without the message catalogue lookup that
   // strerror makes even in the C locale.

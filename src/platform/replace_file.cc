@@ -6,9 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
-#include "platform/rename_path.h"
-#include "platform/sync_directory.h"
 #include "platform/unique_file.h"
 
 namespace {
@@ -28,6 +27,8 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+static_assert(kReplaceHere == AT_FDCWD, "the working directory's base");
+
 // The mode open() would give a new file: the umask is read by setting it.
 mode_t NewFileMode() {
   const mode_t mask = umask(022);
@@ -37,9 +38,9 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error) {
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error, int base) {
   std::string temp;
-  const int fd = OpenUniqueFile(path + ".", temp);
+  const int fd = OpenUniqueFile(path + ".", temp, base);
   if (fd < 0) {
     error = SystemErrorText(errno);
     return false;
@@ -50,17 +51,17 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable
     error = SystemErrorText(errno);
     ok = false;
   }
-  if (ok && RenamePath(temp, path) != 0) {
+  if (ok && InsideRename(temp, path, base) != 0) {
     error = SystemErrorText(errno);
     ok = false;
   }
   if (!ok) {
-    unlink(temp.c_str());
+    InsideUnlink(temp, base);
     return false;
   }
   if (durable) {
     const std::size_t slash = path.rfind('/');
-    SyncDirectory(slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash));
+    InsideSync(slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash), base);
   }
   return true;
 }

@@ -5,8 +5,14 @@
 
 #include <string>
 
+// The working directory as a base for ReplaceFile (the value of AT_FDCWD).
+inline constexpr int kReplaceHere = -100;
+
 // durable also flushes the file and the rename to the disk before it
 // returns (for files a crash must not lose). The file gets the mode any new
 // file of the process gets (0666 less the umask); the temporary is private
-// until it is whole. False with the system's reason; no temporary file stays.
-bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error);
+// until it is whole. The path is taken as every path inside the door's
+// directory is (inside_path.h), from base. False with the system's reason;
+// no temporary file stays.
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error,
+                 int base = kReplaceHere);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
 #include "platform/unique_file.h"
 
@@ -53,8 +54,10 @@ std::string ProbePrefix(const std::string& path) {
 
 }  // namespace
 
+// The lock file is opened as a save opens it: a regular file, never through
+// a link, so that the check cannot pass where the save would fail.
 bool MessageStoreUsable(const std::string& lock_name, std::string& file, std::string& reason) {
-  const int fd = open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = InsideOpenFile(lock_name, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return Failed(lock_name, errno, file, reason);
   int error = 0;
   const bool locks = LockWorks(fd, error);
@@ -65,6 +68,6 @@ bool MessageStoreUsable(const std::string& lock_name, std::string& file, std::st
   const int probe = OpenUniqueFile(ProbePrefix(lock_name), name);
   if (probe < 0) return Failed(DirectoryOf(lock_name), errno, file, reason);
   close(probe);
-  unlink(name.c_str());
+  InsideUnlink(name);
   return true;
 }

@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "platform/file_status.h"
+#include "platform/inside_path.h"
+#include "platform/plain_text.h"
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return SystemErrorText(error); }
 
 }  // namespace
 
@@ -34,7 +36,7 @@ SysopFollow::~SysopFollow() {
 }
 
 bool SysopFollow::OpenPath(std::string& reason) {
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = InsideOpenFile(path_, O_RDONLY);
   if (fd < 0) {
     reason = path_ + ": " + Reason(errno);
     return false;
@@ -66,7 +68,7 @@ bool SysopFollow::ReadToEnd(std::string& bytes, std::string& reason) {
 // not (the writer makes the new one at its next entry).
 bool SysopFollow::Replaced() const {
   struct stat named {}, open_file {};
-  if (stat(path_.c_str(), &named) != 0 || FileStatus(fd_, open_file) != 0) return false;
+  if (InsideStatus(path_, named) != 0 || FileStatus(fd_, open_file) != 0) return false;
   return named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
 namespace {
@@ -21,12 +22,12 @@ std::string UniquePart() {
 
 }  // namespace
 
-int OpenUniqueFile(const std::string& prefix, std::string& name) {
+int OpenUniqueFile(const std::string& prefix, std::string& name, int base) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     name = prefix + UniquePart();
     int fd;
     do {
-      fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd = InsideOpenFile(name, O_RDWR | O_CREAT | O_EXCL, 0600, base);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -319,7 +319,7 @@ TEST_F(MessageStore, TheLockFileIsNeverOpenedThroughASymbolicLink) {
   const ChildEnd end = RunChild([] { Save(1); });
   ASSERT_TRUE(WIFEXITED(end.status));
   EXPECT_EQ(WEXITSTATUS(end.status), 2);
-  EXPECT_EQ(end.err, "oyez: OYEZ.LCK: Too many levels of symbolic links\n");
+  EXPECT_EQ(end.err, "oyez: OYEZ.LCK: a symbolic link, not followed\n");
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(State(), kNone);
 }

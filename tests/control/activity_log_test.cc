@@ -126,10 +126,10 @@ TEST_F(ActivityLogTest, LogThatCannotBeOpenedOrWrittenEndsTheRunNamingIt) {
   };
   const Case cases[] = {
       {"a directory", [] { fs::create_directory("OYEZ.LOG"); }, "Is a directory"},
-      {"in a missing directory", [] { fs::create_symlink("gone/OYEZ.LOG", "OYEZ.LOG"); },
-       "No such file or directory"},
-      {"on a full device", [] { fs::create_symlink("/dev/full", "OYEZ.LOG"); },
-       "No space left on device"},
+      {"a link to a file elsewhere", [] { fs::create_symlink("gone/OYEZ.LOG", "OYEZ.LOG"); },
+       "a symbolic link, not followed"},
+      {"a link to a device", [] { fs::create_symlink("/dev/full", "OYEZ.LOG"); }, "a symbolic link, not followed"},
+      {"a FIFO", [] { mkfifo("OYEZ.LOG", 0666); }, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

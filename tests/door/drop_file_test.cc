@@ -257,14 +257,12 @@ TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
   EXPECT_EQ(h.door.Caller.SysopName, "");
 }
 
-TEST_F(DropFileTest, AFailingReadEndsTheRun) {
+// A link in the drop file's place is not followed: not even to a file that
+// would fail to read (/proc/self/mem), which the door would otherwise take
+// for a read failure that ends the run.
+TEST_F(DropFileTest, ALinkInTheDropFilesPlaceIsNotFollowed) {
   std::filesystem::create_symlink("/proc/self/mem", dir.path() + "DORINFO1.DEF");
-  try {
-    ReadDropFile(h.door, dir.path());
-    ADD_FAILURE() << "a read failure was taken for the end of the file";
-  } catch (const CallEnded& e) {
-    EXPECT_NE(DoorFinish(h.door, e), 0);
-  }
+  EXPECT_EQ(ReadDropFile(h.door, dir.path()), kResultFileNotFound);
 }
 
 TEST(TextNumber, OnlyACleanNumberCounts) {

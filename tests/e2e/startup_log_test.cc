@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,18 +184,32 @@ TEST(StartupLog, PrefixWithoutItsSlashIsRefusedAndLogged) {
   EXPECT_EQ(lines[9], lines[4]);
 }
 
-// A log on a full disk: the run stops with the file and the reason named
-// and a non-zero exit code, before anything is shown to the caller.
+// A log that cannot take its header (the file size limit stands in for a
+// full disk): the run stops with the file and the reason named and a
+// non-zero exit code, before anything is shown to the caller. A link in
+// the log's place is refused the same way, and nothing is written through it.
 TEST(StartupLog, LogThatCannotBeWrittenStopsTheRun) {
   const std::string dir = MakeDoorDirectory(2400);
   const Cleanup cleanup{dir};
-  ASSERT_EQ(symlink("/dev/full", (dir + "/OYEZ.LOG").c_str()), 0);
   int err_fd = -1;
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  const rlimit cap{10, before.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &cap);  // the door started now inherits it
   const pid_t pid = StartDoor(dir, dir + "/", &err_fd);
+  setrlimit(RLIMIT_FSIZE, &before);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
-  EXPECT_EQ(Drain(err_fd), "oyez: OYEZ.LOG: No space left on device\n");
+  EXPECT_EQ(Drain(err_fd), "oyez: OYEZ.LOG: File too large\n");
+
+  unlink((dir + "/OYEZ.LOG").c_str());
+  ASSERT_EQ(symlink("/dev/full", (dir + "/OYEZ.LOG").c_str()), 0);
+  const pid_t linked = StartDoor(dir, dir + "/", &err_fd);
+  waitpid(linked, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  EXPECT_EQ(Drain(err_fd), "oyez: OYEZ.LOG: a symbolic link, not followed\n");
 }
 
 }  // namespace

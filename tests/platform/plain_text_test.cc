@@ -45,7 +45,10 @@ TEST(PlainText, LeadingDecimalStopsAtTheFirstNonDigit) {
 }
 
 TEST(PlainText, ErrorTextIsStrerrorsInTheCLocale) {
-  for (int error = -2; error < 200; ++error) EXPECT_EQ(SystemErrorText(error), std::strerror(error)) << error;
+  for (int error = -2; error < 200; ++error) {
+    if (error == ELOOP) continue;  // the door's own text, below
+    EXPECT_EQ(SystemErrorText(error), std::strerror(error)) << error;
+  }
   EXPECT_EQ(SystemErrorText(100000), std::strerror(100000));
 }
 
