@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bulletin/activity_log.h"
+#include "bulletin/message_files.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
 #include "platform/clock.h"
+#include "platform/console_echo.h"
 #include "platform/wait.h"
+#include "util/clock_strings.h"
 
 namespace {
 
@@ -15,6 +19,13 @@ namespace {
 constexpr int kRetryMs = 250;
 
 }  // namespace
+
+void ReportSetAside(ActivityLog& log, MessageStoreHold& hold) {
+  for (const std::string& aside : hold.TakeSetAside()) {
+    HostNoteFile(kMessageCommit, "not made by a save; set aside as " + aside + ", the message stays as it was");
+    log.LogLine(TimeString() + " - " + kMessageCommit + " Was NOT Made by OYEZ! Set Aside as " + aside + "..");
+  }
+}
 
 bool WaitForMessageLock(DoorInfo& door, MessageStoreHold& hold, bool for_writing) {
   const std::int64_t give_up = ClockMonotonicMs() + kMessageLockGiveUpSeconds * 1000;

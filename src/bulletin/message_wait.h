@@ -15,3 +15,9 @@ inline constexpr int kMessageLockGiveUpSeconds = 30;
 // or, for a reading, when the directory has no usable lock; false when the
 // lock stayed busy for kMessageLockGiveUpSeconds.
 bool WaitForMessageLock(DoorInfo& door, MessageStoreHold& hold, bool for_writing);
+
+class ActivityLog;
+
+// The commit records that taking the lock set aside, on standard error and
+// in the log.
+void ReportSetAside(ActivityLog& log, MessageStoreHold& hold);

@@ -54,9 +54,13 @@ void BusyNotice(DoorInfo& door) {
 
 // Under the shared lock: a message being replaced is not looked at until
 // it is whole. False when the lock could not be had.
-bool ShowCurrentMessage(DoorInfo& door) {
+// A save that another node could not finish (this door may not write the
+// directory) counts as one going on.
+bool ShowCurrentMessage(DoorInfo& door, ActivityLog& log) {
   MessageStoreHold hold(CurrentMessageSet());
-  if (!WaitForMessageLock(door, hold, false)) {
+  const bool held = WaitForMessageLock(door, hold, false);
+  ReportSetAside(log, hold);
+  if (!held || hold.ReadsCommitted()) {
     BusyNotice(door);
     return false;
   }
@@ -72,7 +76,7 @@ bool ShowCurrentMessage(DoorInfo& door) {
 
 char ReadMessage(DoorInfo& door, ActivityLog& log) {
   ClearScreen(door);
-  const bool shown = ShowCurrentMessage(door);
+  const bool shown = ShowCurrentMessage(door, log);
   DoorWriteLn(door, "", 2);
   SetColor(door, 7);
   DoorWrite(door, CenterText("[Press Any Key]: ", 75));

@@ -93,17 +93,52 @@ std::string RejectedStem() {
   return stem;
 }
 
+// A message that could not be saved is kept aside, and the sysop is told on
+// standard error (naming file, the reason why and where it went) and in the
+// log (the reason in the log's words).
+void KeepUnsaved(ActivityLog& log, const MessageDraft& draft, const std::string& file, const std::string& why,
+                 const std::string& logged_why) {
+  std::string reason;
+  const std::string kept = MessageStoreKeepAside(kRejectedDirectory, RejectedStem(), RejectedText(draft), reason);
+  const std::string where = kept.empty() ? std::string("; it could not be kept in ") + kRejectedDirectory + ": " + reason
+                                         : "; kept in " + kept;
+  HostNoteFile(file, why + ", message not saved" + where);
+  log.LogLine(TimeString() + " - " + draft.Writer + "'s Message Could NOT be Saved! " + logged_why + " " +
+              (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
+}
+
+// Why the call ended before the save was done: for standard error, and in
+// the log's words.
+struct EndedWhy {
+  std::string said, logged;
+};
+
+EndedWhy WhyEnded(const CallEnded& end) {
+  switch (end.reason) {
+    case CallEnd::kCarrierLost: return {"the caller hung up during the save", "The Caller Hung Up.."};
+    case CallEnd::kSignalled: return {"the door was told to end during the save", "OYEZ Was Told to End.."};
+    case CallEnd::kInactivity: return {"the caller was inactive during the save", "The Caller Was Inactive.."};
+    case CallEnd::kTimeLimit: return {"the caller's time ran out during the save", "The Caller's Time Ran Out.."};
+    case CallEnd::kFileFailure: return {end.why, end.file + " Failed: " + end.why + ".."};
+    default: return {"the call ended during the save", "The Call Ended.."};
+  }
+}
+
+// The call ends while the message waits to be saved: whatever ended it,
+// the message is kept. Nothing here may hide the end itself.
+void KeepOnTheWayOut(ActivityLog& log, const MessageDraft& draft, const CallEnded& end) {
+  try {
+    const EndedWhy why = WhyEnded(end);
+    KeepUnsaved(log, draft, end.reason == CallEnd::kFileFailure ? end.file : kRecordFile, why.said, why.logged);
+  } catch (const CallEnded&) {
+  }
+}
+
 // The lock stayed taken: the message is kept aside, the sysop is told on
 // standard error and in the log, and the caller on the screen.
 void RejectMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
-  std::string reason;
-  const std::string kept = MessageStoreKeepAside(kRejectedDirectory, RejectedStem(), RejectedText(draft), reason);
-  const std::string busy = "busy for " + std::to_string(kMessageLockGiveUpSeconds) + " seconds, message not saved";
-  const std::string where = kept.empty() ? std::string("; it could not be kept in ") + kRejectedDirectory + ": " + reason
-                                         : "; kept in " + kept;
-  HostNoteFile(kMessageLock, busy + where);
-  log.LogLine(TimeString() + " - " + draft.Writer + "'s Message Could NOT be Saved! OYEZ.LCK Was Busy.. " +
-          (kept.empty() ? std::string("[NOT Kept]") : "[Kept in " + kept + "]"));
+  KeepUnsaved(log, draft, kMessageLock, "busy for " + std::to_string(kMessageLockGiveUpSeconds) + " seconds",
+              "OYEZ.LCK Was Busy..");
   DoorWriteLn(door, "", 2);
   DoorWrite(door, "\a");
   SetColor(door, 12);
@@ -119,17 +154,29 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
   DoorWriteLn(door, "", 1);
   SetColor(door, 138);
   DoorWrite(door, CenterText("Saving Your Message..", 80));
-  DrainOutput(door);  // the caller reads it while the disk works
   MessageStoreHold hold(CurrentMessageSet());
-  if (!WaitForMessageLock(door, hold, true)) {
+  const long limit = HistoryLimit();
+  bool held = false;
+  try {
+    DrainOutput(door);  // the caller reads it while the disk works
+    held = WaitForMessageLock(door, hold, true);
+    ReportSetAside(log, hold);
+    if (held) {
+      std::string reason;
+      long kept = 0;
+      if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(log, reason);
+      WriteMessageFiles(hold, draft);
+    }
+  } catch (const CallEnded& end) {
+    hold.Release();
+    KeepOnTheWayOut(log, draft, end);
+    throw;
+  }
+  if (!held) {
     RejectMessage(door, log, draft);
     return false;
   }
-  const long limit = HistoryLimit();
   std::string reason;
-  long kept = 0;
-  if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(log, reason);
-  WriteMessageFiles(hold, draft);
   if (limit > 0 && !HistoryPrune(hold, kHistoryDirectory, static_cast<int>(limit), reason)) HistoryNotKept(log, reason);
   hold.Release();
   LogNewMessage(log, draft);

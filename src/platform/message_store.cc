@@ -263,13 +263,12 @@ void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
 
 // A commit record that no writer of the set made (or that names files it
 // did not write) is moved out of the way under a name of its own, and the
-// set stays as it was.
+// set stays as it was. The name it now has.
 std::string SetAside(const MessageSet& set) {
   const std::string aside = set.commit + ".bad-" + RandomTag();
   if (InsideRename(set.commit, aside) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
   SyncOrFail(DirectoryOf(set));
-  return Split(set.commit).base + " was not made by a save and was set aside as " + Split(aside).base +
-         "; the message stays as it was";
+  return aside;
 }
 
 // Under the exclusive lock: a replacement that was stopped is finished when
@@ -457,7 +456,7 @@ std::string MessageStoreHold::ReadPath(const std::string& name) const {
   return found == committed_.end() ? name : found->second;
 }
 
-std::vector<std::string> MessageStoreHold::TakeNotices() {
+std::vector<std::string> MessageStoreHold::TakeSetAside() {
   std::vector<std::string> taken;
   taken.swap(notices_);
   return taken;

@@ -70,9 +70,10 @@ class MessageStoreHold {
   // Whether a reading reads a stopped replacement's files (ReadPath).
   bool ReadsCommitted() const { return !committed_.empty(); }
 
-  // What taking the lock put right that the sysop should hear of (a commit
-  // record that no writer made, set aside), each once.
-  std::vector<std::string> TakeNotices();
+  // The names under which taking the lock set commit records aside (ones
+  // that no save made, or that named files no save wrote), each once, for
+  // the sysop to hear of; the set stayed as it was.
+  std::vector<std::string> TakeSetAside();
 
  private:
   MessageSet set_;

@@ -483,11 +483,14 @@ TEST_F(Composer, AWriteFailureEndsTheRunAndKeepsTheOldMessage) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_NE(code, 0);
-  EXPECT_EQ(said, "oyez: OYEZ.ANS: File too large\n");
+  const std::string kept = "rejected/OYEZ-19940307-090510.TXT";
+  EXPECT_EQ(said, "oyez: OYEZ.ANS: File too large, message not saved; kept in " + kept +
+                      "\noyez: OYEZ.ANS: File too large\n");
   EXPECT_TRUE(OldMessageIsWhole());
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().rfind(".OYEZ", 0), 0u) << entry.path();  // no temporary file
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_NE(ReadWhole(kept).find("\r\nHello\r\n"), std::string::npos) << ReadWhole(kept);
+  EXPECT_TRUE(LogLines().empty()) << "the log cannot grow past the limit either";
 }
 
 // --- The history of replaced messages ------------------------------------------------
@@ -645,17 +648,26 @@ TEST_F(Composer, ASaveThatCannotHaveTheLockKeepsTheMessageUnderRejected) {
 }
 
 // A caller who hangs up while the save waits for the lock ends the call
-// there; what was typed is not saved, and the old message stays.
-TEST_F(Composer, AHangUpWhileTheSaveWaitsForTheLockEndsTheCall) {
+// there; the old message stays, and what was typed is kept aside.
+TEST_F(Composer, AHangUpWhileTheSaveWaitsForTheLockEndsTheCallAndKeepsTheMessage) {
   SaveOldMessage();
   Start();
   MessageStoreHold reader(CurrentMessageSet());
   ASSERT_EQ(reader.TryRead(), LockTry::kHeld);
   const std::int64_t before = ClockMonotonicMs();
+  testing::internal::CaptureStderr();
   EXPECT_DOOR_EXITS_ON(h.door, Compose(Script(kHelloScript.begin(), kHelloScript.end() - 1)), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_LT(ClockMonotonicMs() - before, 20000);
   EXPECT_TRUE(OldMessageIsWhole());
-  EXPECT_TRUE(LogLines().empty());
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("09:05a - John Smith's Message Could NOT be Saved! The Caller Hung Up.. [Kept in rejected/", 0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(said.rfind("oyez: OYEZ.DAT: the caller hung up during the save, message not saved; kept in rejected/", 0),
+            0u)
+      << said;
 }
 
 }  // namespace

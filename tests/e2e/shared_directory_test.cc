@@ -40,7 +40,8 @@ void End(DoorProcess& door, Ending how) {
 // A node that stopped while it held the message lock (a reader for a
 // saver, a saver for a reader): the BBS's SIGTERM, its SIGHUP or the
 // caller hanging up still ends the waiting door at once, in order, and
-// nothing of the message changes.
+// nothing of the message changes; a message that was waiting to be saved
+// is kept in rejected/ and the log says so.
 class HeldLock : public ::testing::TestWithParam<std::tuple<bool, Ending>> {};
 
 TEST_P(HeldLock, TheWaitingDoorStillEndsWhenTheCallEnds) {
@@ -60,10 +61,19 @@ TEST_P(HeldLock, TheWaitingDoorStillEndsWhenTheCallEnds) {
   End(door, how);
   const int status = WaitForExit(door, 15);  // well before the 30 seconds
   EXPECT_TRUE(ExitedCleanly(status)) << status;
-  EXPECT_EQ(ReadStderr(door), "");
   EXPECT_FALSE(std::filesystem::exists(dir + "/OYEZ.DAT"));
-  EXPECT_FALSE(std::filesystem::exists(dir + "/rejected"));
-  EXPECT_EQ(ReadWhole(dir + "/OYEZ.LOG").find("Could NOT"), std::string::npos);
+  const std::string said = ReadStderr(door);
+  if (!saving) {
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/rejected"));
+    EXPECT_EQ(ReadWhole(dir + "/OYEZ.LOG").find("Could NOT"), std::string::npos);
+  } else {
+    EXPECT_EQ(said.rfind("oyez: OYEZ.DAT: ", 0), 0u) << said;
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/rejected")) kept = entry.path().string();
+    EXPECT_NE(ReadWhole(kept).find("Never saved"), std::string::npos) << kept;
+    EXPECT_NE(ReadWhole(dir + "/OYEZ.LOG").find("'s Message Could NOT be Saved! "), std::string::npos);
+  }
   std::filesystem::remove_all(dir);
 }
 
