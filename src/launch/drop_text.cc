@@ -41,6 +41,14 @@ DropText::DropText(const std::string& bytes) {
   if (open) lines_.push_back(Trimmed(field));
 }
 
+std::string CleanField(const std::string& text) {
+  std::string kept;
+  for (const char c : text)
+    if (!IsControl(static_cast<unsigned char>(c))) kept.push_back(c);
+  kept = Trimmed(kept);
+  return kept.size() > kMaxDropField ? Trimmed(kept.substr(0, kMaxDropField)) : kept;
+}
+
 const std::string& DropText::Line(int n) const {
   static const std::string kNone;
   if (n < 1 || n > LineCount()) return kNone;

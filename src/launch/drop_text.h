@@ -25,6 +25,11 @@ class DropText {
   std::vector<std::string> lines_;
 };
 
+// One field's text as a drop file's field is cleaned: control bytes (line
+// ends among them) dropped, the blanks around it cut, at most
+// kMaxDropField bytes. For names the sysop gives on the command line.
+std::string CleanField(const std::string& text);
+
 // The text's unsigned decimal number when it is nothing but digits and fits
 // max; -1 otherwise (blank included).
 std::int64_t CleanNumber(const std::string& text, std::int64_t max = INT32_MAX);

@@ -2,6 +2,7 @@
 
 #include "launch/drop_text.h"
 #include "launch/node_files.h"
+#include "platform/plain_text.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ std::string LaunchUsage() {
 }
 
 void ApplyNameOptions(const LaunchOptions& options, CallerRecord& record) {
-  if (!options.bbs_name.empty()) record.bbs_name = options.bbs_name;
-  if (!options.sysop.empty()) record.sysop_name = options.sysop;
+  if (!CleanField(options.bbs_name).empty()) record.bbs_name = CleanField(options.bbs_name);
+  if (!CleanField(options.sysop).empty()) record.sysop_name = CleanField(options.sysop);
   if (record.bbs_name.empty()) record.bbs_name = "BBS";
   if (record.sysop_name.empty()) record.sysop_name = "Sysop";
 }
@@ -164,7 +165,7 @@ LaunchPlan MakeLaunchPlan(const CallerRecord& record, const LaunchOptions& optio
 }
 
 std::string DescribePlan(const LaunchPlan& plan) {
-  std::string out = plan.node_dir + "DORINFO1.DEF:\n";
+  std::string out = ShownText(plan.node_dir) + "DORINFO1.DEF:\n";
   std::size_t from = 0;
   while (from < plan.dorinfo.size()) {
     const std::size_t end = plan.dorinfo.find("\r\n", from);
@@ -172,11 +173,12 @@ std::string DescribePlan(const LaunchPlan& plan) {
     from = end + 2;
   }
   const unsigned char length = static_cast<unsigned char>(plan.exitinfo[kExitAliasOffset]);
-  out += plan.node_dir + "EXITINFO.BBS: " + std::to_string(plan.exitinfo.size()) + " bytes, BBS alias \"" +
+  out += ShownText(plan.node_dir) + "EXITINFO.BBS: " + std::to_string(plan.exitinfo.size()) + " bytes, BBS alias \"" +
          plan.exitinfo.substr(kExitAliasOffset + 1, length) + "\"\n";
-  out += "cd " + ShellWord(plan.door_dir) + " &&";
-  for (const auto& [name, value] : plan.env) out += " " + name + "=" + ShellWord(value);
-  out += " exec " + ShellWord(plan.program);
-  for (std::size_t i = 1; i < plan.argv.size(); ++i) out += " " + ShellWord(plan.argv[i]);
+  // Control bytes in a path are shown, never sent to the terminal.
+  out += "cd " + ShellWord(ShownText(plan.door_dir)) + " &&";
+  for (const auto& [name, value] : plan.env) out += " " + name + "=" + ShellWord(ShownText(value));
+  out += " exec " + ShellWord(ShownText(plan.program));
+  for (std::size_t i = 1; i < plan.argv.size(); ++i) out += " " + ShellWord(ShownText(plan.argv[i]));
   return out + "\n";
 }

@@ -10,6 +10,7 @@
 #include "launch/launch_plan.h"
 #include "platform/dos_files.h"
 #include "platform/launch_process.h"
+#include "platform/plain_text.h"
 #include "util/credits.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxDropBytes = 64 * 1024;  // far more than any drop file holds
 
 [[noreturn]] void Refuse(const std::string& text, int code = 1) {
-  std::fprintf(stderr, "oyez-launch: %s\n", text.c_str());
+  std::fprintf(stderr, "oyez-launch: %s\n", ShownText(text).c_str());
   std::exit(code);
 }
 
@@ -56,8 +57,8 @@ std::string DropFilePath(const std::string& given) {
     std::string others;
     for (const DropCandidate& candidate : found)
       if (candidate.name != name) others += (others.empty() ? "" : ", ") + candidate.name;
-    std::fprintf(stderr, "oyez-launch: %s: took %s, the newest drop file (also there: %s)\n", dir.c_str(),
-                 name.c_str(), others.c_str());
+    const std::string took = dir + ": took " + name + ", the newest drop file (also there: " + others + ")";
+    std::fprintf(stderr, "oyez-launch: %s\n", ShownText(took).c_str());
   }
   return dir + "/" + name;
 }
@@ -78,10 +79,12 @@ CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
   drop_options.line_named = LineNamed(options);
   if (!ReadDropBytes(kind, name_node, bytes, drop_options, record, bad))
     Refuse(path + (bad.line > 0 ? ":" + std::to_string(bad.line) : std::string()) + ": " + bad.what);
-  if ((record.line == CallerLine::kSocket || record.line == CallerLine::kSerial) &&
-      !LaunchDescriptorOpen(record.handle))
-    Refuse(path + ":" + std::to_string(record.handle_line) + ": handle " + std::to_string(record.handle) +
-           " is not an open descriptor");
+  if (record.line == CallerLine::kSocket || record.line == CallerLine::kSerial) {
+    const std::string handle =
+        path + ":" + std::to_string(record.handle_line) + ": handle " + std::to_string(record.handle);
+    if (!LaunchDescriptorOpen(record.handle)) Refuse(handle + " is not an open descriptor");
+    if (!LaunchDescriptorIsLine(record.handle)) Refuse(handle + " is neither a socket nor a terminal");
+  }
   ApplyNameOptions(options, record);
   return record;
 }

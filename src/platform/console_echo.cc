@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/link.h"
+#include "platform/plain_text.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -45,7 +46,7 @@ void HostShowConsoleNow(Link& line, const Console& console) {
 }
 
 void HostNoteFile(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "oyez: %s: %s\n", name.c_str(), reason.c_str());
+  std::fprintf(stderr, "oyez: %s\n", ShownText(name + ": " + reason).c_str());
   std::fflush(stderr);
   // On the terminal that shows the console, the line has spoilt the view.
   if (ViewIsOpen() && isatty(2)) {

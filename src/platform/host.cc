@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_forms.h"
+#include "platform/plain_text.h"
 #include "platform/terminal_view.h"
 
 namespace {
@@ -35,8 +36,9 @@ volatile std::sig_atomic_t g_terminate = 0;
 int g_signal_pipe[2] = {-1, -1};
 
 // Async-signal-safe. A second request to terminate, while the first has not
-// yet been acted on, puts the terminals back and ends the process at once:
-// whatever holds the door up, the sysop's terminal is not left raw.
+// yet been acted on, puts the terminals back and ends the process at once,
+// with one line on standard error: whatever holds the door up, the sysop's
+// terminal is not left raw.
 void OnSignal(int sig) {
   const int saved_errno = errno;
   if (sig == SIGHUP) {
@@ -44,6 +46,9 @@ void OnSignal(int sig) {
   } else if (g_terminate) {
     ViewClose();
     LineRestoreModesNow();
+    static const char kSaid[] = "oyez: a second signal to end came before the first was acted on: ended at once\n";
+    ssize_t ignored = write(2, kSaid, sizeof kSaid - 1);
+    (void)ignored;
     _exit(kSignalExitCode);
   } else {
     g_terminate = 1;
@@ -65,13 +70,16 @@ void Catch(int sig) {
 }
 
 // Signals whose default is to end the process: each one ends the run in
-// order, as SIGTERM does, so the terminals are put back. SIGPIPE and
-// SIGXFSZ are ignored instead (a write then fails and says why).
-constexpr int kTerminating[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+// order, as SIGTERM does, so the terminals are put back; so does every
+// real-time signal (caught in Start). SIGPIPE and SIGXFSZ are ignored
+// instead (a write then fails and says why).
+constexpr int kTerminating[] = {SIGTERM, SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU,
+                                SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT};
 
-// Faults: the program cannot go on, but the terminals' modes are put back
-// before the signal takes its course (a core dump, a sanitizer's report).
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults, and the signals whose default is a core dump like theirs: the
+// program cannot go on, but the terminals' modes are put back before the
+// signal takes its course (a core dump, a sanitizer's report).
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // Process-wide by nature: the handlers that were there before, for the
 // fault's own course once the terminals are put back.
 struct sigaction g_fatal_before[sizeof kFatal / sizeof kFatal[0]];
@@ -117,7 +125,7 @@ void InstallExitGuard() {
 }
 
 bool LineFailure(const std::string& value, const std::string& reason) {
-  std::fprintf(stderr, "oyez: OYEZ_LINE=%s: %s\n", value.c_str(), reason.c_str());
+  std::fprintf(stderr, "oyez: %s\n", ShownText("OYEZ_LINE=" + value + ": " + reason).c_str());
   return false;
 }
 
@@ -146,6 +154,7 @@ void Host::Start(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   Catch(SIGHUP);
   for (int sig : kTerminating) Catch(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
   CatchFatal();
   InstallExitGuard();
   // From the start, so that a refusal before the call also leaves its screen.
@@ -186,7 +195,7 @@ bool Host::BeginRemoteCall(const std::string& value) {
   const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
   const LineCoding coding =
       LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), telnet_by_default, warnings);
-  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", warning.c_str());
+  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", ShownText(warning).c_str());
   AttachOpened(line_, line, coding);
   line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
@@ -199,8 +208,8 @@ void Host::BeginLocalCall() {
   const std::string line = HostEnv("OYEZ_LINE");
   if (!line.empty() && !local_line_told_) {
     local_line_told_ = true;
-    std::fprintf(stderr, "oyez: OYEZ_LINE=%s is not used: the drop file's line speed 0 is a local call\n",
-                 line.c_str());
+    const std::string said = "OYEZ_LINE=" + line + " is not used: the drop file's line speed 0 is a local call";
+    std::fprintf(stderr, "oyez: %s\n", ShownText(said).c_str());
   }
   const bool terminal = isatty(0) && isatty(1);
   if (terminal && !ViewIsOpen()) ViewOpen(0);
@@ -230,7 +239,8 @@ bool HostHangupSignalled() { return g_hangup != 0; }
 bool HostTerminateRequested() { return g_terminate != 0; }
 
 void Host::Finish(Link& line, const CallEnded& end) {
-  if (end.reason == CallEnd::kFileFailure) std::fprintf(stderr, "oyez: %s: %s\n", end.file.c_str(), end.why.c_str());
+  if (end.reason == CallEnd::kFileFailure)
+    std::fprintf(stderr, "oyez: %s\n", ShownText(end.file + ": " + end.why).c_str());
   line.Finish(kExitSendLimitMs);
   ViewRefresh();  // the last words before the end reach the sysop's screen
   ScreenDumpWrite();

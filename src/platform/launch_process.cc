@@ -37,6 +37,11 @@ std::string DirectoryOf(const std::string& path) {
 
 bool LaunchDescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
+bool LaunchDescriptorIsLine(int fd) {
+  struct stat st {};
+  return LaunchDescriptorOpen(fd) && fstat(fd, &st) == 0 && (S_ISSOCK(st.st_mode) || isatty(fd));
+}
+
 bool LaunchPeerIsLoopback(int fd) {
   int type = 0;
   socklen_t length = sizeof type;

@@ -11,6 +11,10 @@
 // True when fd is an open descriptor of this process.
 bool LaunchDescriptorOpen(int fd);
 
+// True when fd is a line a caller can be on: a socket or a terminal (a
+// regular file or a pipe is none).
+bool LaunchDescriptorIsLine(int fd);
+
 // True when fd is a TCP socket whose peer is on a loopback address
 // (127.0.0.0/8, ::1, or an IPv4 loopback address mapped into IPv6).
 bool LaunchPeerIsLoopback(int fd);

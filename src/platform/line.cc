@@ -502,8 +502,8 @@ void Line::RequestHangUp() {
   if (fd >= 0) {
     close(fd);
   } else if (errno != ELOOP) {
-    std::fprintf(stderr, "oyez: %s: cannot ask the BBS to hang up: %s\n", hangup_request_.c_str(),
-                 SystemErrorText(errno).c_str());
+    const std::string said = hangup_request_ + ": cannot ask the BBS to hang up: " + SystemErrorText(errno);
+    std::fprintf(stderr, "oyez: %s\n", ShownText(said).c_str());
   }
 }
 

@@ -21,6 +21,11 @@ long LeadingDecimal(const char* text, const char** end);
 // system's English reason, or "Unknown error N".
 std::string SystemErrorText(int error);
 
+// Text for one line of standard error: every control byte (below 32, and
+// 127) shown as \xNN, so that a name with an ESC in it cannot drive the
+// terminal that shows the line.
+std::string ShownText(const std::string& text);
+
 // A..Z made small, every other byte as it is: tolower in the C locale,
 // without the C library's case tables.
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/plain_text.h"
 #include "sysop/sysop_actions.h"
 #include "sysop/sysop_options.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   SysopOptions options;
   std::string error;
   if (!ParseSysopOptions(args, options, error)) {
-    std::fprintf(stderr, "oyez-sysop: %s\n", error.c_str());
+    std::fprintf(stderr, "oyez-sysop: %s\n", ShownText(error).c_str());
     return 1;
   }
   // A file failure inside the message store or the log ends the run as it

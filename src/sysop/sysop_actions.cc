@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "platform/message_history.h"
 #include "platform/message_store.h"
+#include "platform/plain_text.h"
 #include "platform/sysop_host.h"
 #include "sysop/message_screen.h"
 #include "sysop/message_text.h"
@@ -29,8 +30,17 @@ struct Failed {
 };
 
 int Refuse(const std::string& text) {
-  std::fprintf(stderr, "oyez-sysop: %s\n", text.c_str());
+  std::fprintf(stderr, "oyez-sysop: %s\n", ShownText(text).c_str());
   return 1;
+}
+
+// A line on standard error about something the command goes on past.
+void Warn(const std::string& text) { std::fprintf(stderr, "oyez-sysop: %s\n", ShownText(text).c_str()); }
+
+// The commit records that taking the lock set aside.
+void ReportSetAside(MessageStoreHold& hold) {
+  for (const std::string& aside : hold.TakeSetAside())
+    Warn(std::string(kMessageCommit) + ": not made by a save; set aside as " + aside + ", the message stays as it was");
 }
 
 // The lock, tried again until it is had or the bound has passed.
@@ -38,6 +48,7 @@ void TakeLock(MessageStoreHold& hold, bool for_writing) {
   const std::int64_t give_up = ClockMonotonicMs() + kLockGiveUpMs;
   for (;;) {
     const LockTry got = for_writing ? hold.TryWrite() : hold.TryRead();
+    ReportSetAside(hold);
     if (got != LockTry::kBusy) return;
     if (ClockMonotonicMs() >= give_up)
       throw Failed{std::string(kMessageLock) + ": held by another process for 10 seconds; nothing changed"};
@@ -78,25 +89,29 @@ Message ReadSet(const HistorySet& h) {
 }
 
 // A record file that is there but cannot be read is a failure to report,
-// never "no message".
-bool HasCurrent() {
-  if (DosFileOpens(kRecordFile)) return true;
-  if (DosFileExists(kRecordFile)) Read(DosResolve(kRecordFile));
+// never "no message". The hold says where a stopped save's files are read.
+bool HasCurrent(const MessageStoreHold& hold) {
+  const std::string record = hold.ReadPath(kRecordFile);
+  if (record.empty()) return false;  // a stopped removal
+  if (DosFileOpens(record)) return true;
+  if (DosFileExists(record)) Read(DosResolve(record));
   return false;
 }
 
 // A record file without its screens is still a message (callers get the
 // door's own frame round it): a listing takes what there is.
-std::string ReadScreen(const char* name, bool needed) {
-  if (!needed && !DosFileOpens(name)) return "";
-  return Read(DosResolve(name));
+std::string ReadScreen(const MessageStoreHold& hold, const char* name, bool needed) {
+  const std::string path = hold.ReadPath(name);
+  if (!needed && (path.empty() || !DosFileOpens(path))) return "";
+  return Read(DosResolve(path));
 }
 
-Message ReadCurrent(bool screens_needed = true) {
-  if (!HasCurrent()) throw Failed{"there is no current message"};
-  Message m{Read(DosResolve(kRecordFile)), ReadScreen(kAnsiFile, screens_needed),
-            ReadScreen(kPlainFile, screens_needed), {}, "the current message"};
-  HistoryFileTime(DosResolve(kRecordFile), m.time);
+Message ReadCurrent(const MessageStoreHold& hold, bool screens_needed = true) {
+  if (!HasCurrent(hold)) throw Failed{"there is no current message"};
+  const std::string record = DosResolve(hold.ReadPath(kRecordFile));
+  Message m{Read(record), ReadScreen(hold, kAnsiFile, screens_needed), ReadScreen(hold, kPlainFile, screens_needed),
+            {}, "the current message"};
+  HistoryFileTime(record, m.time);
   return m;
 }
 
@@ -104,7 +119,7 @@ Message ReadCurrent(bool screens_needed = true) {
 Message ReadChosen(const SysopOptions& options) {
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, false);
-  return options.has_number ? ReadSet(FindSet(hold.set(), options.number)) : ReadCurrent();
+  return options.has_number ? ReadSet(FindSet(hold.set(), options.number)) : ReadCurrent(hold);
 }
 
 void Print(const std::string& text) {
@@ -139,8 +154,12 @@ int List() {
   std::string reason;
   if (!HistoryListable(kHistoryDirectory, reason)) throw Failed{reason};
   std::string out;
-  if (HasCurrent()) out += ListLine("current", ReadCurrent(false));
-  for (const HistorySet& h : HistoryList(kHistoryDirectory, hold.set())) {
+  if (HasCurrent(hold)) out += ListLine("current", ReadCurrent(hold, false));
+  std::vector<std::string> odd;
+  const std::vector<HistorySet> sets = HistoryList(kHistoryDirectory, hold.set(), &odd);
+  for (const std::string& name : odd)
+    Warn(std::string(kHistoryDirectory) + "/" + name + ": not a history set's name; left out");
+  for (const HistorySet& h : sets) {
     const std::string number = std::to_string(h.number);
     if (!h.missing.empty()) {
       char head[64];
@@ -155,6 +174,8 @@ int List() {
   Print(out);
   return 0;
 }
+
+bool ScreensRemain() { return DosFileExists(kAnsiFile) || DosFileExists(kPlainFile); }
 
 // Asked only of a person at a terminal.
 bool Confirmed(const SysopOptions& options, const std::string& question) {
@@ -184,15 +205,19 @@ int Remove(const SysopOptions& options) {
   if (!Confirmed(options, "Take the current message down?")) return Refuse("not confirmed; nothing changed");
   MessageStoreHold hold(CurrentMessageSet());
   TakeLock(hold, true);
-  if (!HasCurrent()) throw Failed{"there is no current message to remove"};
+  // The screens of a message whose record file is gone (a removal that an
+  // older door stopped half-way) are no message, but they go all the same.
+  const bool current = HasCurrent(hold);
+  if (!current && !ScreensRemain()) throw Failed{"there is no current message to remove"};
   ActivityLog log;
   log.OpenLog();
-  const long kept = KeepCurrent(hold);
+  const long kept = current ? KeepCurrent(hold) : 0;
   MessageStoreRemove(hold);
   hold.Release();
   log.LogLine(TimeString() + " - SysOp Removed the Current Message..");
   log.CloseLog();
-  Print("The current message is down; kept as history set " + std::to_string(kept) + ".\n");
+  Print(current ? "The current message is down; kept as history set " + std::to_string(kept) + ".\n"
+                : "What was left of a removed message is gone.\n");
   return 0;
 }
 

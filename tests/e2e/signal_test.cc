@@ -60,7 +60,9 @@ TEST_P(SignalEnds, TheTerminalModesAreBack) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SignalEnds::ParamType>& info) {
-  const std::string name = sigabbrev_np(std::get<0>(info.param).sig);
+  const int sig = std::get<0>(info.param).sig;
+  const char* abbrev = sig < SIGRTMIN ? sigabbrev_np(sig) : nullptr;
+  const std::string name = abbrev ? abbrev : "RT" + std::to_string(sig - SIGRTMIN);
   return name + (std::get<1>(info.param) ? "Local" : "Remote");
 }
 
@@ -69,8 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGQUIT, false},
                                          Case{SIGUSR1, false}, Case{SIGUSR2, false}, Case{SIGALRM, false},
                                          Case{SIGXCPU, false}, Case{SIGVTALRM, false}, Case{SIGPROF, false},
+                                         Case{SIGPWR, false}, Case{SIGIO, false}, Case{SIGSTKFLT, false},
+                                         Case{SIGRTMIN, false}, Case{SIGRTMIN + 7, false}, Case{SIGRTMAX, false},
                                          Case{SIGSEGV, true}, Case{SIGBUS, true}, Case{SIGFPE, true},
-                                         Case{SIGILL, true}, Case{SIGABRT, true}),
+                                         Case{SIGILL, true}, Case{SIGABRT, true}, Case{SIGTRAP, true},
+                                         Case{SIGSYS, true}),
                        ::testing::Bool()),
     CaseName);
 

@@ -1,7 +1,9 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -144,6 +146,37 @@ TEST_F(HostTest, FileFailureNamesFileAndReasonAtTheEndAndEndsNonZero) {
   ::testing::internal::CaptureStderr();
   host.Finish(line, end);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ.LOG: No space left on device\n");
+}
+
+// A second request to end, before the first was acted on, ends the process
+// at once with exit code 3 and one line on standard error; a name with an
+// ESC in it reaches standard error escaped.
+TEST_F(HostTest, ASecondSignalEndsAtOnceAndSaysSo) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    char name[] = "oyez";
+    char* argv[] = {name, nullptr};
+    host.Start(1, argv);
+    raise(SIGTERM);  // noted, not yet acted on
+    raise(SIGTERM);
+    _exit(0);
+  }
+  close(err[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(said, "oyez: a second signal to end came before the first was acted on: ended at once\n");
+
+  ::testing::internal::CaptureStderr();
+  host.Finish(line, FileFailure("OYEZ\x1b[2J.LOG", "a symbolic link, not followed"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "oyez: OYEZ\\x1b[2J.LOG: a symbolic link, not followed\n");
 }
 
 TEST(ProcessInfo, SystemVersionComesFromTheKernel) {
