@@ -13,9 +13,10 @@
 //   - a 1 MB and a 50 MB display file from the key to its last byte, on a
 //     socket pair and over telnet TCP, every byte checked, against cat;
 //   - ANSI detection: from the answer to the door's next byte, and how long
-//     a silent terminal is waited for.
+//     a silent terminal is waited for;
+//   - a save beside 10,000 kept history sets against one beside 50.
 // Usage: oyez_bench PATH-TO-OYEZ PATH-TO-ECHO-FLOOR [--json] [--idle SECONDS]
-//                   [--only memory|idle|keys|display|detect]
+//                   [--only memory|idle|keys|display|detect|save]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -40,6 +41,8 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "platform/message_history.h"
+#include "platform/message_store.h"
 
 namespace {
 
@@ -840,6 +843,56 @@ void Detect() {
   Add({"detection, silent terminal: given up after", "ms", Detection(-1), -1, -1, false, "from the query"});
 }
 
+// --- A save beside a long history --------------------------------------------------
+
+// A door directory whose history holds sets of small files, the door's
+// current message among them, as the working directory.
+void MakeHistory(const std::string& dir, int sets) {
+  std::filesystem::create_directories(dir + "/history");
+  for (const char* ext : {".DAT", ".ANS", ".ASC"}) std::ofstream(dir + "/OYEZ" + ext) << "current" << ext;
+  char stem[64];
+  for (int n = 1; n <= sets; ++n) {
+    std::snprintf(stem, sizeof stem, "%s/history/%06d-20261224T071502", dir.c_str(), n);
+    for (const char* ext : {".ANS", ".ASC", ".DAT"}) std::ofstream(std::string(stem) + ext) << "set " << n << ext;
+  }
+}
+
+// One save as the door makes it: the lock, the current message kept in the
+// history, the new files in place, the history pruned to its limit.
+double SaveMs(int limit) {
+  const MessageSet set{"OYEZ.LCK", "OYEZ.CMT", "OYEZ.DAT", {"OYEZ.ANS", "OYEZ.ASC"}};
+  const double start = Now();
+  MessageStoreHold hold(set);
+  if (hold.TryWrite() != LockTry::kHeld) return -1;
+  long kept = 0;
+  std::string reason;
+  if (!HistoryKeep(hold, "history", kept, reason, limit)) return -1;
+  MessageStoreReplace(hold, "record\r\n", {"ansi", "plain"});
+  hold.Release();
+  return (Now() - start) * 1000;
+}
+
+// The save's time with 10,000 sets kept against its time with the default
+// 50: a save must not cost more as the history grows.
+void SaveTime() {
+  std::fprintf(stderr, "save beside 50 and 10,000 kept sets...\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  double medians[2] = {-1, -1};
+  const int sizes[2] = {50, 10000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string dir = MakeDoorDirectory();
+    MakeHistory(dir, sizes[i]);
+    std::filesystem::current_path(dir);
+    std::vector<double> ms;
+    for (int round = 0; round < 25; ++round) ms.push_back(SaveMs(sizes[i]));
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+    if (std::find(ms.begin(), ms.end(), -1.0) == ms.end()) medians[i] = Median(ms);
+  }
+  Add({"save with 10,000 kept sets, against 50", "ms", medians[1], medians[0], 2, true,
+       "median of 25 saves: keep, replace, prune, each forced to disk"});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -875,6 +928,7 @@ int main(int argc, char** argv) {
   if (wanted("keys")) KeyToEcho(strace);
   if (wanted("display")) DisplayFile(1u << 20, 15), DisplayFile(50u << 20, 9);
   if (wanted("detect")) Detect();
+  if (wanted("save")) SaveTime();
   if (json) PrintJson();
   else PrintTable();
   return 0;

@@ -164,7 +164,8 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
     if (held) {
       std::string reason;
       long kept = 0;
-      if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason)) HistoryNotKept(log, reason);
+      if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason, static_cast<int>(limit)))
+        HistoryNotKept(log, reason);
       WriteMessageFiles(hold, draft);
     }
   } catch (const CallEnded& end) {
@@ -176,8 +177,6 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
     RejectMessage(door, log, draft);
     return false;
   }
-  std::string reason;
-  if (limit > 0 && !HistoryPrune(hold, kHistoryDirectory, static_cast<int>(limit), reason)) HistoryNotKept(log, reason);
   hold.Release();
   LogNewMessage(log, draft);
   DoorWriteLn(door, "", 1);

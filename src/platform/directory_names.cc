@@ -36,7 +36,7 @@ void TakeNames(const char* entries, std::size_t size, std::vector<std::string>& 
 // rest of a call leaves alone; each would be 64 kB mapped in for a listing.
 bool ListDirectoryAt(int fd, std::vector<std::string>& names) {
   lseek(fd, 0, SEEK_SET);
-  alignas(8) char entries[4096];
+  alignas(8) char entries[32 * 1024];  // a history of thousands of sets in a few reads
   for (;;) {
     const long n = syscall(SYS_getdents64, fd, entries, sizeof entries);
     if (n < 0 && errno == EINTR) continue;

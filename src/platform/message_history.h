@@ -45,10 +45,14 @@ bool HistoryFind(const std::string& directory, const MessageSet& set, long numbe
 
 // Under the exclusive hold: the set's current files kept as a new history
 // set (the directory created when missing), after the remains of a stopped
-// keeping are removed. Nothing is kept when the set has no record file; kept
-// is then 0, else the new set's number. False with reason set when the set
-// could not be kept whole (nothing of it then stays).
-bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kept, std::string& reason);
+// keeping are removed; then, when then_keep is 1 or more, all but the newest
+// then_keep sets (the new one among them) removed. One listing of the
+// directory serves it all, so its cost does not grow with the sets kept.
+// Nothing is kept when the set has no record file; kept is then 0, else the
+// new set's number. False with reason set when the set could not be kept
+// whole (nothing of it then stays) or a pruned file could not be removed.
+bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kept, std::string& reason,
+                 int then_keep = -1);
 
 // Under the exclusive hold: all but the newest keep sets removed. False with
 // reason set when a file could not be removed.

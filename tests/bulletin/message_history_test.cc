@@ -2,10 +2,14 @@
 // remains of a keeping that was cut short cleared by the next one, pruning
 // from the oldest, and the removal of the current message.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -68,26 +72,42 @@ TEST(MessageHistory, KeepsTheCurrentFilesAsOneNumberedSetNamedByTheirTime) {
   EXPECT_EQ(dir.Read(sets[0].others[1]), "plain 1");
 }
 
+// Keepings killed at every moment (a child process keeps and saves over
+// and over until SIGKILL): the next keeping clears what a stopped one left,
+// and the history only ever holds whole sets, each under a number of its own.
 TEST(MessageHistory, TheRemainsOfAKeepingCutShortGoWithTheNextOne) {
   DoorDirectory dir;
-  MessageStoreHold hold(kSet);
-  ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
-  Save(hold, "1");
-  long kept = 0;
-  std::string reason;
-  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason));
-  // Killed after two of its three renames, and before them a temporary file.
-  std::ofstream("history/000002-20261224T071502.ANS") << "ansi 2";
-  std::ofstream("history/000002-20261224T071502.ASC") << "plain 2";
-  std::ofstream("history/.000002-20261224T071502.DAT.keep-99") << "record 2\r\n";
-  EXPECT_EQ(HistoryList("history", kSet).size(), 1u);  // not a set: no record file
-  Save(hold, "3");
-  ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason)) << reason;
-  EXPECT_EQ(kept, 2);
-  const std::vector<HistorySet> sets = HistoryList("history", kSet);
-  ASSERT_EQ(sets.size(), 2u);
-  EXPECT_EQ(dir.Read(sets[0].others[0]), "ansi 3");
-  EXPECT_EQ(Names("history").size(), 6u);  // two whole sets and nothing else
+  std::mt19937 random(12345);
+  for (int round = 0; round < 40; ++round) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      MessageStoreHold hold(kSet);
+      if (hold.TryWrite() != LockTry::kHeld) _exit(1);
+      long kept = 0;
+      std::string reason;
+      for (int i = 0;; ++i) {
+        Save(hold, std::to_string(i));
+        HistoryKeep(hold, "history", kept, reason, 5);
+      }
+    }
+    usleep(std::uniform_int_distribution<int>(0, 4000)(random));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    MessageStoreHold hold(kSet);
+    ASSERT_EQ(hold.TryWrite(), LockTry::kHeld);
+    long kept = 0;
+    std::string reason;
+    ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason, 5)) << reason;
+    const std::vector<HistorySet> sets = HistoryList("history", kSet);
+    std::set<long> numbers;
+    for (const HistorySet& h : sets) {
+      EXPECT_TRUE(h.missing.empty()) << h.stem;
+      EXPECT_TRUE(numbers.insert(h.number).second) << "two sets numbered " << h.number;
+    }
+    EXPECT_EQ(sets.front().number, kept);
+    EXPECT_LE(sets.size(), 5u);
+    EXPECT_EQ(Names("history").size(), 3 * sets.size()) << "only whole sets, round " << round;
+  }
 }
 
 TEST(MessageHistory, PruningKeepsTheNewestAndRemovingLeavesNoMessage) {

@@ -172,48 +172,6 @@ std::string BesideTheDoor(const std::string& name) {
   return door.substr(0, door.rfind('/') + 1) + name;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return text;
-}
-
-// A program run to its end as the user.
-ToolRun RunAsUser(const RunAs& as, const std::string& dir, const std::vector<std::string>& argv) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    if (setgroups(1, &as.gid) != 0 || setgid(as.gid) != 0 || setuid(as.uid) != 0 || chdir(dir.c_str()) != 0)
-      _exit(125);
-    umask(as.umask);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  ToolRun run;
-  run.out = ReadAll(out[0]);
-  run.err = ReadAll(err[0]);
-  waitpid(pid, &run.status, 0);
-  return run;
-}
-
 // The door directory as the sysop's guide sets it up: owned by the sysop,
 // the door's group, group-writable and set-group-ID; each user's umask 002.
 TEST(BbsDoors, TwoUsersOfTheDoorsGroupShareItsDirectoryWithUmask002) {
@@ -250,14 +208,15 @@ TEST(BbsDoors, TwoUsersOfTheDoorsGroupShareItsDirectoryWithUmask002) {
   EXPECT_EQ(st.st_mode & 0777, 0775u);
 
   for (const RunAs* as : {&ann, &bob}) {
-    const ToolRun list = RunAsUser(*as, bbs.door_dir, {bin + "oyez-sysop", "list"});
+    const ToolRun list = RunTool(bbs.door_dir, {bin + "oyez-sysop", "list"}, as);
     EXPECT_TRUE(ExitedWith(list.status, 0)) << list.err;
     EXPECT_NE(list.out.find("From node2"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("From node1"), std::string::npos) << list.out;
   }
   // One who is not of the group cannot read the files: an error, not an empty wall.
   ASSERT_EQ(chmod((bbs.door_dir + "/OYEZ.DAT").c_str(), 0660), 0);
-  const ToolRun outsider = RunAsUser({64003, 64003, 022}, bbs.door_dir, {bin + "oyez-sysop", "list"});
+  const RunAs outsider_user{64003, 64003, 022};
+  const ToolRun outsider = RunTool(bbs.door_dir, {bin + "oyez-sysop", "list"}, &outsider_user);
   EXPECT_TRUE(ExitedWith(outsider.status, 1)) << outsider.out;
   EXPECT_NE(outsider.err.find("OYEZ.DAT: Permission denied"), std::string::npos) << outsider.err;
 }

@@ -257,6 +257,55 @@ DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std:
   return door;
 }
 
+ToolRun RunTool(const std::string& dir, const std::vector<std::string>& argv, const RunAs* as, double seconds) {
+  int out[2], err[2];
+  ToolRun run;
+  if (pipe(out) != 0 || pipe(err) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (as && (setgroups(1, &as->gid) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(125);
+    if (as) umask(as->umask);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  const double end = Now() + seconds;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_pipes = 2;
+  while (open_pipes > 0 && Now() < end) {
+    if (poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int status = 0;
+  if (open_pipes > 0) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  run.status = open_pipes > 0 ? -1 : status;
+  return run;
+}
+
 int AcceptWithin(int listener, double seconds) {
   pollfd p{listener, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return -1;

@@ -80,6 +80,16 @@ DoorProcess StartLauncherOnSocket(const std::string& dir, const std::vector<std:
                                   const std::vector<std::string>& extra_env = {}, const RunAs* as = nullptr,
                                   const std::string& program = "");
 
+// A program run to its end in dir, standard input /dev/null, as the user
+// when as is given: its exit status (-1 when it did not end within seconds,
+// and was killed), standard output and standard error.
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+ToolRun RunTool(const std::string& dir, const std::vector<std::string>& argv, const RunAs* as = nullptr,
+                double seconds = 20);
+
 int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);
