@@ -9,6 +9,7 @@
 // kept in rejected/.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,6 +233,7 @@ std::vector<Case> Cases(bool with_member) {
 
 TEST(PlantedThings, NothingLeadsOutsideHangsOrLosesAMessage) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as root and as a user of the door's group";
+  signal(SIGPIPE, SIG_IGN);  // a door that ended early is written to all the same
   const std::vector<Case> cases = Cases(true);
   // Copied before any process starts: a copy still open for writing in one
   // thread while another forks could not be run (ETXTBSY).
