@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "platform/dos_files.h"
-#include "platform/file_status.h"
 #include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
@@ -60,7 +59,7 @@ void Unlock(int fd) { SetLock(fd, F_UNLCK); }
 // The size of a regular file, or -1 for anything else.
 off_t RegularSize(int fd) {
   struct stat st;
-  if (FileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
 

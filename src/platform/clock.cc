@@ -6,13 +6,9 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/zone_time.h"
-
 namespace {
 
 struct SystemClock : ClockSource {
-  std::unique_ptr<TimeZone> zone;
-
   LocalTime Local() override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -24,9 +20,9 @@ struct SystemClock : ClockSource {
   // The zone is read at the first conversion and kept, as localtime_r keeps
   // it: a TZ changed later in the run is not seen.
   bool At(std::int64_t seconds, LocalTime& local) {
-    if (!zone) zone = std::make_unique<TimeZone>(TimeZone::FromEnvironment());
+    const time_t at = static_cast<time_t>(seconds);
     std::tm parts{};
-    const bool ok = zone->Convert(seconds, parts);
+    const bool ok = localtime_r(&at, &parts) != nullptr;
     if (!ok) parts = std::tm{};
     local = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
     return ok;

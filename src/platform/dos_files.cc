@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/directory_names.h"
-#include "platform/file_status.h"
 #include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
@@ -62,7 +61,7 @@ ssize_t ReadSome(int fd, char* into, std::size_t count) {
 int OpenRegular(const std::string& name, std::int64_t& size, std::string* error) {
   const int fd = InsideOpenFile(name, O_RDONLY);
   struct stat st;
-  if (fd < 0 || FileStatus(fd, st) != 0) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
     if (error) *error = SystemReason(errno);
     if (fd >= 0) ::close(fd);
     return -1;

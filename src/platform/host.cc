@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/file_status.h"
 #include "platform/host_signals.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -131,7 +130,7 @@ bool LineFailure(const std::string& value, const std::string& reason) {
 
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
-  return FileStatus(a, sa) == 0 && FileStatus(b, sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

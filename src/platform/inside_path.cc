@@ -1,11 +1,11 @@
 #include "platform/inside_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/directory_names.h"
-#include "platform/file_status.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int InsideOpenFile(const std::string& path, int flags, mode_t mode, int base) {
     return -1;
   }
   struct stat st {};
-  if (FileStatus(fd, st) != 0) return Refuse(fd, errno);
+  if (fstat(fd, &st) != 0) return Refuse(fd, errno);
   if (!S_ISREG(st.st_mode)) return Refuse(fd, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

@@ -22,7 +22,6 @@
 
 #include "platform/clock.h"
 #include "platform/console_layout_codec.h"
-#include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/line_codec.h"
@@ -111,7 +110,7 @@ void SetNonBlocking(int fd, int flags) {
 
 bool IsSocketFd(int fd) {
   struct stat st{};
-  return FileStatus(fd, st) == 0 && S_ISSOCK(st.st_mode);
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool HasModemLines(int fd) {

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_status.h"
 #include "platform/host.h"
 #include "platform/host_signals.h"
 #include "platform/plain_text.h"
@@ -93,7 +92,7 @@ Waited WaitOn(int fd, short events, std::int64_t deadline) {
 
 LineKind KindOf(int fd) {
   struct stat st {};
-  if (FileStatus(fd, st) != 0) return LineKind::kNone;
+  if (fstat(fd, &st) != 0) return LineKind::kNone;
   if (S_ISSOCK(st.st_mode)) return LineKind::kSocket;
   if (S_ISCHR(st.st_mode)) return LineKind::kDevice;
   return LineKind::kStream;

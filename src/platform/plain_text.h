@@ -1,7 +1,5 @@
-// Small texts the platform layer makes itself: numbers in fixed widths and
-// the system's reason for an error number. They keep the C library's
-// formatted output and message catalogues out of a call: those sit in
-// pages of the shared library that nothing else the door does touches.
+// Small texts of the platform layer: numbers in fixed widths, the reason for
+// an error number, a line safe for standard error.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +15,8 @@ std::string ZeroPaddedHex(std::uint32_t value, int width);
 // no digits give 0 and end == text. Saturates instead of overflowing.
 long LeadingDecimal(const char* text, const char** end);
 
-// strerror's text as a process that never chose a locale gets it: the
-// system's English reason, or "Unknown error N".
+// strerror's text (the door never chooses a locale: the system's English
+// reason), and the door's own for what it refuses in its directory.
 std::string SystemErrorText(int error);
 
 // Text for one line of standard error: every control byte (below 32, and

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_status.h"
 #include "platform/inside_path.h"
 #include "platform/plain_text.h"
 
@@ -49,7 +48,7 @@ bool SysopFollow::OpenPath(std::string& reason) {
 
 bool SysopFollow::ReadToEnd(std::string& bytes, std::string& reason) {
   struct stat st {};
-  if (FileStatus(fd_, st) == 0 && st.st_size < offset_) offset_ = 0;  // truncated
+  if (fstat(fd_, &st) == 0 && st.st_size < offset_) offset_ = 0;  // truncated
   char buffer[8192];
   for (;;) {
     const ssize_t n = pread(fd_, buffer, sizeof buffer, offset_);
@@ -68,7 +67,7 @@ bool SysopFollow::ReadToEnd(std::string& bytes, std::string& reason) {
 // not (the writer makes the new one at its next entry).
 bool SysopFollow::Replaced() const {
   struct stat named {}, open_file {};
-  if (InsideStatus(path_, named) != 0 || FileStatus(fd_, open_file) != 0) return false;
+  if (InsideStatus(path_, named) != 0 || fstat(fd_, &open_file) != 0) return false;
   return named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino;
 }
 
