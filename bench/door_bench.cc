@@ -1,7 +1,8 @@
 // The door's figures, each beside its floor measured in the same run: the
 // real door binary as a caller meets it, against the least a program can
 // do in its place (a C echo loop built with the benchmark, cat).
-//   - peak resident memory over a whole remote call;
+//   - what a BBS pays per node: PSS and private memory of one door at the
+//     menu and of 64 at once, and the peak resident memory of a whole call;
 //   - CPU and wake-ups while the door waits at the menu, from the
 //     scheduler's own nanosecond count;
 //   - write calls per menu screen and system calls per echoed key (strace
@@ -38,6 +39,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/door_process.h"
@@ -612,10 +614,80 @@ void PeakMemory() {
   TimeKeys(floor, 10, false);
   const long floor_peak = StatusKb(floor.pid, "VmHWM");
   Add({"peak resident memory, whole remote call", "kB", static_cast<double>(peak), static_cast<double>(floor_peak),
-       1700, false, "VmHWM"});
+       -1, false, "VmHWM, shared pages counted whole"});
   Stop(door);
   Stop(floor);
   std::filesystem::remove_all(dir);
+}
+
+// --- Memory per node ----------------------------------------------------------------
+
+// A field of /proc/PID/smaps_rollup in kB: what the process pays of the
+// pages it shares with others (Pss) and has to itself (Private_Dirty).
+long RollupKb(pid_t pid, const std::string& field) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+struct NodeMemory {
+  double pss = -1, private_dirty = -1;  // per process, kB
+};
+
+NodeMemory Sum(const std::vector<pid_t>& pids) {
+  NodeMemory m{0, 0};
+  for (pid_t pid : pids) {
+    const long pss = RollupKb(pid, "Pss"), dirty = RollupKb(pid, "Private_Dirty");
+    if (pss < 0 || dirty < 0) return {};
+    m.pss += static_cast<double>(pss) / static_cast<double>(pids.size());
+    m.private_dirty += static_cast<double>(dirty) / static_cast<double>(pids.size());
+  }
+  return m;
+}
+
+// What a BBS pays per node: one door waiting at the menu, then 64 at once,
+// each against the echo loop measured the same way.
+void MemoryPerNode() {
+  constexpr int kNodes = 64;
+  Say("memory per node: one door at the menu, then 64");
+  std::vector<DoorProcess> doors(kNodes), floors(kNodes);
+  std::vector<std::string> dirs(kNodes);
+  std::vector<char> ready(kNodes, 0);
+  auto start = [&](int i) {
+    dirs[i] = MakeDoorDirectory();
+    doors[i] = StartDoorOnSocket(dirs[i]);
+    ready[i] = doors[i].caller_fd >= 0 && ToTheMenu(doors[i]);
+  };
+  start(0);
+  usleep(300 * 1000);
+  const NodeMemory one = ready[0] ? Sum({doors[0].pid}) : NodeMemory{};
+  std::vector<std::thread> starting;
+  for (int i = 1; i < kNodes; ++i) starting.emplace_back(start, i);
+  for (std::thread& t : starting) t.join();
+  int none = -1;
+  for (int i = 0; i < kNodes; ++i) floors[i] = StartFloor(kSocketPair, &none);
+  usleep(500 * 1000);
+  std::vector<pid_t> door_pids, floor_pids;
+  bool all = true;
+  for (int i = 0; i < kNodes; ++i) {
+    all = all && ready[i];
+    door_pids.push_back(doors[i].pid);
+    floor_pids.push_back(floors[i].pid);
+  }
+  const NodeMemory many = all ? Sum(door_pids) : NodeMemory{};
+  const NodeMemory floor_many = Sum(floor_pids);
+  const NodeMemory floor_one = Sum({floors[0].pid});
+  for (int i = 0; i < kNodes; ++i) {
+    Stop(doors[i]);
+    Stop(floors[i]);
+    std::filesystem::remove_all(dirs[i]);
+  }
+  Add({"PSS of one door at the menu", "kB", one.pss, floor_one.pss, -1, false, "smaps_rollup; floor: one echo loop"});
+  Add({"PSS per door, 64 doors at the menu", "kB", many.pss, floor_many.pss, 170, false, "smaps_rollup"});
+  Add({"Private_Dirty per door, 64 doors at the menu", "kB", many.private_dirty, floor_many.private_dirty, 150, false,
+       "smaps_rollup"});
 }
 
 // --- Display files ---------------------------------------------------------------------
@@ -923,7 +995,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const bool strace = StraceAvailable();
   auto wanted = [&only](const char* part) { return only.empty() || only == part; };
-  if (wanted("memory")) PeakMemory();
+  if (wanted("memory")) PeakMemory(), MemoryPerNode();
   if (wanted("idle")) IdleAndScreens(idle_seconds, strace);
   if (wanted("keys")) KeyToEcho(strace);
   if (wanted("display")) DisplayFile(1u << 20, 15), DisplayFile(50u << 20, 9);
