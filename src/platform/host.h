@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/call_end.h"
+#include "platform/signals.h"
 
 class Keyboard;
 class Line;
@@ -65,9 +66,4 @@ std::string HostEnv(const char* name);  // "" when unset
 // The PC speaker's siren: the view's bell, for about a second.
 void HostAlarm();
 
-// SIGHUP has come (the BBS hung up on the caller).
-bool HostHangupSignalled();
-// SIGTERM, SIGINT or another signal that would end the process (SIGQUIT,
-// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF) has come: the door
-// should end at once.
-bool HostTerminateRequested();
+

@@ -22,8 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/console_layout_codec.h"
-#include "platform/host.h"
-#include "platform/host_signals.h"
+#include "platform/signals.h"
 #include "platform/line_codec.h"
 #include "platform/plain_text.h"
 #include "platform/telnet_codec.h"

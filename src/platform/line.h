@@ -24,6 +24,11 @@ class TelnetCodec;
 class Utf8OutputCodec;
 struct LineSavedModes;
 
+// Puts the line's descriptors back in the modes they had before the call
+// (terminal settings, file flags). Async-signal-safe, for a last-resort exit
+// from a signal handler; the line stays attached.
+void LineRestoreModesNow();
+
 // How the line names itself when it is opened.
 inline constexpr const char* kLineId = "OYEZ Linux line driver";
 

@@ -17,8 +17,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/host.h"
-#include "platform/host_signals.h"
+#include "platform/signals.h"
 #include "platform/plain_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/host.h"
-#include "platform/host_signals.h"
+#include "platform/signals.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
 #include "platform/terminal_view.h"

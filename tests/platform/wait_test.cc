@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
-#include "platform/host_signals.h"
+#include "platform/signals.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "support/fake_clock.h"
