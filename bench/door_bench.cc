@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "e2e/door_process.h"
-#include "platform/message_history.h"
-#include "platform/message_store.h"
+#include "store/message_history.h"
+#include "store/message_store.h"
 
 namespace {
 

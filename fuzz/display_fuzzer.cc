@@ -28,12 +28,12 @@
 #include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
-#include "platform/call_end.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
+#include "os/call_end.h"
+#include "os/clock.h"
+#include "console/console.h"
+#include "host/host.h"
+#include "console/keyboard.h"
+#include "line/line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "bulletin/activity_log.h"
 
-#include "platform/append_file.h"
-#include "platform/call_end.h"
+#include "os/append_file.h"
+#include "os/call_end.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/append_file.h"
+#include "os/append_file.h"
 
 // The program that runs makes one and hands it to everything that logs.
 // Until OpenLog, and again after CloseLog, it writes nothing.

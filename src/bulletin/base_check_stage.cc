@@ -5,8 +5,8 @@
 #include "bulletin/message_files.h"
 #include "door/display/output_core.h"
 #include "door/link/key_input.h"
-#include "platform/console_echo.h"
-#include "platform/store_check.h"
+#include "host/console_echo.h"
+#include "store/store_check.h"
 #include "util/clock_strings.h"
 #include "util/text_layout.h"
 

@@ -1,6 +1,6 @@
 #include "bulletin/message_files.h"
 
-#include "platform/plain_text.h"
+#include "os/plain_text.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
 

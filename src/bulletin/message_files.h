@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bulletin/message_draft.h"
-#include "platform/message_store.h"
+#include "store/message_store.h"
 
 inline constexpr const char* kMessageBase = "OYEZ";  // the display files' base name
 inline constexpr const char* kRecordFile = "OYEZ.DAT";

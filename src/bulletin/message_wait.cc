@@ -7,9 +7,9 @@
 #include "bulletin/message_files.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
-#include "platform/clock.h"
-#include "platform/console_echo.h"
-#include "platform/wait.h"
+#include "host/console_echo.h"
+#include "host/wait.h"
+#include "os/clock.h"
 #include "util/clock_strings.h"
 
 namespace {

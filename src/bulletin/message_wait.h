@@ -7,7 +7,7 @@
 #pragma once
 
 #include "door/info/door_info.h"
-#include "platform/message_store.h"
+#include "store/message_store.h"
 
 inline constexpr int kMessageLockGiveUpSeconds = 30;
 

@@ -7,7 +7,7 @@
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "door/link/spinner_wait.h"
-#include "platform/wait.h"
+#include "host/wait.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

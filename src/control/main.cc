@@ -2,17 +2,17 @@
 //     RA=/bbs oyez /bbs/node1/
 // in the door's own directory.
 #include "bulletin/activity_log.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/terminal_view.h"
 #include "control/command_line.h"
 #include "control/program_flow.h"
 #include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
-#include "platform/call_end.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/terminal_view.h"
+#include "host/host.h"
+#include "line/line.h"
+#include "os/call_end.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && AnswerInfoOption(argv[1])) return 0;

@@ -19,7 +19,7 @@ struct MenuState {
 
 // The whole call on the door, with the log the main program made (opened
 // here). It ends, as every call does, by throwing CallEnded
-// (platform/call_end.h), for the main program to finish.
+// (os/call_end.h), for the main program to finish.
 [[noreturn]] void DoorMain(DoorInfo& door, ActivityLog& log);
 
 void OpeningScreen(DoorInfo& door);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bulletin/activity_log.h"
+#include "console/console.h"
 #include "control/title_art.h"
 #include "door/display/colour_codes.h"
 #include "door/display/display_files.h"
@@ -11,7 +12,6 @@
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
-#include "platform/console.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

@@ -2,7 +2,7 @@
 
 #include "launch/drop_text.h"
 #include "launch/node_files.h"
-#include "platform/plain_text.h"
+#include "os/plain_text.h"
 
 namespace {
 

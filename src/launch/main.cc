@@ -8,9 +8,9 @@
 
 #include "launch/drop_readers.h"
 #include "launch/launch_plan.h"
-#include "platform/dos_files.h"
-#include "platform/launch_process.h"
-#include "platform/plain_text.h"
+#include "os/dos_files.h"
+#include "os/launch_process.h"
+#include "os/plain_text.h"
 #include "util/credits.h"
 
 namespace {

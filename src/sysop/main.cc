@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/plain_text.h"
+#include "console/keyboard.h"
+#include "host/host.h"
+#include "line/line.h"
+#include "os/plain_text.h"
 #include "sysop/sysop_actions.h"
 #include "sysop/sysop_options.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 // kScreenRows rows of kScreenCols cells each.
 using ScreenCells = std::vector<std::vector<ConsoleCellValue>>;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal_view.h"
+#include "console/terminal_view.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <iostream>
 
-#include "bulletin/message_files.h"
 #include "bulletin/activity_log.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/message_history.h"
-#include "platform/message_store.h"
-#include "platform/plain_text.h"
-#include "platform/sysop_host.h"
+#include "bulletin/message_files.h"
+#include "os/clock.h"
+#include "os/dos_files.h"
+#include "os/plain_text.h"
+#include "os/sysop_host.h"
+#include "store/message_history.h"
+#include "store/message_store.h"
 #include "sysop/message_screen.h"
 #include "sysop/message_text.h"
 #include "util/clock_strings.h"

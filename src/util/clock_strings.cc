@@ -1,8 +1,8 @@
 #include "util/clock_strings.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
+#include "console/console.h"
+#include "os/clock.h"
+#include "os/dos_files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "control/log_test_support.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/door_directory.h"
 #include "support/door_harness.h"
 #include "support/own_host.h"

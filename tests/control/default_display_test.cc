@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "control/door_call.h"
 #include "control/program_flow.h"
 #include "control/title_help.h"
 #include "door/display/colour_codes.h"
-#include "platform/console.h"
 #include "util/credits.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bulletin/activity_log.h"
+#include "console/console.h"
 #include "control/door_call.h"
 #include "control/leaving.h"
 #include "control/program_flow.h"
@@ -14,8 +15,7 @@
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/spinner_wait.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "os/clock.h"
 #include "util/credits.h"
 
 namespace {

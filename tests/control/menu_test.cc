@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "control/door_call.h"
 #include "control/program_flow.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/credits.h"
 
 namespace {

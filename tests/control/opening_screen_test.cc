@@ -2,8 +2,8 @@
 // colours, with its pauses.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "control/program_flow.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 #include "util/credits.h"
 

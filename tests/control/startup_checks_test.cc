@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/activity_log.h"
+#include "console/console.h"
 #include "control/log_test_support.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/door_directory.h"
 #include "support/door_harness.h"
 #include "support/drop_fixtures.h"

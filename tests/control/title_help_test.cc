@@ -12,12 +12,12 @@
 #include <string>
 
 #include "bulletin/activity_log.h"
+#include "console/console.h"
 #include "control/door_call.h"
 #include "control/program_flow.h"
 #include "control/title_help.h"
 #include "door/display/colour_codes.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/credits.h"
 
 namespace {

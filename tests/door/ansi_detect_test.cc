@@ -9,12 +9,12 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/ansi_detect.h"
 #include "door/link/key_input.h"
-#include "platform/console.h"
-#include "platform/line.h"
+#include "line/line.h"
 #include "support/door_harness.h"
 #include "support/slow_terminal.h"
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
+#include "console/console.h"
 #include "door/display/ansi_renderer.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 #include "support/own_host.h"
 

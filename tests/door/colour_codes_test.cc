@@ -1,9 +1,9 @@
 // Colour, clear-screen and cursor codes as the caller receives them.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/display/colour_codes.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
 #include "door/info/door_info.h"
 #include "door/link/door_init.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/line.h"
+#include "line/line.h"
+#include "os/clock.h"
 #include "support/door_harness.h"
 #include "support/temp_dir.h"
 

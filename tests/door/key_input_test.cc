@@ -1,9 +1,9 @@
 // Keys from both sides and the edited input line.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 #include "support/slow_terminal.h"
 

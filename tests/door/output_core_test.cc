@@ -1,10 +1,10 @@
 // The output gate and the writers.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
-#include "platform/line.h"
+#include "line/line.h"
 #include "support/door_harness.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/serial_link.h"
-#include "platform/line.h"
+#include "line/line.h"
 #include "support/door_harness.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 #include "util/credits.h"
 #include "util/text_layout.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "door/link/terminal_probe.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
-#include "platform/line.h"
-#include "platform/line_forms.h"
+#include "door/link/terminal_probe.h"
+#include "line/line.h"
+#include "line/line_forms.h"
 #include "support/door_harness.h"
 #include "support/slow_terminal.h"
 

@@ -3,10 +3,10 @@
 
 #include <climits>
 
+#include "console/console.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
 #include "door/link/watchdogs.h"
-#include "platform/console.h"
 #include "support/door_harness.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
-#include "platform/message_store.h"
+#include "store/message_store.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 
 #include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
-#include "platform/message_history.h"
-#include "platform/message_store.h"
+#include "store/message_history.h"
+#include "store/message_store.h"
 
 extern char** environ;
 

@@ -6,14 +6,14 @@
 
 #include <cerrno>
 
+#include "console/console.h"
+#include "console/keyboard.h"
 #include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "door/link/serial_link.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/line_forms.h"
+#include "host/host.h"
+#include "line/line.h"
+#include "line/line_forms.h"
 
 namespace {
 

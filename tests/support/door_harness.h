@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keyboard.h"
 #include "door/info/door_info.h"
 #include "door/link/serial_link.h"
-#include "platform/call_end.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "support/fake_link.h"
+#include "host/host.h"
+#include "line/line.h"
+#include "os/call_end.h"
 #include "support/fake_clock.h"
+#include "support/fake_link.h"
 
 // Where the harness puts the caller.
 enum class CallerOn { kSocket, kFakeLink };

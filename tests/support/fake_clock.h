@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "os/clock.h"
 
 class FakeClock : public VirtualClockSource {
  public:

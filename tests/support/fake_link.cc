@@ -1,6 +1,6 @@
 #include "support/fake_link.h"
 
-#include "platform/line.h"
+#include "line/line.h"
 
 void FakeLink::CallerTypes(const std::string& bytes) {
   if (!attached_ || !carrier_ || bytes.empty()) return;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/link.h"
+#include "line/link.h"
 
 class FakeLink final : public Link {
  public:

@@ -3,9 +3,9 @@
 // whose orderly end a forked child runs as the main program would.
 #pragma once
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
+#include "console/keyboard.h"
+#include "host/host.h"
+#include "line/line.h"
 
 struct OwnHost {
   Line line;

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
+#include "console/keyboard.h"
 #include "door/info/door_info.h"
 #include "door/link/serial_link.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
+#include "line/line.h"
 
 ScriptedCaller::ScriptedCaller(DoorHarness& harness)
     : clock_(harness.clock), door_(harness.door), line_(harness.line), keyboard_(harness.keyboard) {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "door/info/door_info.h"
-#include "platform/clock.h"
+#include "os/clock.h"
 #include "support/door_harness.h"
 #include "support/fake_clock.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
+#include "os/clock.h"
 #include "support/door_harness.h"
 
 class SlowTerminal : public VirtualClockSource {

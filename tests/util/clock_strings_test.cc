@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 

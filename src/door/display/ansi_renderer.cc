@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "console/console.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/bounded_text.h"
 #include "util/text_layout.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "door/info/door_info.h"
 #include "door/info/screen_state.h"
-#include "platform/console.h"
 
 // The local side of ANSI and AVATAR text: drawn on a console model as the
 // caller's terminal draws it, the terminal's state kept in a ScreenState.

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/text_numbers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/info/door_info.h"
-#include "platform/call_end.h"
+#include "os/call_end.h"
 
 namespace {
 

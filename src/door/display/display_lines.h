@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "os/dos_files.h"
 #include "util/bounded_text.h"
 #include "util/line_end_search.h"
 

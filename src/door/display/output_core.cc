@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "console/console.h"
 #include "door/display/ansi_renderer.h"
 #include "door/display/status_line.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/text_layout.h"
 
 bool CallerOnline(DoorInfo& door) { return door.Switches.RemoteOutput && door.Call.BaudRate != 0; }

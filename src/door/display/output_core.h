@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 
 // kResultNotStarted before the door has started, else kResultDone (and the
 // status line brought up to date); the writers show nothing unless it is

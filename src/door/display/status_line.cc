@@ -1,7 +1,7 @@
 #include "door/display/status_line.h"
 
+#include "console/console.h"
 #include "door/info/door_info.h"
-#include "platform/console.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
 #include "util/text_numbers.h"

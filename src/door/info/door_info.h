@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
+#include "console/keyboard.h"
 #include "door/info/screen_state.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
+#include "host/host.h"
+#include "line/link.h"
 #include "util/bounded_text.h"
 
 // Result codes of the door unit's operations.

@@ -1,9 +1,9 @@
 #include "door/link/door_init.h"
 
+#include "console/console.h"
 #include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/watchdogs.h"
-#include "platform/console.h"
 #include "util/clock_strings.h"
 
 namespace {

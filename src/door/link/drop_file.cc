@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "door/info/door_info.h"
-#include "platform/call_end.h"
-#include "platform/dos_files.h"
+#include "os/call_end.h"
+#include "os/dos_files.h"
 #include "util/text_numbers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "door/info/door_info.h"
 #include "door/link/watchdogs.h"
-#include "platform/process_info.h"
-#include "platform/wait.h"
+#include "host/wait.h"
+#include "os/process_info.h"
 #include "util/text_numbers.h"
 
 namespace {

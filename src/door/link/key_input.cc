@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "console/keyboard.h"
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/environment.h"
 #include "door/link/serial_link.h"
 #include "door/link/watchdogs.h"
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/wait.h"
+#include "host/host.h"
+#include "host/wait.h"
+#include "os/clock.h"
+#include "text/key_decoder.h"
 #include "util/text_layout.h"
 
 namespace {

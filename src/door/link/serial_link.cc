@@ -3,8 +3,8 @@
 #include "door/display/status_line.h"
 #include "door/info/door_info.h"
 #include "door/link/watchdogs.h"
-#include "platform/host.h"
-#include "platform/wait.h"
+#include "host/host.h"
+#include "host/wait.h"
 #include "util/text_layout.h"
 
 namespace {

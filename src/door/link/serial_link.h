@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/call_end.h"
+#include "os/call_end.h"
 
 // Starts the door on its call: a remote one (speed not 0) opens the line.
 // Answers kResultNoDriver when the line cannot be opened,

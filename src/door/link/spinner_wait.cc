@@ -6,7 +6,7 @@
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
-#include "platform/wait.h"
+#include "host/wait.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "door/display/output_core.h"
 #include "door/info/door_info.h"
 #include "door/link/key_input.h"
-#include "platform/clock.h"
-#include "platform/key_decoder.h"
+#include "os/clock.h"
+#include "text/key_decoder.h"
 
 namespace {
 

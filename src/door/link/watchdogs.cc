@@ -4,15 +4,15 @@
 #include <climits>
 #include <string>
 
+#include "console/keyboard.h"
 #include "door/display/colour_codes.h"
 #include "door/display/output_core.h"
 #include "door/display/status_line.h"
 #include "door/info/door_info.h"
 #include "door/link/serial_link.h"
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/wait.h"
+#include "host/host.h"
+#include "host/wait.h"
+#include "os/clock.h"
 #include "util/text_layout.h"
 #include "util/text_numbers.h"
 

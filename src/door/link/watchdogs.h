@@ -14,7 +14,7 @@ Text TimeLeftString(DoorInfo& door);
 void WatchdogClockStep(DoorInfo& door);
 // Inactivity, time limit, one-minute warning, status figures and carrier,
 // in that order. Any of them may end the call: it says why on the screens
-// and throws CallEnded (platform/call_end.h).
+// and throws CallEnded (os/call_end.h).
 void WatchdogChecks(DoorInfo& door);
 // Restarts the step count (the link start does it).
 void WatchdogRestartClock(DoorInfo& door);

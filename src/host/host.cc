@@ -1,0 +1,136 @@
+#include "host/host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/terminal_view.h"
+#include "line/line.h"
+#include "line/line_forms.h"
+#include "os/clock.h"
+#include "os/plain_text.h"
+#include "os/signals.h"
+
+namespace {
+
+// What the line still holds at the end gets this long to leave.
+constexpr int kExitSendLimitMs = 2000;
+// The alarm: this many bells, this far apart.
+constexpr int kAlarmBells = 4;
+constexpr int kAlarmGapMs = 250;
+// Whatever ends the process, the terminals are put back: the view's, and
+// the descriptors of the line that changed their modes. Async-signal-safe.
+void RestoreTerminals() {
+  ViewClose();
+  LineRestoreModesNow();
+}
+
+bool LineFailure(const std::string& value, const std::string& reason) {
+  std::fprintf(stderr, "oyez: %s\n", ShownText("OYEZ_LINE=" + value + ": " + reason).c_str());
+  return false;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void Host::Start(int argc, char** argv) {
+  args_.assign(argv, argv + argc);
+  SignalsCatch(RestoreTerminals);
+  // From the start, so that a refusal before the call also leaves its screen.
+  const std::string screen = HostEnv("OYEZ_SCREEN");
+  if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
+}
+
+std::string Host::Argument(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= args_.size()) return "";
+  return args_[static_cast<std::size_t>(index)];
+}
+
+std::string HostEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// With the caller elsewhere, a terminal on both standard streams is the
+// sysop's: it shows the console and gives the local keys.
+void Host::ShowConsoleBeside(int line_fd) {
+  if (!isatty(0) || !isatty(1) || SameFile(0, line_fd)) return;
+  if (!ViewIsOpen()) ViewOpen(0);
+  if (keyboard_.Fd() < 0) keyboard_.Attach(0, true);
+}
+
+// The caller's line as OYEZ_LINE names it, with the coding its settings
+// ask for. On stdio the console stays headless: the terminal, if there is
+// one, is the caller's.
+bool Host::BeginRemoteCall(const std::string& value) {
+  const std::string shown = value.empty() ? "stdio" : value;
+  LineSetting setting;
+  OpenedLine line;
+  std::string reason;
+  if (!LineParse(value, setting, reason) || !LineOpen(setting, line, reason)) return LineFailure(shown, reason);
+  std::vector<std::string> warnings;
+  // A connect-back line leads to the BBS, which speaks telnet to the caller
+  // itself: bare bytes there unless OYEZ_TELNET says otherwise.
+  const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
+  const LineCoding coding =
+      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), telnet_by_default, warnings);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", ShownText(warning).c_str());
+  AttachOpened(line_, line, coding);
+  line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));
+  if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
+  return true;
+}
+
+// A terminal on both standard streams shows the console and gives the keys;
+// otherwise standard input is a script of keys.
+void Host::BeginLocalCall() {
+  const std::string line = HostEnv("OYEZ_LINE");
+  if (!line.empty() && !local_line_told_) {
+    local_line_told_ = true;
+    const std::string said = "OYEZ_LINE=" + line + " is not used: the drop file's line speed 0 is a local call";
+    std::fprintf(stderr, "oyez: %s\n", ShownText(said).c_str());
+  }
+  const bool terminal = isatty(0) && isatty(1);
+  if (terminal && !ViewIsOpen()) ViewOpen(0);
+  if (keyboard_.Fd() < 0) keyboard_.Attach(0, terminal);
+}
+
+bool Host::BeginCall(bool remote) {
+  if (manual_attach_) return true;
+  if (!remote) {
+    BeginLocalCall();
+    return true;
+  }
+  if (line_.Attached()) return true;  // a second start of the same call keeps its line and keys
+  // Standard input is the caller's or the sysop's terminal, never a script.
+  keyboard_.Detach();
+  return BeginRemoteCall(HostEnv("OYEZ_LINE"));
+}
+
+void HostAlarm() {
+  for (int i = 0; i < kAlarmBells; ++i) {
+    ViewBell();
+    ClockSleepMs(kAlarmGapMs);
+  }
+}
+
+
+void Host::Finish(Link& line, const CallEnded& end) {
+  if (end.reason == CallEnd::kFileFailure)
+    std::fprintf(stderr, "oyez: %s\n", ShownText(end.file + ": " + end.why).c_str());
+  line.Finish(kExitSendLimitMs);
+  ViewRefresh();  // the last words before the end reach the sysop's screen
+  ScreenDumpWrite();
+  ViewClose();
+}

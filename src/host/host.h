@@ -1,0 +1,69 @@
+// The door's process on Linux: start, signals, environment, the start of the
+// call (which line, whether a terminal shows the console), the alarm and the
+// one way out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/call_end.h"
+#include "os/signals.h"
+
+class Keyboard;
+class Line;
+class Link;
+
+// The door's run as the main program starts it: its arguments, and how a
+// call begins and ends. It is made on the caller's line and the local
+// keyboard, which the start of a remote or local call attaches. The signals
+// it catches are the process's (see HostHangupSignalled).
+class Host {
+ public:
+  // Signals and standard streams are set up; nothing is shown yet.
+  Host(int argc, char** argv, Line& line, Keyboard& keyboard) : Host(line, keyboard) { Start(argc, argv); }
+  Host(Line& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {}
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  void Start(int argc, char** argv);
+
+  std::string Argument(int index) const;  // "" when absent; 0 is the program
+
+  // The call begins. A remote call opens the caller's line (OYEZ_LINE) on
+  // the host's line; a terminal on standard input and output that is not
+  // the line shows the local console and gives the keyboard its keys.
+  // Returns false when the line could not be opened (one line on standard
+  // error has named the value and the reason). A line that is already
+  // attached is kept, with its keys.
+  bool BeginCall(bool remote);
+
+  // The orderly end of a run on the line the door worked on (the host's own,
+  // or a test's), once a CallEnded has been caught: a file failure is named
+  // on standard error (one line: the file and the system's reason), what the
+  // line holds gets a last chance to leave, the screen dump is written, the
+  // terminals are put back as they were, the line is let go. The process may
+  // then exit.
+  void Finish(Link& line, const CallEnded& end);
+
+  // Tests attach their own line and keyboard: with manual attachment on,
+  // BeginCall leaves the line, the keyboard and the terminal alone (and
+  // answers true).
+  void SetManualAttach(bool manual) { manual_attach_ = manual; }
+
+ private:
+  void ShowConsoleBeside(int line_fd);
+  bool BeginRemoteCall(const std::string& value);
+  void BeginLocalCall();
+
+  Line& line_;
+  Keyboard& keyboard_;
+  std::vector<std::string> args_;
+  bool manual_attach_ = false;
+  bool local_line_told_ = false;  // a second start of a local call says it once
+};
+
+std::string HostEnv(const char* name);  // "" when unset
+
+// The PC speaker's siren: the view's bell, for about a second.
+void HostAlarm();
+
+

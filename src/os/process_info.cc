@@ -1,0 +1,21 @@
+#include "os/process_info.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "os/plain_text.h"
+
+long HostProcessId() { return getpid(); }
+
+// The release starts "major.minor"; what follows (patch, build tags) is
+// not looked at.
+void HostSystemVersion(std::string& name, int& major, int& minor) {
+  name.clear();
+  major = minor = 0;
+  struct utsname host {};
+  if (uname(&host) != 0) return;
+  name = host.sysname;
+  const char* rest = nullptr;
+  major = static_cast<int>(LeadingDecimal(host.release, &rest));
+  if (*rest == '.') minor = static_cast<int>(LeadingDecimal(rest + 1, &rest));
+}
