@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "os/file_io.h"
 #include "os/replace_file.h"
 #include "text/cp437.h"
 
@@ -29,7 +30,6 @@ constexpr unsigned kMaxBellsPerRefresh = 4;
 
 // A terminal that takes no output is given this many short waits in all.
 constexpr int kMaxWriteStalls = 20;
-constexpr int kStallWaitMs = 100;
 
 // Process-wide by nature: the terminal a view holds, which ViewClose gives
 // back. ViewClose may run from a signal handler: it touches only these,
@@ -46,30 +46,8 @@ volatile std::sig_atomic_t g_close_active = 0;
 // waits and the start and end of the call refresh.
 TerminalView* g_installed = nullptr;
 
-bool WaitWritable(int fd) {
-  pollfd p{fd, POLLOUT, 0};
-  return poll(&p, 1, kStallWaitMs) >= 0;
-}
-
-// Everything out, through partial writes, signals and a full terminal
-// buffer, within a bound. Async-signal-safe.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  int stalls = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (++stalls > kMaxWriteStalls) return false;
-    if (n < 0 && errno != EINTR) WaitWritable(fd);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) { return WriteAll(fd, text.data(), text.size()); }
+// Everything out, through a full terminal buffer, within a bound.
+bool WriteOut(int fd, const std::string& text) { return WriteAll(fd, text.data(), text.size(), kMaxWriteStalls); }
 
 // Leaves the terminal in its everyday state on a fresh line below the
 // console's rows.
@@ -223,12 +201,12 @@ void TerminalView::Refresh() {
   RingBells(out, bells);
   last_change_ = change;
   // After a failed write the terminal's state is unknown: draw it all again.
-  shadow_valid_ = WriteAll(g_terminal_fd, out);
+  shadow_valid_ = WriteOut(g_terminal_fd, out);
   if (!shadow_valid_) cursor_shown_ = -1;
 }
 
 void TerminalView::Bell() {
-  if (IsOpen()) WriteAll(g_terminal_fd, "\a", 1);
+  if (IsOpen()) WriteAll(g_terminal_fd, "\a", 1, kMaxWriteStalls);
 }
 
 void TerminalView::Close() {
@@ -279,7 +257,7 @@ void ViewClose() {
   if (!g_open) return;
   g_open = 0;
   const int active = g_close_active;
-  WriteAll(g_terminal_fd, g_close_text[active], static_cast<std::size_t>(g_close_len[active]));
+  WriteAll(g_terminal_fd, g_close_text[active], static_cast<std::size_t>(g_close_len[active]), kMaxWriteStalls);
   tcsetattr(g_terminal_fd, TCSADRAIN, &g_terminal_saved);
 }
 

@@ -8,19 +8,10 @@
 #include "console/console.h"
 #include "console/terminal_view.h"
 #include "line/link.h"
+#include "os/file_io.h"
 #include "os/plain_text.h"
 
 namespace {
-
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else return;
-  }
-}
 
 // The screen's rows without the empty ones below the last that holds text;
 // "" for a blank screen.

@@ -100,7 +100,6 @@ class Line final : public Link {
   // A codec of the caller's own in place of the coding's (not owned);
   // nullptr lets bytes pass unchanged. Ignored without a line.
   void SetCodec(LineCodec* codec);
-  LineCodec* CodecInUse() const { return codec_; }
 
   // Counters for the benchmark and the tests: write and read calls made,
   // bytes written, over the line's life.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "os/dos_files.h"
+#include "os/file_io.h"
 #include "os/inside_path.h"
 #include "os/plain_text.h"
 
@@ -24,37 +25,10 @@ namespace {
 
 std::string SystemReason(int error) { return SystemErrorText(error); }
 
-// An open-file-description lock where the kernel has them (it belongs to
-// this descriptor alone, so no other open of the file elsewhere in the
-// process can drop it), else a classic record lock.
-#ifdef F_OFD_SETLKW
-bool g_ofd_locks = true;
-#endif
-
-int SetLock(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, also as it grows
-  int rc;
-#ifdef F_OFD_SETLKW
-  if (g_ofd_locks) {
-    do {
-      rc = fcntl(fd, F_OFD_SETLKW, &lock);
-    } while (rc < 0 && errno == EINTR);
-    if (rc == 0 || errno != EINVAL) return rc;
-    g_ofd_locks = false;
-  }
-#endif
-  do {
-    rc = fcntl(fd, F_SETLKW, &lock);
-  } while (rc < 0 && errno == EINTR);
-  return rc;
-}
-
 // A file system without record locks (or a device) leaves the file
 // unlocked: on one machine each append is still one whole write.
-bool Lock(int fd) { return SetLock(fd, F_WRLCK) == 0; }
-void Unlock(int fd) { SetLock(fd, F_UNLCK); }
+bool Lock(int fd) { return LockWholeFile(fd, FileLock::kExclusive, true) == 0; }
+void Unlock(int fd) { LockWholeFile(fd, FileLock::kNone, true); }
 
 // The size of a regular file, or -1 for anything else.
 off_t RegularSize(int fd) {

@@ -6,26 +6,12 @@
 
 #include <cerrno>
 
+#include "os/file_io.h"
 #include "os/inside_path.h"
 #include "os/plain_text.h"
 #include "os/unique_file.h"
 
 namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 static_assert(kReplaceHere == AT_FDCWD, "the working directory's base");
 
@@ -40,7 +26,7 @@ mode_t NewFileMode() {
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error, int base) {
   std::string temp;
-  const int fd = OpenUniqueFile(path + ".", temp, base);
+  const int fd = OpenUniqueFile(path, ".new-", temp, 0600, base);
   if (fd < 0) {
     error = SystemErrorText(errno);
     return false;

@@ -13,6 +13,7 @@
 #include "os/plain_text.h"
 #include "os/process_info.h"
 #include "os/read_whole.h"
+#include "os/unique_file.h"
 #include "os/replace_file.h"
 
 namespace {
@@ -230,7 +231,7 @@ struct Keeping {
 // The current message's files linked (or copied) into the history under
 // stem, the record file last. False with reason set (nothing of it stays).
 bool KeepAs(const MessageSet& set, const std::string& directory, const std::string& record, const std::string& stem,
-            std::string& reason) {
+            const std::string& tag, std::string& reason) {
   const std::string dir = Slashed(directory);
   std::vector<std::string> sources;
   for (const std::string& other : set.others) sources.push_back(DosResolve(other));
@@ -241,7 +242,7 @@ bool KeepAs(const MessageSet& set, const std::string& directory, const std::stri
 
   Keeping keeping;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const std::string temp = dir + "." + BaseOf(finals[i]) + kTempMark + std::to_string(HostProcessId());
+    const std::string temp = TempName(finals[i], kTempMark, tag);
     InsideUnlink(temp);
     // Only the message's own files are kept: never what a link planted in
     // their place leads to.
@@ -282,7 +283,7 @@ struct Index {
   long next = 1;
   long count = 0;
   std::string pending;              // a keeping's stem, while it is made
-  long pending_pid = 0;
+  std::string pending_tag;         // its temporaries' tag
   std::vector<std::string> oldest;  // the oldest whole sets' stems, oldest first
 };
 
@@ -314,7 +315,7 @@ bool ParseIndex(const std::string& text, Index& index) {
       const std::size_t gap = value.find(' ');
       if (gap == std::string::npos) return false;
       index.pending = value.substr(0, gap);
-      index.pending_pid = LeadingDecimal(value.c_str() + gap + 1, &number_end);
+      index.pending_tag = value.substr(gap + 1);
     } else if (key == "oldest") {
       index.oldest.push_back(value);
     } else {
@@ -337,7 +338,7 @@ bool ReadIndex(const std::string& directory, Index& index) {
 
 bool WriteIndex(const std::string& directory, const Index& index, std::string& reason) {
   std::string text = "next " + std::to_string(index.next) + "\ncount " + std::to_string(index.count) + "\n";
-  if (!index.pending.empty()) text += "pending " + index.pending + " " + std::to_string(index.pending_pid) + "\n";
+  if (!index.pending.empty()) text += "pending " + index.pending + " " + index.pending_tag + "\n";
   for (const std::string& stem : index.oldest) text += "oldest " + stem + "\n";
   std::string why;
   if (ReplaceFile(IndexPath(directory), text, true, why)) return true;
@@ -380,9 +381,8 @@ void SettlePending(const std::string& directory, const MessageSet& set, Index& i
     files.push_back(record);
     for (const std::string& file : files) InsideUnlink(dir + file);
   }
-  const std::string mark = std::string(kTempMark) + std::to_string(index.pending_pid);
-  for (const std::string& file : files) InsideUnlink(dir + "." + file + mark);
-  InsideUnlink(dir + "." + record + mark);
+  for (const std::string& file : files) InsideUnlink(TempName(dir + file, kTempMark, index.pending_tag));
+  InsideUnlink(TempName(dir + record, kTempMark, index.pending_tag));
   index.pending.clear();
 }
 
@@ -463,9 +463,9 @@ bool HistoryKeep(MessageStoreHold& hold, const std::string& directory, long& kep
   HistoryFileTime(record, written);
   index.next = number + 1;
   index.pending = NumberText(number) + "-" + StampOf(written);
-  index.pending_pid = HostProcessId();
+  index.pending_tag = TempTag();
   if (!WriteIndex(directory, index, reason)) return false;
-  const bool made = KeepAs(set, directory, record, index.pending, reason);
+  const bool made = KeepAs(set, directory, record, index.pending, index.pending_tag, reason);
   if (made) {
     ++index.count;
     if (index.oldest.size() < kOldestKept && index.oldest.size() + 1 >= static_cast<std::size_t>(index.count))

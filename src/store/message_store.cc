@@ -15,10 +15,12 @@
 #include "os/call_end.h"
 #include "os/directory_names.h"
 #include "os/dos_files.h"
+#include "os/file_io.h"
 #include "os/inside_path.h"
 #include "os/plain_text.h"
 #include "os/process_info.h"
 #include "os/read_whole.h"
+#include "os/unique_file.h"
 
 namespace {
 
@@ -54,24 +56,8 @@ bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
 
 // One attempt, never waiting.
 int SetLock(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // the whole file
-  int result;
-#ifdef F_OFD_SETLK
-  do {
-    result = fcntl(fd, F_OFD_SETLK, &lock);
-  } while (result != 0 && errno == EINTR);
-  // Kernels without descriptor locks refuse the command: a process lock
-  // serves as well, since the door holds the lock file only once at a time.
-  if (result == 0 || errno != EINVAL) return result;
-#endif
-  do {
-    result = fcntl(fd, F_SETLK, &lock);
-  } while (result != 0 && errno == EINTR);
-  return result;
+  return LockWholeFile(fd, type == F_RDLCK ? FileLock::kShared : type == F_WRLCK ? FileLock::kExclusive : FileLock::kNone,
+                       false);
 }
 
 // A regular file, never through a symbolic link: a link planted in the
@@ -86,30 +72,7 @@ int OpenLockFile(const std::string& name, bool& writable) {
 
 // --- Files ---------------------------------------------------------------------------
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The process id keeps writers apart even if the random source fails.
-std::string RandomTag() {
-  return ZeroPaddedHex(static_cast<std::uint32_t>(HostProcessId()), 0) + "-" + ZeroPaddedHex(RandomWord(), 8);
-}
-
-bool IsTempOf(const std::string& entry, const std::string& base) {
-  const std::string prefix = "." + base + kTempMark;
-  return entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
-         entry.find('/') == std::string::npos;
-}
+bool IsTempOf(const std::string& entry, const std::string& base) { return IsTempName(entry, base, kTempMark); }
 
 // Removes every entry of the directory that pick chooses.
 template <typename Pick>
@@ -265,7 +228,7 @@ void FinishCommit(const MessageSet& set, const std::vector<Move>& moves) {
 // did not write) is moved out of the way under a name of its own, and the
 // set stays as it was. The name it now has.
 std::string SetAside(const MessageSet& set) {
-  const std::string aside = set.commit + ".bad-" + RandomTag();
+  const std::string aside = set.commit + ".bad-" + TempTag();
   if (InsideRename(set.commit, aside) != 0 && errno != ENOENT) throw FileFailure(set.commit, Reason(errno));
   SyncOrFail(DirectoryOf(set));
   return aside;
@@ -317,9 +280,8 @@ CallEnded Fail(Replacement& r, const std::string& name, int error) {
 
 // Creates a file of a new, unique name beside path; the descriptor, or -1.
 int CreateTemp(Replacement& r, const std::string& path, std::string& temp) {
-  const PathParts parts = Split(path);
   for (int i = 0; i < kTempAttempts; ++i) {
-    temp = parts.directory + "." + parts.base + kTempMark + RandomTag();
+    temp = TempName(path, kTempMark, TempTag());
     const int fd = static_cast<int>(Sys(r, "open temporary file", [&] {
       return InsideOpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
     }));

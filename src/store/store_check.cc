@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "os/file_io.h"
 #include "os/inside_path.h"
 #include "os/plain_text.h"
 #include "os/unique_file.h"
@@ -21,20 +22,11 @@ bool Failed(const std::string& name, int error, std::string& file, std::string& 
 // The lock is let go at once; EAGAIN or EACCES mean that another process
 // holds it, which shows that the lock works.
 bool LockWorks(int fd, int& error) {
-  struct flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  const int set = F_OFD_SETLK;
-#else
-  const int set = F_SETLK;
-#endif
-  if (fcntl(fd, set, &lock) != 0) {
+  if (LockWholeFile(fd, FileLock::kExclusive, false) != 0) {
     error = errno;
     return error == EAGAIN || error == EACCES;
   }
-  lock.l_type = F_UNLCK;
-  fcntl(fd, set, &lock);
+  LockWholeFile(fd, FileLock::kNone, false);
   return true;
 }
 
@@ -43,13 +35,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash != std::string::npos) return slash == 0 ? "/" : path.substr(0, slash);
   char here[PATH_MAX];
   return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
-}
-
-std::string ProbePrefix(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  return directory + "." + base + ".probe-";
 }
 
 }  // namespace
@@ -65,7 +50,7 @@ bool MessageStoreUsable(const std::string& lock_name, std::string& file, std::st
   if (!locks) return Failed(lock_name, error, file, reason);
 
   std::string name;
-  const int probe = OpenUniqueFile(ProbePrefix(lock_name), name);
+  const int probe = OpenUniqueFile(lock_name, ".probe-", name);
   if (probe < 0) return Failed(DirectoryOf(lock_name), errno, file, reason);
   close(probe);
   InsideUnlink(name);

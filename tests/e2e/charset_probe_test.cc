@@ -219,18 +219,6 @@ TEST(CharsetProbe, EveryTerminalOnEveryLine) {
 
 // --- the stock telnet client in a UTF-8 terminal -------------------------------------
 
-// Runs a tmux command on a server of the test's own; its standard output.
-std::string Tmux(const std::string& server, const std::string& args) {
-  const std::string command = "LANG=C.UTF-8 tmux -u -f /dev/null -L " + server + " " + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // What the terminal shows, once it shows text (false after seconds).
 bool ScreenShows(const std::string& server, const std::string& text, std::string& screen, double seconds = 20) {
   for (int i = static_cast<int>(seconds * 10); i >= 0; --i) {

@@ -332,6 +332,18 @@ bool WaitForListener(int port, double seconds) {
   return false;
 }
 
+// Runs a tmux command on a server of the test's own; its standard output.
+std::string Tmux(const std::string& server, const std::string& args) {
+  const std::string command = "LANG=C.UTF-8 tmux -u -f /dev/null -L " + server + " " + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
 bool ValidUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);

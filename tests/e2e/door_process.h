@@ -94,5 +94,9 @@ int AcceptWithin(int listener, double seconds = 20);  // -1 when nobody came
 // True once something listens on 127.0.0.1:port, without connecting to it.
 bool WaitForListener(int port, double seconds = 20);
 
+// Runs a tmux command on a server of the test's own (-L server); its
+// standard output.
+std::string Tmux(const std::string& server, const std::string& args);
+
 // Whether s is well-formed UTF-8 throughout.
 bool ValidUtf8(const std::string& s);

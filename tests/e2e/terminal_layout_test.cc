@@ -15,18 +15,6 @@
 
 namespace {
 
-// Runs a tmux command on a server of the test's own; its standard output.
-std::string Tmux(const std::string& server, const std::string& args) {
-  const std::string command = "LANG=C.UTF-8 tmux -u -f /dev/null -L " + server + " " + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // One cell as a PC screen has it: the character (UTF-8) and its colours.
 struct Cell {
   std::string ch = " ";

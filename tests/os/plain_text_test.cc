@@ -59,10 +59,10 @@ TEST(UniqueFile, MakesAnOwnerOnlyFileUnderAFreshName) {
   std::set<std::string> names;
   for (int i = 0; i < 50; ++i) {
     std::string name;
-    const int fd = OpenUniqueFile(prefix, name);
+    const int fd = OpenUniqueFile(std::string(dir) + "/OYEZ.LCK", ".probe-", name);
     ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(name.size(), prefix.size() + 6);
-    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+    EXPECT_TRUE(IsTempName(name.substr(std::strlen(dir) + 1), "OYEZ.LCK", ".probe-")) << name;
     struct stat st {};
     ASSERT_EQ(fstat(fd, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
@@ -72,7 +72,7 @@ TEST(UniqueFile, MakesAnOwnerOnlyFileUnderAFreshName) {
   EXPECT_EQ(names.size(), 50u);  // none was opened twice: every name is a new file
   for (const std::string& name : names) unlink(name.c_str());
   std::string name;
-  EXPECT_EQ(OpenUniqueFile(std::string(dir) + "/missing/x-", name), -1);
+  EXPECT_EQ(OpenUniqueFile(std::string(dir) + "/missing/x", ".new-", name), -1);
   EXPECT_EQ(errno, ENOENT);
   rmdir(dir);
 }

@@ -70,7 +70,6 @@ std::uint8_t SetColor(DoorInfo& door, std::uint8_t attr) {
   }
 }
 
-std::uint8_t SetForeground(DoorInfo& door, std::uint8_t colour) { return SetColor(door, colour); }
 
 std::uint8_t SetBackground(DoorInfo& door, std::uint8_t colour) {
   return SetColor(door, static_cast<std::uint8_t>((16 * colour + door.Output.Screen.CurrentFore) % 256));

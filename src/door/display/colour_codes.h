@@ -11,7 +11,6 @@
 // A plain caller is sent no colour or cursor codes: SetColor and DoorGotoXY
 // answer kResultWrongMode for one.
 std::uint8_t SetColor(DoorInfo& door, std::uint8_t attr);
-std::uint8_t SetForeground(DoorInfo& door, std::uint8_t colour);
 std::uint8_t SetBackground(DoorInfo& door, std::uint8_t colour);
 void ClearScreen(DoorInfo& door);
 std::uint8_t DoorGotoXY(DoorInfo& door, std::uint8_t x, std::uint8_t y);
