@@ -521,12 +521,12 @@ void KeyToEcho(bool strace) {
                  w_run = Summary(echoers[2].back_to_back);
     if (form == kSocketPair) g_floor_socket_median = f.median_ms;
     const std::string on = std::string(" on ") + kFormNames[form];
-    Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.2, true,
+    Add({"key to echo median, in turn" + on, "ms", d.median_ms, f.median_ms, 1.3, true,
          std::to_string(d.keys) + " keys, composer line entry" + (form == kTcp ? ", telnet" : "")});
     Add({"key to echo p90, in turn" + on, "ms", d.p90_ms, f.p90_ms, -1, false, ""});
     Add({"key to echo median, in turn" + on + ", loop polling first", "ms", d.median_ms, w.median_ms, -1, false,
          "the loop's wait: a poll of two descriptors, a timeout"});
-    Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.2, true,
+    Add({"key to echo median, back to back" + on, "ms", d_run.median_ms, f_run.median_ms, 1.3, true,
          std::to_string(d_run.keys) + " keys"});
     Add({"key to echo p90, back to back" + on, "ms", d_run.p90_ms, f_run.p90_ms, -1, false, ""});
     Add({"key to echo median, back to back" + on + ", loop polling first", "ms", d_run.median_ms, w_run.median_ms,

@@ -45,17 +45,6 @@ void TakeWhatCame(Link& line, Keyboard& keyboard, bool line_ready, const WaitSet
   if (set.Ready(set.signal)) HostDrainSignalFd();
 }
 
-// A read's timeout is kept in the kernel's timer ticks (up to 10 ms each):
-// a shorter wait (the passes of a detection that count milliseconds) must
-// end on time, and is polled.
-constexpr int kShortestReadWaitMs = 50;
-
-// A line that is all there is to watch is waited for by a read of its own.
-bool ReadIsTheWait(const Link::WaitWatch& watch, const Keyboard& keyboard, int timeout_ms) {
-  return watch.read_waits && !watch.ready && timeout_ms >= kShortestReadWaitMs && keyboard.Fd() < 0 &&
-         keyboard.PendingTimeoutMs() < 0 && ClockIsTheSystems();
-}
-
 // The wait ends early for a half-typed escape sequence that must be given up.
 int Bound(const Keyboard& keyboard, int timeout_ms) {
   int bound = std::max(timeout_ms, 0);
@@ -74,7 +63,6 @@ void HostWaitForInput(Link& line, Keyboard& keyboard, int timeout_ms) {
   if (HostHangupSignalled()) line.DropCarrier();
   const Link::WaitWatch watch = line.Watch();
   if (watch.gone) return;
-  if (ReadIsTheWait(watch, keyboard, timeout_ms)) return line.ReadWaiting(timeout_ms);
   WaitSet set = Watch(watch, keyboard);
   const int ready = ClockPoll(set.fds, set.count, watch.ready ? 0 : Bound(keyboard, timeout_ms));
   if (ready > 0 || watch.ready) TakeWhatCame(line, keyboard, watch.ready, set);

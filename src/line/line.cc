@@ -58,8 +58,8 @@ struct LineSavedModes {
   int out_flags = -1;
   int termios_fd = -1;
   termios saved_termios{};
-  int timeout_fd = -1;  // a socket whose receive timeout the wait may change
-  timeval saved_timeout{};
+  int keepalive_fd = -1;  // a socket whose keep-alive the call set
+  int keepalive[4] = {0, 0, 0, 0};
 };
 
 namespace {
@@ -71,11 +71,28 @@ LineSavedModes g_signal_modes;
 volatile std::sig_atomic_t g_signal_modes_set = 0;
 const Line* g_signal_modes_owner = nullptr;
 
+// The keep-alive settings: on or off, idle seconds, interval, count.
+// Async-signal-safe.
+void SetKeepAlive(int fd, const int (&v)[4]) {
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], sizeof v[0]);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], sizeof v[1]);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], sizeof v[2]);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], sizeof v[3]);
+}
+
+bool GetKeepAlive(int fd, int (&v)[4]) {
+  socklen_t size = sizeof v[0];
+  bool ok = getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], &size) == 0;
+  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], &(size = sizeof v[1])) == 0;
+  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], &(size = sizeof v[2])) == 0;
+  return ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], &(size = sizeof v[3])) == 0;
+}
+
 // Async-signal-safe: only fcntl, tcsetattr and setsockopt (plain system
 // calls) on data saved beforehand.
 void PutBack(const LineSavedModes& m) {
   if (m.termios_fd >= 0) tcsetattr(m.termios_fd, TCSANOW, &m.saved_termios);
-  if (m.timeout_fd >= 0) setsockopt(m.timeout_fd, SOL_SOCKET, SO_RCVTIMEO, &m.saved_timeout, sizeof m.saved_timeout);
+  if (m.keepalive_fd >= 0) SetKeepAlive(m.keepalive_fd, m.keepalive);
   if (m.in_flags >= 0) fcntl(m.in_fd, F_SETFL, m.in_flags);
   if (m.out_flags >= 0) fcntl(m.out_fd, F_SETFL, m.out_flags);
 }
@@ -117,14 +134,6 @@ bool HasModemLines(int fd) {
   return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
-// A caller who silently went away is found by the keep-alive probes.
-void KeepAlive(int fd) {
-  int on = 1, idle = 60, interval = 10, count = 6;
-  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
-}
 
 }  // namespace
 
@@ -136,21 +145,23 @@ void LineRestoreModesNow() {
 
 // --- Descriptor modes ------------------------------------------------------
 
-// Sockets get per-call flags; everything else must not block in a read or
-// a write, so it is switched to O_NONBLOCK for the call. Both flags are read
+// The modes are set once, here, and put back once at the end: nothing of
+// the descriptors (which the BBS lent and may use again) changes per key.
+// Sockets get per-call flags (MSG_DONTWAIT) and TCP keep-alive, so that a
+// caller who silently went away is found, with the settings they came with
+// kept to be put back; everything else must not block in a read or a
+// write, so it is switched to O_NONBLOCK for the call. Both flags are read
 // before either is changed: standard input and output are often one open
-// file, and the saved flags must be the ones from before the call. A socket
-// that blocks may have its receive timeout changed by the wait: the one it
-// came with is kept to be put back.
+// file, and the saved flags must be the ones from before the call.
 void Line::ChangeModes() {
   saved_ = std::make_unique<LineSavedModes>();
   LineSavedModes& m = *saved_;
   if (socket_) {
-    const int flags = fcntl(in_fd_, F_GETFL);
-    socklen_t size = sizeof m.saved_timeout;
-    read_waits_ = flags >= 0 && !(flags & O_NONBLOCK) &&
-                  getsockopt(in_fd_, SOL_SOCKET, SO_RCVTIMEO, &m.saved_timeout, &size) == 0;
-    if (read_waits_) m.timeout_fd = in_fd_;
+    static const int kProbes[4] = {1, 60, 10, 6};  // on; idle 60 s, then every 10 s, 6 times
+    if (GetKeepAlive(out_fd_, m.keepalive)) {
+      m.keepalive_fd = out_fd_;
+      SetKeepAlive(out_fd_, kProbes);
+    }
   } else {
     m.in_fd = in_fd_;
     m.in_flags = fcntl(in_fd_, F_GETFL);
@@ -411,9 +422,9 @@ void Line::DrainDevice() {
 
 // --- Input ---------------------------------------------------------------------
 
-long Line::ReadSome(char* buffer, std::size_t size, bool wait) {
+long Line::ReadSome(char* buffer, std::size_t size) {
   ++read_calls_;
-  if (socket_) return recv(in_fd_, buffer, size, wait ? 0 : MSG_DONTWAIT);
+  if (socket_) return recv(in_fd_, buffer, size, MSG_DONTWAIT);
   return read(in_fd_, buffer, size);
 }
 
@@ -631,7 +642,6 @@ Link::WaitWatch Line::Watch() {
   }
   watch.input_fd = in_fd_;
   if (!socket_ && out_fd_ != in_fd_ && !output_dead_) watch.output_fd = out_fd_;
-  watch.read_waits = read_waits_ && !HasOutputPending() && Received() < kReceiveBufferSize;
   return watch;
 }
 
@@ -639,56 +649,6 @@ void Line::TakeWaitEvents(bool readable, bool output_hung_up) {
   if (!Attached()) return;
   if (output_hung_up) KillOutput();
   if (readable) ReadAvailable();
-}
-
-// One call wakes with the key in hand: a poll and then a read would be
-// two, and on a machine where waking costs much, the second shows in the
-// echo. A caught signal ends the read at once, as a socket's read with a
-// receive timeout is never restarted after a handler.
-void Line::ReadWaiting(int timeout_ms) {
-  if (!Attached() || !CarrierUp() || !read_waits_) return;
-  if (!SetReceiveTimeout(std::max(timeout_ms, 1))) {
-    read_waits_ = false;
-    return;
-  }
-  char buffer[4096];
-  const std::size_t room = std::min(sizeof buffer, kReceiveBufferSize - Received());
-  const long n = ReadSome(buffer, room, true);
-  dry_ = false;
-  if (n > 0) {
-    Accept(buffer, static_cast<std::size_t>(n));
-    if (static_cast<std::size_t>(n) < room) dry_ = true;
-    else ReadAvailable();
-    return;
-  }
-  if (n == 0) carrier_ = false;
-  else TakeBlockingReadFailure(errno);
-}
-
-// The time passing or a signal leave the line as it was; a socket made
-// non-blocking meanwhile (its open file is shared with the BBS) is waited
-// for by poll from then on.
-void Line::TakeBlockingReadFailure(int error) {
-  if (error == EINTR) {
-    HostDrainSignalFd();
-    return;
-  }
-  if (error != EAGAIN && error != EWOULDBLOCK) {
-    carrier_ = false;  // reset, or the socket went bad
-    return;
-  }
-  dry_ = true;
-  const int flags = fcntl(in_fd_, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK)) read_waits_ = false;
-}
-
-// Set only when it changes: a run of waits with one timeout costs no call.
-bool Line::SetReceiveTimeout(int ms) {
-  if (ms == receive_timeout_ms_) return true;
-  const timeval limit{ms / 1000, (ms % 1000) * 1000};
-  if (setsockopt(in_fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return false;
-  receive_timeout_ms_ = ms;
-  return true;
 }
 
 void Line::InputMayHaveCome() { dry_ = false; }
@@ -710,10 +670,7 @@ void Line::Attach(int in_fd, int out_fd, LineKind kind, bool owned, LineCoding c
   carrier_ = fcntl(in_fd, F_GETFL) >= 0 && fcntl(out_fd, F_GETFL) >= 0;
   socket_ = IsSocketFd(in_fd) && IsSocketFd(out_fd);
   modem_ = kind == LineKind::kDevice && HasModemLines(in_fd);
-  if (carrier_) {
-    if (socket_) KeepAlive(out_fd);
-    ChangeModes();
-  }
+  if (carrier_) ChangeModes();
   // Telnet stays below a change of character set: its escaping applies to
   // the bytes that really leave.
   telnet_ = coding.telnet ? std::make_unique<TelnetCodec>() : nullptr;
@@ -733,8 +690,7 @@ void Line::Detach() {
   }
   kind_ = LineKind::kNone;
   in_fd_ = out_fd_ = -1;
-  owned_ = socket_ = modem_ = carrier_ = output_dead_ = dry_ = read_waits_ = false;
-  receive_timeout_ms_ = 0;
+  owned_ = socket_ = modem_ = carrier_ = output_dead_ = dry_ = false;
   transmit_.clear();
   wire_.clear();
   receive_.clear();

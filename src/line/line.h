@@ -67,7 +67,6 @@ class Line final : public Link {
   // shows it there); what the wait saw is taken without looking again.
   WaitWatch Watch() override;
   void TakeWaitEvents(bool readable, bool output_hung_up) override;
-  void ReadWaiting(int timeout_ms) override;
   void InputMayHaveCome() override;
   bool Attached() override { return kind_ != LineKind::kNone; }
   void Finish(int limit_ms) override;
@@ -124,10 +123,7 @@ class Line final : public Link {
   bool SendLargeBlock(const char* bytes, std::size_t count);
   void SendFullBuffer();
   void DrainDevice();
-  // wait: a socket's read blocks (up to its receive timeout).
-  long ReadSome(char* buffer, std::size_t size, bool wait = false);
-  bool SetReceiveTimeout(int ms);
-  void TakeBlockingReadFailure(int error);
+  long ReadSome(char* buffer, std::size_t size);
   std::size_t Received() const { return receive_.size() - receive_pos_; }
   void Accept(const char* bytes, std::size_t n);
   std::size_t ReadAvailable();
@@ -145,10 +141,6 @@ class Line final : public Link {
   int out_fd_ = -1;
   bool owned_ = false;
   bool socket_ = false;       // send/recv with per-call flags, no O_NONBLOCK
-  // A socket whose reads block: a read with a receive timeout can be the
-  // wait. Its timeout in ms as last set (0: as it was found).
-  bool read_waits_ = false;
-  int receive_timeout_ms_ = 0;
   bool modem_ = false;        // a device with modem lines: DCD and DTR
   bool carrier_ = false;
   bool output_dead_ = false;  // nothing more can be written

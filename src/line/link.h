@@ -64,19 +64,11 @@ class Link {
     bool ready = false;   // bytes came that no wait has seen: look, do not sleep
     int input_fd = -1;    // readable when bytes come or the line hangs up
     int output_fd = -1;   // an output of its own, watched for a hang-up only
-    // Nothing but the input to watch, and its reads can block: a read that
-    // waits (ReadWaiting) can be the whole wait.
-    bool read_waits = false;
   };
   virtual WaitWatch Watch() = 0;
   // What the wait found: readable when the input descriptor was readable or
   // the watch said ready, output_hung_up when the output showed a hang-up.
   virtual void TakeWaitEvents(bool readable, bool output_hung_up) = 0;
-  // The wait and the read in one, for a watch that said read_waits: takes
-  // what comes within timeout_ms, sees a hang-up, and returns early on a
-  // signal. A line that cannot wait this way returns at once and says so
-  // in its next watch.
-  virtual void ReadWaiting(int timeout_ms) = 0;
   // Time passed without a wait looking at the line (a pause): the next look
   // at it reads it again.
   virtual void InputMayHaveCome() = 0;

@@ -19,6 +19,7 @@
 #include "line/line.h"
 #include "os/signals.h"
 #include "support/fake_clock.h"
+#include "support/loopback.h"
 #include "support/own_host.h"
 
 namespace {
@@ -94,57 +95,63 @@ TEST(Wait, AByteFromTheCallerEndsTheWaitAndIsTakenIn) {
   EXPECT_EQ(line.door.Receive(), 'k');
 }
 
-// A socket whose reads block is waited for by the read itself, under a
-// receive timeout of the wait's own; the timeout the socket came with is
-// put back when the line is let go (the socket is the BBS's).
-TEST(Wait, ABlockingSocketIsWaitedForByItsReadWithTheTimeoutPutBackAfter) {
+// The socket is the BBS's: the waits leave its receive timeout and its
+// flags as they were, before, during and after the call.
+TEST(Wait, ABlockingSocketIsPolledAndLeftAsTheBbsGaveIt) {
   SocketLine line([](int fd) { SetReceiveTimeout(fd, {7, 0}); });
-  ASSERT_TRUE(line.door.Watch().read_waits);
-  HostWaitForInput(line.door, line.keyboard, 1);  // too short: polled
-  EXPECT_EQ(ReceiveTimeout(line.door_fd()).tv_sec, 7);
+  const int flags = fcntl(line.door_fd(), F_GETFL);
+  HostWaitForInput(line.door, line.keyboard, 1);
   HostWaitForInput(line.door, line.keyboard, 60);  // nothing comes
   EXPECT_FALSE(line.door.DataReady());
-  const timeval during = ReceiveTimeout(line.door_fd());
-  EXPECT_EQ(during.tv_sec, 0);  // 60 ms, as the kernel's timer ticks round it
-  EXPECT_GE(during.tv_usec, 60000);
-  EXPECT_LT(during.tv_usec, 80000);
   {
     Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
     HostWaitForInput(line.door, line.keyboard, 60000);
   }
   EXPECT_EQ(line.Unread(), 0);
   EXPECT_EQ(line.door.Receive(), 'k');
+  EXPECT_EQ(ReceiveTimeout(line.door_fd()).tv_sec, 7);
+  EXPECT_EQ(fcntl(line.door_fd(), F_GETFL), flags);
   line.door.Detach();
-  const timeval after = ReceiveTimeout(line.door_fd());
-  EXPECT_EQ(after.tv_sec, 7);
-  EXPECT_EQ(after.tv_usec, 0);
+  EXPECT_EQ(ReceiveTimeout(line.door_fd()).tv_sec, 7);
+  EXPECT_EQ(fcntl(line.door_fd(), F_GETFL), flags);
 }
 
-// A non-blocking socket is polled, its flag untouched; one made
-// non-blocking during the call is polled from the wait that finds it so.
+// A TCP socket gets keep-alive probes for the call (a caller who silently
+// went away is found), and the settings it came with back at the end.
+TEST(Wait, KeepAliveIsTheCallsAndPutBackAfter) {
+  int port = 0;
+  const int listener = ListenOnLoopback(&port);
+  const int caller = ConnectLoopback(port);
+  const int door_end = accept(listener, nullptr, nullptr);
+  ASSERT_GE(door_end, 0);
+  auto keepalive = [](int fd) {
+    int on = -1;
+    socklen_t size = sizeof on;
+    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size);
+    return on;
+  };
+  ASSERT_EQ(keepalive(door_end), 0);
+  Line line;
+  line.Attach(door_end, door_end, LineKind::kSocket, false);
+  EXPECT_EQ(keepalive(door_end), 1);
+  line.Detach();
+  EXPECT_EQ(keepalive(door_end), 0);
+  for (int fd : {listener, caller, door_end}) close(fd);
+}
+
+// A non-blocking socket is polled, its flag untouched.
 TEST(Wait, ANonBlockingSocketIsPolled) {
-  SocketLine given(SetNonBlocking);
-  EXPECT_FALSE(given.door.Watch().read_waits);
-
-  SocketLine changed;
-  ASSERT_TRUE(changed.door.Watch().read_waits);
-  SetNonBlocking(changed.door_fd());
-  HostWaitForInput(changed.door, changed.keyboard, 60000);  // returns at once
-  EXPECT_FALSE(changed.door.Watch().read_waits);
-
-  for (SocketLine* line : {&given, &changed}) {
-    {
-      Later caller([&] { ASSERT_EQ(write(line->caller(), "k", 1), 1); });
-      HostWaitForInput(line->door, line->keyboard, 60000);
-    }
-    EXPECT_EQ(line->door.Receive(), 'k');
-    EXPECT_NE(fcntl(line->door_fd(), F_GETFL) & O_NONBLOCK, 0);
+  SocketLine line(SetNonBlocking);
+  {
+    Later caller([&] { ASSERT_EQ(write(line.caller(), "k", 1), 1); });
+    HostWaitForInput(line.door, line.keyboard, 60000);
   }
+  EXPECT_EQ(line.door.Receive(), 'k');
+  EXPECT_NE(fcntl(line.door_fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
-TEST(Wait, TheCallerHangingUpEndsABlockingRead) {
+TEST(Wait, TheCallerHangingUpEndsTheWait) {
   SocketLine line;
-  ASSERT_TRUE(line.door.Watch().read_waits);
   {
     Later caller([&] { shutdown(line.caller(), SHUT_RDWR); });
     HostWaitForInput(line.door, line.keyboard, 60000);
@@ -265,15 +272,13 @@ TEST(WaitSignals, TerminateDuringAWaitWakesIt) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A socket's read under a receive timeout is never restarted after a
-// handler, even one installed to restart calls.
-TEST(WaitSignals, SignalsEndABlockingRead) {
+// A signal ends a wait on a socket, though the handlers restart calls.
+TEST(WaitSignals, SignalsEndTheWaitOnASocket) {
   for (int sig : {SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
         {
           StartChild();
           SocketLine line;
-          if (!line.door.Watch().read_waits) ExitWith(false);
           {
             Later bbs([sig] { kill(getpid(), sig); });
             HostWaitForInput(line.door, line.keyboard, 60000);

@@ -63,7 +63,6 @@ class FakeLink final : public Link {
   WaitWatch Watch() override;
   void TakeWaitEvents(bool readable, bool output_hung_up) override;
   void InputMayHaveCome() override {}
-  void ReadWaiting(int) override {}  // its watch never says read_waits
   bool Attached() override { return attached_; }
   void Finish(int limit_ms) override;
 
