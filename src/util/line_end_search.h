@@ -90,7 +90,9 @@ inline bool HoldsLfCr(const char* data, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   // Sixty-four bytes a step, one branch for all four blocks: each piece of
-  // a display file is looked through before it is sent.
+  // a display file is looked through before it is sent. The C library's
+  // memmem of "\n\r" made 50 MB of ANSI art on a socket pair take 48 ms
+  // against this one's 20 (cat: 15), past the goal of twice cat's time.
   for (; i + 65 <= n; i += 64) {
     __m128i pairs = _mm_setzero_si128();
     for (std::size_t k = 0; k < 64; k += 16) {
