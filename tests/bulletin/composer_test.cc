@@ -548,8 +548,8 @@ TEST_P(KeptHistory, EachSaveKeepsTheReplacedMessageAndPrunesToTheLimit) {
     }
     ++n;
   }
-  const std::vector<std::string> log = LogLines();
-  EXPECT_EQ(log.size(), 2u * kSaves);  // the save's own lines only
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(lines.size(), 2u * kSaves);  // the save's own lines only
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, KeptHistory, ::testing::Values(0, 1, 3));

@@ -230,15 +230,15 @@ TEST_F(ActivityLogTest, EightNodesAtOnceMakeOneHeaderAndWholeLines) {
       waitpid(pid, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::string log = here.Read("OYEZ.LOG");
+    const std::string text = here.Read("OYEZ.LOG");
     const std::string header = ExpectedHeader();
-    ASSERT_EQ(log.compare(0, header.size(), header), 0) << "the log begins with its header";
+    ASSERT_EQ(text.compare(0, header.size(), header), 0) << "the text begins with its header";
     std::map<std::string, int> seen;
     std::size_t at = header.size();
-    while (at < log.size()) {
-      const std::size_t end = log.find("\r\n", at);
+    while (at < text.size()) {
+      const std::size_t end = text.find("\r\n", at);
       ASSERT_NE(end, std::string::npos) << "a line without its end";
-      ++seen[log.substr(at, end - at)];
+      ++seen[text.substr(at, end - at)];
       at = end + 2;
     }
     std::map<std::string, int> expected;

@@ -166,8 +166,8 @@ TEST_F(Menu, TurnWithTheBuiltInMenu) {
   for (const Case& c : cases) {
     Start(c.mode, kBbs);
     const ModeBytes b = Bytes(c.mode);
-    const std::string menu = *c.golden ? Golden(c.golden) : "";
-    EXPECT_EQ(FirstTurn(), b.clear + menu + Footer(b)) << "mode " << int(c.mode);
+    const std::string menu_file = *c.golden ? Golden(c.golden) : "";
+    EXPECT_EQ(FirstTurn(), b.clear + menu_file + Footer(b)) << "mode " << int(c.mode);
   }
 }
 

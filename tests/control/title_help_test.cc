@@ -192,6 +192,9 @@ struct BarCase {
   std::string row25;
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
 class SysopBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(SysopBar, TextOnRow25) {
@@ -224,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kBar + " John Smith of Springfield " + kBar + " ANSi " + kBar + " Sec: 20 " + kBar + " 0 Bps " + kBar},
         BarCase{"only_80_columns_seen", kModeAnsi, 19200, kName35, kTown30,
                 (kBar + " " + kName35 + " of " + kTown30 + " " + kBar + " ANSi " + kBar + " Sec").substr(0, 80)}),
-    [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BarCase>& param) { return std::string(param.param.name); });
 
 TEST(LocalStatusBar, ColoursOnBlueAndTheScreenMovedDown) {
   DoorHarness h;
@@ -271,10 +274,10 @@ class Help : public DoorCall {
   }
 
   std::string LastLogLine() {
-    const std::string log = FileText("OYEZ.LOG");
-    const std::size_t end = log.rfind("\r\n");
-    const std::size_t start = log.rfind("\r\n", end - 1);
-    return log.substr(start + 2, end - start - 2);
+    const std::string text = FileText("OYEZ.LOG");
+    const std::size_t end = text.rfind("\r\n");
+    const std::size_t start = text.rfind("\r\n", end - 1);
+    return text.substr(start + 2, end - start - 2);
   }
 
   const std::string prompt_ = Centred("[ Press Any Key ]: ");

@@ -42,6 +42,9 @@ struct AnswerCase {
   std::string left;  // keys still waiting afterwards
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answers, EscBracketAndRInAnyOrderFromEitherSide) {
@@ -65,12 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"marks_from_both_sides", "[R", "\x1b", true, ""},
         AnswerCase{"no_R_is_no_answer", "\x1b[12;40", "", false, ""},
         AnswerCase{"letters_alone_are_no_answer", "RRR[[[", "", false, ""}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.name); });
 
 struct PassCase {
   std::uint16_t polls;
   int waits;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.polls << " polls"; }
 
 class SilentTerminal : public ::testing::TestWithParam<PassCase> {};
 

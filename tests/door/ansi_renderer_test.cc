@@ -378,19 +378,19 @@ std::string RandomText(std::mt19937& rng) {
 TEST_F(Renderer, RandomBytesKeepTheCursorOnScreen) {
   for (std::uint8_t mode : {kModeAnsi, kModeAvatar}) {
     DoorHarness call;
-    DoorInfo& door = call.door;
+    DoorInfo& shown = call.door;
     call.StartRemote(mode);
     std::mt19937 rng(20240601u + mode);
     for (int i = 0; i < 3000; ++i) {
       const std::string text = RandomText(rng);
       std::uniform_int_distribution<int> ends(-1, 2);
       const int line_ends = ends(rng);
-      if (mode == kModeAnsi) AnsiWriteLn(door, text, line_ends);
-      else AvatarWriteLn(door, text, line_ends);
-      ASSERT_GE(door.console.WhereX(), 1) << "mode " << int(mode) << " round " << i;
-      ASSERT_LE(door.console.WhereX(), kScreenCols) << "mode " << int(mode) << " round " << i;
-      ASSERT_GE(door.console.WhereY(), 1) << "mode " << int(mode) << " round " << i;
-      ASSERT_LE(door.console.WhereY(), kScreenRows) << "mode " << int(mode) << " round " << i;
+      if (mode == kModeAnsi) AnsiWriteLn(shown, text, line_ends);
+      else AvatarWriteLn(shown, text, line_ends);
+      ASSERT_GE(shown.console.WhereX(), 1) << "mode " << int(mode) << " round " << i;
+      ASSERT_LE(shown.console.WhereX(), kScreenCols) << "mode " << int(mode) << " round " << i;
+      ASSERT_GE(shown.console.WhereY(), 1) << "mode " << int(mode) << " round " << i;
+      ASSERT_LE(shown.console.WhereY(), kScreenRows) << "mode " << int(mode) << " round " << i;
       const std::size_t sent = text.size() < 255 ? text.size() : 255;
       ASSERT_EQ(call.CallerReceived().size(), sent + 2 * static_cast<std::size_t>(line_ends > 0 ? line_ends : 0))
           << "mode " << int(mode) << " round " << i;

@@ -18,6 +18,9 @@ struct EnvironmentCase {
   std::uint8_t kind;
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
+
 EnvironmentAnswers Dos(int major, int minor) {
   EnvironmentAnswers a;
   a.dos_major = major;
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"windows_answer_01", WithWindows(Dos(6, 22), 0x01, 0), kPlainDos},
         EnvironmentCase{"windows_answer_80", WithWindows(Dos(6, 22), 0x80, 0), kPlainDos},
         EnvironmentCase{"windows_answer_ff", WithWindows(Dos(6, 22), 0xFF, 0), kPlainDos}),
-    [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EnvironmentCase>& param) { return std::string(param.param.name); });
 
 TEST(Environment, DoorInitTakesTheHostForPlainDos) {
   DoorHarness h;  // runs DoorInit

@@ -63,6 +63,9 @@ struct LineCase {
   std::string echoed;
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class InputLineCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(InputLineCases, EditsAndEchoes) {
@@ -105,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"control_and_high_bytes_dropped", 20, false, kAllControl + "ok\r", "ok", "ok"},
         LineCase{"line_holds_80_at_most", 200, false, std::string(90, 'x') + "\r",
                  std::string(80, 'x'), std::string(80, 'x')}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 TEST(InputLine, StartsFromThePresetWithoutEchoingIt) {
   DoorHarness h;

@@ -65,6 +65,9 @@ struct WindowCase {
   int scrolled;             // lines the text moved up
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 class Windows : public StatusLine, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(Windows, LeaveRoomForTheBar) {
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"top", 1, 1, 10, 5, {3, 25}, 7, 0},
                       WindowCase{"row_10", 10, 1, 10, 5, {12, 25}, 16, 0},
                       WindowCase{"beyond_the_screen", 30, 1, 10, 5, {1, 25}, 5, 0}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WindowCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StatusLine, RowZeroWritesNothing) {
   door.console.SetWindow(1, 3, 80, 20);
@@ -124,6 +127,9 @@ struct BarCase {
   std::uint8_t node;
   std::vector<Piece> pieces;
 };
+
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class Bars : public StatusLine, public ::testing::WithParamInterface<BarCase> {};
 
@@ -174,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{37, " ", 0x1B}, {38, "Node7", 0x19}, {43, " ", 0x1B}}},
         BarCase{"node_255", "John Smith", "John Smith", 2400, kModeAnsi, kPlainDos, true, 255,
                 {{36, "Node255", 0x19}}}),
-    [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BarCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StatusLine, InfoLineOnlyAboveABottomBar) {
   door.Switches.ShowInfoLine = true;
@@ -223,6 +229,9 @@ struct WriteCase {
   std::vector<Written> cells;
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class VideoWrites : public StatusLine, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(VideoWrites, FillConsecutiveCellsOnTheScreenOnly) {
@@ -259,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"off_the_screen", 1, 26, "abc", {}},
         WriteCase{"row_0_starts_off_the_screen", 79, 0, "abcd", {{1, 1, 'c'}, {2, 1, 'd'}}},
         WriteCase{"empty", 10, 3, "", {}}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
 
 TEST(UpperText, OnlyAToZChange) {
   EXPECT_EQ(UpperText("john o'smith-jones").str(), "JOHN O'SMITH-JONES");

@@ -39,6 +39,9 @@ struct TerminalCase {
   int owed;                // answers still owed
 };
 
+// Shown by name in the test's listing, not as bytes.
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
 class Terminals : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(Terminals, TheAnswersDecideTheCharacterSetAndTheLayout) {
@@ -74,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"never", "", 0, false, false, 1000, 2},
                       TerminalCase{"no_report", "\x1b[2~", 0, false, false, 1000, 2},
                       TerminalCase{"too_late", "\x1b[1;2R" + kHoldsTheWrap, 1000, false, false, 1000, 2}),
-    [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.name); });
 
 // The answers in pieces, over two reads: each is put together; a report
 // whose end never comes is still owed.

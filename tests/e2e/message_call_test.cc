@@ -95,7 +95,7 @@ struct ImmutableDirectory {
     made = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
   }
   ~ImmutableDirectory() {
-    if (made) std::system(("chattr -i '" + path_ + "'").c_str());
+    if (made && std::system(("chattr -i '" + path_ + "'").c_str()) != 0) std::perror("chattr -i");
   }
   bool made = false;
 

@@ -71,7 +71,7 @@ class Room {
     for (const std::string& d : {door_, node_, outside_}) fs::create_directory(d);
     fs::permissions(root_.path(), fs::perms(0755));
     std::ofstream(outside_ + "secret") << kSecret;
-    chown((outside_ + "secret").c_str(), 0, kDoorGroup);
+    EXPECT_EQ(chown((outside_ + "secret").c_str(), 0, kDoorGroup), 0);
     chmod((outside_ + "secret").c_str(), 0640);  // the group could read it, were it followed
     std::ofstream(node_ + "DOOR.SYS")
         << "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nY\r\nY\r\nAnn Lee\r\nLeeds\r\n";
@@ -82,9 +82,10 @@ class Room {
           << Golden(std::string("centred") + ext);
     }
     std::ofstream(door_ + "OYEZ.LOG", std::ios::binary) << "a log line\r\n";
-    std::system(("chown -R 0:" + std::to_string(kDoorGroup) + " " + door_ + " && chmod -R g+w " + door_ +
-                 " && find " + door_ + " -type d -exec chmod 2775 {} +")
-                    .c_str());
+    EXPECT_EQ(std::system(("chown -R 0:" + std::to_string(kDoorGroup) + " " + door_ + " && chmod -R g+w " + door_ +
+                           " && find " + door_ + " -type d -exec chmod 2775 {} +")
+                              .c_str()),
+              0);
     PlantIt();
   }
 
@@ -145,7 +146,7 @@ class Room {
     for (fs::path parent = fs::path(path).parent_path(); parent.string().size() >= door_.size();
          parent = parent.parent_path()) {
       fs::create_directories(parent);
-      chown(parent.c_str(), 0, kDoorGroup);
+      EXPECT_EQ(chown(parent.c_str(), 0, kDoorGroup), 0);
       chmod(parent.c_str(), 02775);
     }
     switch (case_.plant) {
@@ -162,7 +163,7 @@ class Room {
       fs::remove(path);
       fs::create_directory_symlink(outside_, path);
     }
-    lchown(path.c_str(), 0, kDoorGroup);
+    EXPECT_EQ(lchown(path.c_str(), 0, kDoorGroup), 0);
   }
 
   bool MessageSavedOrKept() const {

@@ -28,6 +28,10 @@ bool ExitedCleanly(int status) { return status >= 0 && WIFEXITED(status) && WEXI
 
 enum class Ending { kSigterm, kSighup, kHangUp };
 
+void PrintTo(Ending how, std::ostream* os) {
+  *os << (how == Ending::kSigterm ? "SIGTERM" : how == Ending::kSighup ? "SIGHUP" : "hang-up");
+}
+
 void End(DoorProcess& door, Ending how) {
   if (how == Ending::kSigterm) kill(door.pid, SIGTERM);
   if (how == Ending::kSighup) kill(door.pid, SIGHUP);

@@ -32,6 +32,8 @@ struct Case {
   bool fatal;  // the process ends by the signal itself, after putting the modes back
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << "signal " << c.sig; }
+
 class SignalEnds : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 
 TEST_P(SignalEnds, TheTerminalModesAreBack) {

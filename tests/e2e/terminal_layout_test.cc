@@ -107,7 +107,7 @@ class Call {
     const std::string dir = MakeDoorDirectory();
     const std::string share = std::string(std::getenv("OYEZ_SOURCE")) + "/share/";
     for (const char* help : {"OYEZHELP.ANS", "OYEZHELP.ASC"})
-      std::system(("cp " + share + help + " " + dir + "/").c_str());
+      EXPECT_EQ(std::system(("cp " + share + help + " " + dir + "/").c_str()), 0);
     Tmux(server, "kill-server");
     const int port = FreeLoopbackPort();
     // The sysop's terminal: the door started on it shows its console there.
@@ -190,8 +190,8 @@ TEST_P(TerminalLayout, AWholeCallShowsWhatTheConsoleShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TerminalLayout, ::testing::Values(std::make_pair(80, 25), std::make_pair(120, 30)),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& param) {
+                           return std::to_string(param.param.first) + "x" + std::to_string(param.param.second);
                          });
 
 }  // namespace

@@ -21,6 +21,11 @@
 #include "support/fake_clock.h"
 #include "support/own_host.h"
 
+// Shown by name in the test's listing.
+void PrintTo(LineKind kind, std::ostream* os) {
+  *os << (kind == LineKind::kSocket ? "socket" : kind == LineKind::kStream ? "stream" : "other");
+}
+
 namespace {
 
 // Whether the door could take the line for its call.
@@ -127,8 +132,8 @@ class LineKinds : public ::testing::TestWithParam<LineKind> {
 
 INSTANTIATE_TEST_SUITE_P(SocketAndPipe, LineKinds,
                          ::testing::Values(LineKind::kSocket, LineKind::kStream),
-                         [](const auto& info) {
-                           return info.param == LineKind::kSocket ? "Socket" : "Pipe";
+                         [](const auto& param) {
+                           return param.param == LineKind::kSocket ? "Socket" : "Pipe";
                          });
 
 TEST_P(LineKinds, ScreenIsHeldUntilSentThenLeavesInFewWrites) {

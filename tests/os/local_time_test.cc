@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/zoneinfo/Asia/Tokyo", "right/Europe/London", "EST5EDT", "CET-1CEST,M3.5.0,M10.5.0/3",
                       "EST5EDT4,J60/1:30,300/-1", "XYZ3ABC,M3.2.0/-2,M11.1.0/26", "EST5EDT,M13.1.0,M3.6.0",
                       "EST5EDT,M0.0.0,M12.9.9", "<+0330>-3:30", "No/Such_Zone", "!!", "Nowhere"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-      std::string name = "z" + std::to_string(info.index);
-      for (const char* p = info.param; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    [](const ::testing::TestParamInfo<const char*>& param) {
+      std::string name = "z" + std::to_string(param.index);
+      for (const char* p = param.param; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
 
