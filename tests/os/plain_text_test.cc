@@ -47,9 +47,13 @@ TEST(PlainText, LeadingDecimalStopsAtTheFirstNonDigit) {
 TEST(PlainText, ErrorTextIsStrerrorsInTheCLocale) {
   for (int error = -2; error < 200; ++error) {
     if (error == ELOOP) continue;  // the door's own text, below
-    EXPECT_EQ(SystemErrorText(error), std::strerror(error)) << error;
+    // strerror's text for an unknown number lives only until the next
+    // call, so it is copied before SystemErrorText calls it again.
+    const std::string expected = std::strerror(error);
+    EXPECT_EQ(SystemErrorText(error), expected) << error;
   }
-  EXPECT_EQ(SystemErrorText(100000), std::strerror(100000));
+  const std::string unknown = std::strerror(100000);
+  EXPECT_EQ(SystemErrorText(100000), unknown);
 }
 
 TEST(UniqueFile, MakesAnOwnerOnlyFileUnderAFreshName) {
