@@ -8,7 +8,8 @@
 #   bin/oyez, bin/oyez-launch, bin/oyez-sysop
 #   share/man/man1/*.1
 #   share/oyez/            the default display files (OYEZHELP.ANS/.ASC, OYEZMENU.ANS)
-#   share/oyez/examples/   a door directory and a node directory to start from
+#   share/oyez/examples/   a door directory (help files, a commented oyez.ini) and a
+#                          node directory to start from
 #   share/doc/oyez/        the sysop's guide, the README, copyright and changelog
 include(GNUInstallDirs)
 
@@ -62,9 +63,10 @@ else()
 endif()
 
 install(FILES ${oyez_display} ${CMAKE_SOURCE_DIR}/share/OYEZMENU.ANS DESTINATION ${oyez_share})
-# The example door directory holds the help files only, so that the door's
-# built-in menu is what a new sysop sees first.
-install(FILES ${oyez_display} DESTINATION ${oyez_share}/examples/door)
+# The example door directory holds the help files and a settings file with
+# every setting commented out, so that the door's built-in menu and its
+# defaults are what a new sysop sees first.
+install(FILES ${oyez_display} ${CMAKE_SOURCE_DIR}/examples/door/oyez.ini DESTINATION ${oyez_share}/examples/door)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/node1/DORINFO1.DEF ${CMAKE_SOURCE_DIR}/examples/node1/EXITINFO.BBS
         DESTINATION ${oyez_share}/examples/node1)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sysop.md ${CMAKE_SOURCE_DIR}/README.md

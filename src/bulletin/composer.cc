@@ -5,7 +5,7 @@
 
 Composed ComposeMessage(DoorInfo& door, ActivityLog& log, const std::string& bbs_alias, const EmotionWords& drawn) {
   Composed end{'\0', door.Caller.UserName.str()};
-  if (!MessageBaseReady(door, log)) return end;
+  if (!WritingAllowed(door, log) || !MessageBaseReady(door, log)) return end;
   MessageDraft draft;
   draft.Writer = end.writer;
   draft.Emotions = drawn;

@@ -16,6 +16,15 @@
 #include "door/display/colour_codes.h"
 #include "door/info/door_info.h"
 
+// False when the caller may not write now (a security level below the
+// sysop's write_level, or a save less than write_every minutes ago): the
+// caller and the log have been told.
+bool WritingAllowed(DoorInfo& door, ActivityLog& log);
+// Under the message's exclusive lock, once a save is on the disk: its time
+// kept for the caller, when the sysop limits how often one may write. ""
+// or, when it could not be kept (the sysop has been told), the log's line,
+// for after the lock.
+std::string NoteSaveTime(DoorInfo& door);
 // False when the message could not be saved in the door's directory now:
 // the caller, the sysop and the log have been told why.
 bool MessageBaseReady(DoorInfo& door, ActivityLog& log);

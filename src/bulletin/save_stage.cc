@@ -28,10 +28,10 @@ const char* const kRejectedDirectory = "rejected";
 const char* const kHistoryDirectory = "history";
 constexpr long kHistoryDefault = 50;
 
-// OYEZ_HISTORY: a count of sets to keep; unset or not a plain count, the
-// default.
-long HistoryLimit() {
-  const std::string text = HostEnv("OYEZ_HISTORY");
+// The history setting: a count of sets to keep; unset or not a plain
+// count, the default.
+long HistoryLimit(const DoorInfo& door) {
+  const std::string text = door.host.Setting("history");
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return kHistoryDefault;
   return TextNumber(text);
@@ -155,8 +155,9 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
   SetColor(door, 138);
   DoorWrite(door, CenterText("Saving Your Message..", 80));
   MessageStoreHold hold(CurrentMessageSet());
-  const long limit = HistoryLimit();
+  const long limit = HistoryLimit(door);
   bool held = false;
+  std::string time_not_kept;
   try {
     DrainOutput(door);  // the caller reads it while the disk works
     held = WaitForMessageLock(door, hold, true);
@@ -167,6 +168,7 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
       if (limit > 0 && !HistoryKeep(hold, kHistoryDirectory, kept, reason, static_cast<int>(limit)))
         HistoryNotKept(log, reason);
       WriteMessageFiles(hold, draft);
+      time_not_kept = NoteSaveTime(door);
     }
   } catch (const CallEnded& end) {
     hold.Release();
@@ -179,6 +181,7 @@ bool SaveMessage(DoorInfo& door, ActivityLog& log, const MessageDraft& draft) {
   }
   hold.Release();
   LogNewMessage(log, draft);
+  if (!time_not_kept.empty()) log.LogLine(time_not_kept);
   DoorWriteLn(door, "", 1);
   return true;
 }

@@ -20,6 +20,8 @@
 
 namespace {
 
+// The settings file, in the door's directory (the working directory).
+constexpr const char* kSettingsFile = "oyez.ini";
 // What the line still holds at the end gets this long to leave.
 constexpr int kExitSendLimitMs = 2000;
 // The alarm: this many bells, this far apart.
@@ -48,7 +50,10 @@ void Host::Start(int argc, char** argv) {
   args_.assign(argv, argv + argc);
   SignalsCatch(RestoreTerminals);
   // From the start, so that a refusal before the call also leaves its screen.
-  const std::string screen = HostEnv("OYEZ_SCREEN");
+  settings_.Load(kSettingsFile);
+  for (const std::string& problem : settings_.Problems())
+    std::fprintf(stderr, "oyez: %s\n", ShownText(problem).c_str());
+  const std::string screen = Setting("screen");
   if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
 }
 
@@ -84,7 +89,7 @@ bool Host::BeginRemoteCall(const std::string& value) {
   // itself: bare bytes there unless OYEZ_TELNET says otherwise.
   const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
   const LineCoding coding =
-      LineChooseCoding(HostEnv("OYEZ_TELNET"), HostEnv("OYEZ_CHARSET"), telnet_by_default, warnings);
+      LineChooseCoding(Setting("telnet"), Setting("charset"), telnet_by_default, warnings);
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", ShownText(warning).c_str());
   AttachOpened(line_, line, coding);
   line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));

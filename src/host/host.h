@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/call_end.h"
+#include "os/settings.h"
 #include "os/signals.h"
 
 class Keyboard;
@@ -27,6 +28,10 @@ class Host {
   void Start(int argc, char** argv);
 
   std::string Argument(int index) const;  // "" when absent; 0 is the program
+
+  // A setting (os/settings.h): its environment variable's value, else
+  // oyez.ini's in the door's directory (read by Start), else "".
+  std::string Setting(const char* key) const { return settings_.Get(key); }
 
   // The call begins. A remote call opens the caller's line (OYEZ_LINE) on
   // the host's line; a terminal on standard input and output that is not
@@ -57,6 +62,7 @@ class Host {
   Line& line_;
   Keyboard& keyboard_;
   std::vector<std::string> args_;
+  Settings settings_;
   bool manual_attach_ = false;
   bool local_line_told_ = false;  // a second start of a local call says it once
 };

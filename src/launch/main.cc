@@ -11,6 +11,7 @@
 #include "os/dos_files.h"
 #include "os/launch_process.h"
 #include "os/plain_text.h"
+#include "os/settings.h"
 #include "util/credits.h"
 
 namespace {
@@ -89,8 +90,8 @@ CallerRecord ReadCaller(const std::string& path, const LaunchOptions& options) {
   return record;
 }
 
-LaunchSurroundings Surroundings(const LaunchOptions& options, const std::string& drop_path,
-                                const CallerRecord& record) {
+LaunchSurroundings Surroundings(const LaunchOptions& options, const Settings& settings,
+                                const std::string& drop_path, const CallerRecord& record) {
   LaunchSurroundings around;
   const std::string door_dir = options.door_dir.empty() ? "." : options.door_dir;
   if (!DosIsDirectory(door_dir)) Refuse(door_dir + ": the door's directory does not exist");
@@ -103,7 +104,7 @@ LaunchSurroundings Surroundings(const LaunchOptions& options, const std::string&
   around.drop_dir = LaunchAbsolute(DirectoryOf(drop_path));
   around.ra_set = EnvSet("RA");
   around.line_set = EnvSet("OYEZ_LINE");
-  around.telnet_set = std::getenv("OYEZ_TELNET") != nullptr;
+  around.telnet_set = std::getenv("OYEZ_TELNET") != nullptr || !settings.FromFile("telnet").empty();
   around.hangup_set = std::getenv("OYEZ_HANGUP_FILE") != nullptr;
   around.handle_on_loopback = record.line == CallerLine::kSocket && LaunchPeerIsLoopback(record.handle);
   return around;
@@ -121,6 +122,23 @@ void WriteNodeFiles(const LaunchPlan& plan, const LaunchOptions& options) {
   if (!LaunchWriteFiles(base, inside, files, error)) Refuse(error);
 }
 
+// The door's oyez.ini: its bbs_name and sysop stand in for the options the
+// command line leaves out; its telnet setting is the door's to use. What is
+// wrong in it the door says when it reads it; a dry run, which starts no
+// door, says it here.
+Settings DoorSettings(LaunchOptions& options) {
+  Settings settings;
+  const std::string door_dir = options.door_dir.empty() ? "." : options.door_dir;
+  if (!DosIsDirectory(door_dir)) return settings;
+  settings.Load(WithoutSlash(LaunchAbsolute(door_dir)) + "/oyez.ini");
+  if (options.dry_run)
+    for (const std::string& problem : settings.Problems())
+      std::fprintf(stderr, "oyez-launch: %s\n", ShownText(problem).c_str());
+  if (options.bbs_name.empty()) options.bbs_name = settings.FromFile("bbs_name");
+  if (options.sysop.empty()) options.sysop = settings.FromFile("sysop");
+  return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,9 +154,10 @@ int main(int argc, char** argv) {
     std::printf("oyez-launch %s\n", kProductVersion);
     return 0;
   }
+  const Settings settings = DoorSettings(options);
   const std::string drop_path = DropFilePath(options.drop_file);
   const CallerRecord record = ReadCaller(drop_path, options);
-  const LaunchPlan plan = MakeLaunchPlan(record, options, Surroundings(options, drop_path, record));
+  const LaunchPlan plan = MakeLaunchPlan(record, options, Surroundings(options, settings, drop_path, record));
   if (options.dry_run) {
     std::fputs(DescribePlan(plan).c_str(), stdout);
     return 0;

@@ -17,6 +17,7 @@ struct SystemClock : ClockSource {
     local.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
     return local;
   }
+  std::int64_t EpochSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
   // The zone is read at the first conversion and kept, as localtime_r keeps
   // it: a TZ changed later in the run is not seen.
   bool At(std::int64_t seconds, LocalTime& local) {
@@ -50,9 +51,22 @@ ClockSource* g_source = &g_system;
 
 LocalTime ClockLocalTime() { return g_source->Local(); }
 bool SystemLocalTimeAt(std::int64_t seconds, LocalTime& local) { return g_system.At(seconds, local); }
+std::int64_t ClockEpochSeconds() { return g_source->EpochSeconds(); }
 std::int64_t ClockMonotonicMs() { return g_source->MonotonicMs(); }
 void ClockSleepMs(int ms) { g_source->Sleep(ms); }
 int ClockPoll(pollfd* fds, int count, int timeout_ms) { return g_source->Poll(fds, count, timeout_ms); }
+
+std::int64_t VirtualClockSource::EpochSeconds() {
+  const LocalTime local = Local();
+  std::tm parts{};
+  parts.tm_year = local.year - 1900;
+  parts.tm_mon = local.month - 1;
+  parts.tm_mday = local.day;
+  parts.tm_hour = local.hour;
+  parts.tm_min = local.minute;
+  parts.tm_sec = local.second;
+  return static_cast<std::int64_t>(timegm(&parts));
+}
 
 // What came while the clock moved is seen as a real wait would have seen it.
 int VirtualClockSource::Poll(pollfd* fds, int count, int timeout_ms) {

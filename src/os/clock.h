@@ -19,6 +19,9 @@ LocalTime ClockLocalTime();
 // false when its year is beyond reach.
 bool SystemLocalTimeAt(std::int64_t seconds, LocalTime& local);
 
+// Seconds since the epoch by the wall clock (for times kept in files).
+std::int64_t ClockEpochSeconds();
+
 // Milliseconds of a clock that never jumps (not the wall clock).
 std::int64_t ClockMonotonicMs();
 
@@ -28,6 +31,7 @@ void ClockSleepMs(int ms);
 struct ClockSource {
   virtual ~ClockSource() = default;
   virtual LocalTime Local() = 0;
+  virtual std::int64_t EpochSeconds() = 0;
   virtual std::int64_t MonotonicMs() = 0;
   virtual void Sleep(int ms) = 0;
   // Waits up to timeout_ms for one of count descriptors, as poll(2) does:
@@ -42,7 +46,9 @@ bool ClockIsTheSystems();
 // A clock that is moved by hand (tests, the fuzzer): a wait never blocks.
 // It looks at the descriptors and, when none is ready, sleeps the time
 // instead, which moves the clock, and looks again.
+// Its epoch seconds are its local time read as UTC's.
 struct VirtualClockSource : ClockSource {
+  std::int64_t EpochSeconds() override;
   int Poll(pollfd* fds, int count, int timeout_ms) override;
 };
 

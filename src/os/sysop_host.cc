@@ -23,6 +23,7 @@ bool SysopEnterDirectory(const std::string& directory, std::string& reason) {
 }
 
 bool SysopOnTerminal() { return isatty(0) && isatty(1); }
+bool SysopOutputIsTerminal() { return isatty(1); }
 
 bool SysopCanWriteIn(const std::string& directory, std::string& reason) {
   if (access(directory.c_str(), W_OK | X_OK) == 0) return true;

@@ -12,6 +12,8 @@ bool SysopEnterDirectory(const std::string& directory, std::string& reason);
 
 // True when standard input and standard output are both terminals.
 bool SysopOnTerminal();
+// True when standard output is a terminal.
+bool SysopOutputIsTerminal();
 
 // False with reason set when new files cannot be made in the directory
 // (read-only, no rights), so that nothing is started that cannot finish.

@@ -1,5 +1,6 @@
 #include "sysop/sysop_actions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -7,10 +8,14 @@
 #include "bulletin/message_files.h"
 #include "os/clock.h"
 #include "os/dos_files.h"
+#include "os/launch_process.h"
 #include "os/plain_text.h"
+#include "os/replace_file.h"
+#include "os/settings.h"
 #include "os/sysop_host.h"
 #include "store/message_history.h"
 #include "store/message_store.h"
+#include "sysop/message_picture.h"
 #include "sysop/message_screen.h"
 #include "sysop/message_text.h"
 #include "util/clock_strings.h"
@@ -20,6 +25,7 @@ namespace {
 
 const char* const kHistoryDirectory = "history";
 const char* const kLogFile = "OYEZ.LOG";
+const char* const kSettingsFile = "oyez.ini";
 constexpr int kLockGiveUpMs = 10 * 1000;
 constexpr int kLockRetryMs = 50;
 constexpr int kFollowPollMs = 500;
@@ -126,8 +132,26 @@ void Print(const std::string& text) {
   if (!SysopPrint(text)) throw Failed{"standard output: cannot be written"};
 }
 
+// The picture goes to the sysop's file (named before the tool went into
+// the door's directory) or to standard output, never to a terminal.
+int ShowPicture(const SysopOptions& options, const Message& m) {
+  std::string png, error;
+  if (!DrawScreenPicture(RenderAnsiScreen(m.ansi), png, error)) throw Failed{error};
+  const std::string about = m.label + ", written by " + TextAsUtf8(RecordHeadLine(m.record));
+  if (options.png == "-") {
+    if (SysopOutputIsTerminal()) throw Failed{"--png -: standard output is a terminal; name a file or redirect it"};
+    Print(png);
+    Warn("drew " + about);
+    return 0;
+  }
+  if (!ReplaceFile(options.png, png, false, error)) throw Failed{options.png + ": " + error};
+  Print("Drew " + about + ", into " + options.png + ".\n");
+  return 0;
+}
+
 int Show(const SysopOptions& options) {
   const Message m = ReadChosen(options);
+  if (!options.png.empty()) return ShowPicture(options, m);
   if (options.raw) {
     Print(options.plain ? m.plain : m.ansi);
     return 0;
@@ -284,13 +308,42 @@ int Log(const SysopOptions& options) {
   return 0;
 }
 
-int Dispatch(const SysopOptions& options) {
+// What each setting is when neither the file nor the environment gives it.
+const char* DefaultOf(const std::string& key) {
+  static const std::pair<const char*, const char*> kDefaults[] = {
+      {"charset", "UTF-8 when a telnet caller's terminal answers so, else CP437"},
+      {"telnet", "spoken on TCP lines"},
+      {"history", "50"},
+      {"screen", "no screen file"},
+      {"write_level", "0, everyone may write"},
+      {"write_every", "0, no limit"},
+      {"bbs_name", "the drop file's"},
+      {"sysop", "the drop file's"}};
+  for (const auto& entry : kDefaults)
+    if (key == entry.first) return entry.second;
+  return "";
+}
+
+// As a settings file would give them, each with where it came from.
+int ShowSettings(const Settings& settings) {
+  std::string text;
+  for (const Settings::Source& source : settings.All()) {
+    std::string line = source.key + " = " + source.value;
+    line.resize(std::max<std::size_t>(line.size() + 1, 28), ' ');
+    text += line + "; " + (source.from.empty() ? std::string("not set: ") + DefaultOf(source.key) : source.from) + "\n";
+  }
+  Print(text);
+  return 0;
+}
+
+int Dispatch(const SysopOptions& options, const Settings& settings) {
   switch (options.action) {
     case SysopAction::kShow: return Show(options);
     case SysopAction::kList: return List();
     case SysopAction::kRemove: return Remove(options);
     case SysopAction::kRestore: return Restore(options);
     case SysopAction::kLog: return Log(options);
+    case SysopAction::kSettings: return ShowSettings(settings);
     default: return 1;
   }
 }
@@ -306,10 +359,15 @@ int SysopRun(const SysopOptions& options) {
     std::printf("oyez-sysop %s\n", kProductVersion);
     return 0;
   }
+  SysopOptions run = options;
+  if (!run.png.empty() && run.png != "-") run.png = LaunchAbsolute(run.png);
   std::string reason;
-  if (!SysopEnterDirectory(options.door_dir, reason)) return Refuse(reason);
+  if (!SysopEnterDirectory(run.door_dir, reason)) return Refuse(reason);
+  Settings settings;
+  settings.Load(kSettingsFile);
+  for (const std::string& problem : settings.Problems()) Warn(problem);
   try {
-    return Dispatch(options);
+    return Dispatch(run, settings);
   } catch (const Failed& failed) {
     return Refuse(failed.text);
   }

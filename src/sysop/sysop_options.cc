@@ -9,7 +9,8 @@ const std::map<std::string, SysopAction>& Commands() {
                                                            {"list", SysopAction::kList},
                                                            {"remove", SysopAction::kRemove},
                                                            {"restore", SysopAction::kRestore},
-                                                           {"log", SysopAction::kLog}};
+                                                           {"log", SysopAction::kLog},
+                                                           {"settings", SysopAction::kSettings}};
   return commands;
 }
 
@@ -51,7 +52,11 @@ struct Parser {
     else if (arg == "--raw") options.raw = true;
     else if (arg == "--yes") options.yes = true;
     else if (arg == "-f") options.follow = true;
-    else if (arg == "--door-dir" || arg.rfind("--door-dir=", 0) == 0) {
+    else if (arg == "--png" || arg.rfind("--png=", 0) == 0) {
+      if (!Value(arg, "--png", value)) return false;
+      if (value.empty()) return Refuse("--png needs a file (- for standard output)");
+      options.png = value;
+    } else if (arg == "--door-dir" || arg.rfind("--door-dir=", 0) == 0) {
       if (!Value(arg, "--door-dir", value)) return false;
       if (value.empty()) return Refuse("--door-dir needs a directory");
       options.door_dir = value;
@@ -67,7 +72,9 @@ struct Parser {
   // Options that the command does not take are refused rather than ignored.
   bool Fits() {
     const SysopAction a = options.action;
-    if ((options.plain || options.raw) && a != SysopAction::kShow) return Refuse("--plain and --raw go with show");
+    if ((options.plain || options.raw || !options.png.empty()) && a != SysopAction::kShow)
+      return Refuse("--plain, --raw and --png go with show");
+    if (!options.png.empty() && (options.plain || options.raw)) return Refuse("--png draws the ANSI screen alone");
     if (options.yes && a != SysopAction::kRemove && a != SysopAction::kRestore)
       return Refuse("--yes goes with remove and restore");
     if ((options.follow || options.lines >= 0) && a != SysopAction::kLog) return Refuse("-n and -f go with log");
@@ -120,10 +127,14 @@ const char* SysopUsage() {
          "\n"
          "  show [--plain | --raw] [N]   the current message (or history set N) as a\n"
          "                               caller sees it, then who wrote it and when\n"
+         "  show --png FILE [N]          the same drawn as a PNG picture (- for standard\n"
+         "                               output)\n"
          "  list                         the current message and the history, newest first\n"
          "  remove [--yes]               take the current message down (kept in history)\n"
          "  restore N [--yes]            make history set N the current message again\n"
          "  log [-n LINES] [-f]          the activity log as UTF-8 text; -f follows it\n"
+         "  settings                     the door's settings, from oyez.ini and the\n"
+         "                               environment, and where each comes from\n"
          "\n"
          "  --door-dir DIR   the door's directory (default: the current one)\n"
          "  --help, --version\n"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class SysopAction { kNone, kHelp, kVersion, kShow, kList, kRemove, kRestore, kLog };
+enum class SysopAction { kNone, kHelp, kVersion, kShow, kList, kRemove, kRestore, kLog, kSettings };
 
 struct SysopOptions {
   SysopAction action = SysopAction::kNone;
@@ -14,6 +14,7 @@ struct SysopOptions {
   long number = 0;
   bool plain = false;       // show: OYEZ.ASC
   bool raw = false;         // show: the file's bytes
+  std::string png;          // show: the picture's file, "-" for standard output
   bool yes = false;         // remove, restore: no question
   long lines = -1;          // log -n; -1 for the whole log
   bool follow = false;      // log -f

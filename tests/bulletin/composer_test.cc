@@ -554,6 +554,46 @@ TEST_P(KeptHistory, EachSaveKeepsTheReplacedMessageAndPrunesToTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, KeptHistory, ::testing::Values(0, 1, 3));
 
+// OYEZ_WRITE_EVERY=30: the minutes left are rounded up, a clock set back
+// past the save waits the whole limit, and at 30 minutes the caller writes.
+TEST_F(Composer, WriteEveryCountsTheMinutesLeftOnTheWallClock) {
+  setenv("OYEZ_WRITE_EVERY", "30", 1);
+  Start();
+  Compose(kHelloScript);
+  ASSERT_NE(ReadWhole("OYEZ.DAT").find("Hello"), std::string::npos);
+  const std::string saved = ReadWhole("OYEZ.DAT");
+  // The wall clock put at a moment from the save (the record's time).
+  const std::int64_t save_time = std::stoll(ReadWhole("OYEZ.WHO"));
+  const auto at = [&](std::int64_t from_save) { h.clock.JumpWall(save_time + from_save - h.clock.EpochSeconds()); };
+  struct Case {
+    std::int64_t from_save;
+    const char* told;
+  };
+  const Case cases[] = {
+      {0, "Please Wait 30 Minutes.."},
+      {29 * 60 + 1, "Please Wait 1 Minute.."},
+      {28 * 60 + 1, "Please Wait 2 Minutes.."},
+      {-2 * 3600, "Please Wait 30 Minutes.."},  // the clock was set back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from_save);
+    at(c.from_save);
+    caller.Received();
+    Compose({"x"});
+    EXPECT_NE(Plain(caller.Received()).find(std::string("You Have Written a Message Not Long Ago! /*/ ") + c.told),
+              std::string::npos);
+    EXPECT_EQ(ReadWhole("OYEZ.DAT"), saved);
+  }
+  at(30 * 60);
+  Compose(HelloScriptWith("Half an hour on"));
+  unsetenv("OYEZ_WRITE_EVERY");
+  EXPECT_NE(ReadWhole("OYEZ.DAT").find("Half an hour on"), std::string::npos);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find(" May NOT Write Yet: ") != std::string::npos; }),
+            4);
+}
+
 TEST_F(Composer, NoMessageYetKeepsNothing) {
   Start();
   Compose(kHelloScript);

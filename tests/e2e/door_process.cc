@@ -65,6 +65,7 @@ pid_t Spawn(const std::string& dir, int in_fd, int out_fd, int err_fd,
   unsetenv("OYEZ_TELNET");
   unsetenv("OYEZ_CHARSET");
   unsetenv("OYEZ_HANGUP_FILE");
+  for (const char* setting : {"OYEZ_HISTORY", "OYEZ_SCREEN", "OYEZ_WRITE_LEVEL", "OYEZ_WRITE_EVERY"}) unsetenv(setting);
   for (const std::string& e : extra_env) putenv(strdup(e.c_str()));
   if (command) {
     std::vector<char*> args;

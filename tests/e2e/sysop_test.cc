@@ -5,6 +5,7 @@
 // OYEZ_WRITE_GOLDEN=1) and then read on a terminal and against the cells of
 // the message's screen; since then it is compared whole.
 #include <fcntl.h>
+#include <gd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -177,6 +178,69 @@ TEST_F(SysopTool, ShowPlainRawAndAHistorySet) {
   EXPECT_NE(set.out.find("\nhistory set 7: written by John Smith Quietly Murmurs, signed John Smith\n"
                          "saved 1999-12-30 08:00:00\n"),
             std::string::npos);
+}
+
+// A PNG's pixels, row by row, as 0xRRGGBB; empty when it is not a PNG.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<int> pixels;
+  int At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Picture ReadPicture(const std::string& bytes) {
+  Picture picture;
+  gdImagePtr image = gdImageCreateFromPngPtr(static_cast<int>(bytes.size()), const_cast<char*>(bytes.data()));
+  if (!image) return picture;
+  picture.width = gdImageSX(image);
+  picture.height = gdImageSY(image);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const int c = gdImageGetPixel(image, x, y);
+      picture.pixels.push_back(gdImageRed(image, c) << 16 | gdImageGreen(image, c) << 8 | gdImageBlue(image, c));
+    }
+  gdImageDestroy(image);
+  return picture;
+}
+
+// golden/show_centred.png and show_hello.png were written once by this
+// test (OYEZ_WRITE_GOLDEN=1) and looked at beside the door's screen;
+// they are compared pixel by pixel, not byte by byte.
+void ExpectGoldenPicture(const std::string& png, const std::string& name) {
+  const fs::path golden = kSource / "golden" / name;
+  if (std::getenv("OYEZ_WRITE_GOLDEN")) Put(golden, png);
+  const Picture got = ReadPicture(png), want = ReadPicture(ReadWhole(golden.string()));
+  ASSERT_GT(want.width, 0) << golden;
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) differ += got.pixels[i] != want.pixels[i];
+  EXPECT_EQ(differ, 0u) << name;
+}
+
+TEST_F(SysopTool, ShowPngDrawsTheMessageOrAHistorySetInThePcFont) {
+  PutCurrent(dir, Message("centred"));
+  PutHistory(dir, "000007-19991230T080000", Message("hello"));
+  const std::string file = dir + "/../" + fs::path(dir).filename().string() + ".png";
+  const ToolRun run = Sysop(dir, {"show", "--png", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Drew the current message, written by John Smith Suddenly Spurts, into " + file + ".\n");
+  const std::string png = ReadWhole(file);
+  fs::remove(file);
+  ExpectGoldenPicture(png, "show_centred.png");
+  // Apart from the golden picture: 80 columns of 8 pixels, 16 to a row, the
+  // rows the screen uses (17), and the title bar's 79 cells on the third
+  // row in the PC's blue.
+  const Picture picture = ReadPicture(png);
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 17 * 16);
+  EXPECT_EQ(picture.At(78 * 8 + 4, 2 * 16 + 8), 0x0000aa);
+  EXPECT_EQ(picture.At(79 * 8 + 4, 2 * 16 + 8), 0x000000);
+
+  const ToolRun set = Sysop(dir, {"show", "7", "--png", "-"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.err, "oyez-sysop: drew history set 7, written by John Smith Quietly Murmurs\n");
+  ExpectGoldenPicture(set.out, "show_hello.png");
+  EXPECT_NE(ReadPicture(set.out).pixels, picture.pixels);
 }
 
 TEST_F(SysopTool, ListShowsTheCurrentMessageAndTheHistoryNewestFirst) {

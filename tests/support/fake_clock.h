@@ -23,6 +23,7 @@ class FakeClock : public VirtualClockSource {
   std::int64_t slept_ms() const { return slept_ms_; }
 
   LocalTime Local() override;
+  std::int64_t EpochSeconds() override { return wall_ms_ / 1000; }
   std::int64_t MonotonicMs() override { return mono_ms_; }
   void Sleep(int ms) override;
 

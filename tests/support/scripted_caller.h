@@ -70,6 +70,7 @@ class ScriptedCaller : public VirtualClockSource {
   int door_fd() const { return door_fd_; }
 
   LocalTime Local() override { return clock_.Local(); }
+  std::int64_t EpochSeconds() override { return clock_.EpochSeconds(); }
   std::int64_t MonotonicMs() override { return clock_.MonotonicMs(); }
   void Sleep(int ms) override;
 

@@ -20,6 +20,7 @@ class SlowTerminal : public VirtualClockSource {
   SlowTerminal& operator=(const SlowTerminal&) = delete;
 
   LocalTime Local() override { return door_.clock.Local(); }
+  std::int64_t EpochSeconds() override { return door_.clock.EpochSeconds(); }
   std::int64_t MonotonicMs() override { return door_.clock.MonotonicMs(); }
   void Sleep(int ms) override {
     ++waits;
