@@ -16,7 +16,9 @@
 #include "door/link/key_input.h"
 #include "door/link/serial_link.h"
 #include "door/link/terminal_probe.h"
+#include "host/host.h"
 #include "host/wait.h"
+#include "os/plain_text.h"
 #include "util/clock_strings.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
@@ -235,6 +237,10 @@ void DoorMain(DoorInfo& door, ActivityLog& log) {
   state.bbs_alias = ExitInfoAlias(CheckExitInfo(door, log));
   state.writer = door.Caller.UserName.str();
   LogStartup(door, log, state.writer);
+  // The sysop meets them in the log whatever the BBS does with standard
+  // error.
+  for (const std::string& problem : door.host.SettingsProblems())
+    log.LogLine(TimeString() + " - " + ShownText(problem));
   StartLinkFromInfo(door, 0);
   OpeningScreen(door);
   if (door.Call.BaudRate > 0) ShowDetection(door);

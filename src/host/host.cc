@@ -49,12 +49,31 @@ bool SameFile(int a, int b) {
 void Host::Start(int argc, char** argv) {
   args_.assign(argv, argv + argc);
   SignalsCatch(RestoreTerminals);
-  // From the start, so that a refusal before the call also leaves its screen.
   settings_.Load(kSettingsFile);
-  for (const std::string& problem : settings_.Problems())
-    std::fprintf(stderr, "oyez: %s\n", ShownText(problem).c_str());
+  // From the start, so that a refusal before the call also leaves its screen.
   const std::string screen = Setting("screen");
   if (!screen.empty()) ScreenDumpSetPath(screen.c_str());
+}
+
+// Once, when the call begins or the run ends before it: by then standard
+// error is known not to be the caller's screen.
+void Host::TellSettingsProblems() {
+  if (settings_told_) return;
+  settings_told_ = true;
+  for (const std::string& problem : settings_.Problems())
+    std::fprintf(stderr, "oyez: %s\n", ShownText(problem).c_str());
+}
+
+// A BBS that runs the door on a terminal of its own (a pseudo-terminal for
+// standard I/O) may hand it the same terminal as standard error: what the
+// door tells the sysop there would be drawn on the caller's screen. It goes
+// nowhere instead; the log has what the sysop needs.
+void Host::KeepStderrOffTheLine(int line_fd) {
+  if (!SameFile(2, line_fd)) return;
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, 2);
+  close(null_fd);
 }
 
 std::string Host::Argument(int index) const {
@@ -90,6 +109,8 @@ bool Host::BeginRemoteCall(const std::string& value) {
   const bool telnet_by_default = line.tcp && setting.form != LineForm::kConnect;
   const LineCoding coding =
       LineChooseCoding(Setting("telnet"), Setting("charset"), telnet_by_default, warnings);
+  KeepStderrOffTheLine(line.out_fd);
+  TellSettingsProblems();
   for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", ShownText(warning).c_str());
   AttachOpened(line_, line, coding);
   line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));
@@ -100,6 +121,7 @@ bool Host::BeginRemoteCall(const std::string& value) {
 // A terminal on both standard streams shows the console and gives the keys;
 // otherwise standard input is a script of keys.
 void Host::BeginLocalCall() {
+  TellSettingsProblems();
   const std::string line = HostEnv("OYEZ_LINE");
   if (!line.empty() && !local_line_told_) {
     local_line_told_ = true;
@@ -132,6 +154,7 @@ void HostAlarm() {
 
 
 void Host::Finish(Link& line, const CallEnded& end) {
+  TellSettingsProblems();
   if (end.reason == CallEnd::kFileFailure)
     std::fprintf(stderr, "oyez: %s\n", ShownText(end.file + ": " + end.why).c_str());
   line.Finish(kExitSendLimitMs);

@@ -32,6 +32,9 @@ class Host {
   // A setting (os/settings.h): its environment variable's value, else
   // oyez.ini's in the door's directory (read by Start), else "".
   std::string Setting(const char* key) const { return settings_.Get(key); }
+  // What is wrong in oyez.ini or the variables, one text each (the door's
+  // log records them; standard error has them once the call begins).
+  const std::vector<std::string>& SettingsProblems() const { return settings_.Problems(); }
 
   // The call begins. A remote call opens the caller's line (OYEZ_LINE) on
   // the host's line; a terminal on standard input and output that is not
@@ -56,6 +59,8 @@ class Host {
 
  private:
   void ShowConsoleBeside(int line_fd);
+  void TellSettingsProblems();
+  void KeepStderrOffTheLine(int line_fd);
   bool BeginRemoteCall(const std::string& value);
   void BeginLocalCall();
 
@@ -63,6 +68,7 @@ class Host {
   Keyboard& keyboard_;
   std::vector<std::string> args_;
   Settings settings_;
+  bool settings_told_ = false;
   bool manual_attach_ = false;
   bool local_line_told_ = false;  // a second start of a local call says it once
 };

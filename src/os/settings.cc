@@ -146,11 +146,14 @@ bool Settings::Load(const std::string& path) {
   path_ = path;
   values_.clear();
   problems_.clear();
+  refused_.clear();
   for (const Key& key : kKeys) {
     const char* set = key.variable ? std::getenv(key.variable) : nullptr;
     std::string why;
-    if (set && *set && NumberKind(key.kind) && Checked(key, set, why).empty())
+    if (set && *set && NumberKind(key.kind) && Checked(key, set, why).empty()) {
       problems_.push_back(std::string(key.variable) + "=" + set + ": " + why + "; it is not used");
+      refused_[key.name] = key.variable;
+    }
   }
   const int fd = InsideOpenFile(path, O_RDONLY);
   if (fd < 0) {
@@ -185,9 +188,11 @@ void Settings::Take(int line, const std::string& section, const std::string& key
   if (!why.empty()) {
     Problem(line, std::string(known->name) + " = \"" + value + "\": " + why + "; the default is used");
     values_.erase(known->name);
+    refused_[known->name] = path_ + ":" + std::to_string(line);
     return;
   }
   values_[known->name] = {checked, line};
+  refused_.erase(known->name);
 }
 
 void Settings::Problem(int line, const std::string& text) {
@@ -214,7 +219,9 @@ std::string Settings::Get(const std::string& key) const {
 std::vector<Settings::Source> Settings::All() const {
   std::vector<Source> all;
   for (const Key& key : kKeys) {
-    Source source{key.name, Get(key.name), ""};
+    Source source{key.name, Get(key.name), "", ""};
+    const auto refused = refused_.find(key.name);
+    if (refused != refused_.end()) source.refused = refused->second;
     const char* set = key.variable ? std::getenv(key.variable) : nullptr;
     const auto found = values_.find(key.name);
     std::string why;

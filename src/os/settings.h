@@ -41,6 +41,7 @@ class Settings {
   // it has none (the default).
   struct Source {
     std::string key, value, from;
+    std::string refused;  // the file's line or the variable not used for it, "" for none
   };
   std::vector<Source> All() const;
 
@@ -58,5 +59,6 @@ class Settings {
     int line;
   };
   std::map<std::string, Value> values_;
+  std::map<std::string, std::string> refused_;
   std::vector<std::string> problems_;
 };

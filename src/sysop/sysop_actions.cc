@@ -330,7 +330,9 @@ int ShowSettings(const Settings& settings) {
   for (const Settings::Source& source : settings.All()) {
     std::string line = source.key + " = " + source.value;
     line.resize(std::max<std::size_t>(line.size() + 1, 28), ' ');
-    text += line + "; " + (source.from.empty() ? std::string("not set: ") + DefaultOf(source.key) : source.from) + "\n";
+    std::string from = source.from.empty() ? std::string("not set: ") + DefaultOf(source.key) : source.from;
+    if (!source.refused.empty()) from += " (" + source.refused + " is not used)";
+    text += line + "; " + from + "\n";
   }
   Print(text);
   return 0;

@@ -115,14 +115,14 @@ DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::str
 }
 
 DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env,
-                           termios* modes_before) {
+                           termios* modes_before, bool stderr_on_line) {
   DoorProcess door;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return door;
   if (modes_before) tcgetattr(slave, modes_before);
   int err_write = -1;
   door.stderr_fd = StderrPipe(&err_write);
-  door.pid = Spawn(dir, slave, slave, err_write, extra_env);
+  door.pid = Spawn(dir, slave, slave, stderr_on_line ? slave : err_write, extra_env);
   close(err_write);
   door.caller_fd = master;
   *slave_fd = slave;

@@ -27,8 +27,10 @@ DoorProcess StartDoorOnSocket(const std::string& dir, const std::vector<std::str
 // The same with the caller on a pseudo-terminal (the door's stdio is the
 // slave side; caller_fd is the master).
 // modes_before: the pty's modes before the door could change them.
+// stderr_on_line: standard error is the same terminal, as a BBS that runs
+// standard I/O doors on a terminal of its own hands it over.
 DoorProcess StartDoorOnPty(const std::string& dir, int* slave_fd, const std::vector<std::string>& extra_env = {},
-                           termios* modes_before = nullptr);
+                           termios* modes_before = nullptr, bool stderr_on_line = false);
 
 // Reads until the text has arrived (true) or seconds pass (false).
 bool ReadUntil(DoorProcess& door, const std::string& text, double seconds = 20);

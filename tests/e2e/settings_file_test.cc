@@ -57,7 +57,8 @@ TEST(SettingsFile, EachKeyBadValuesNoFileAndTheEnvironmentOverTheFile) {
        {"history = 3 ", "write_level = 7 "}, ""},
       {"bad values keep the default",
        "charset = latin1\ntelnet = maybe\nhistory = -1\nwrite_level = 70000\nwrite_every = soon\nsysop =\n", {},
-       {"charset = ", "telnet = ", "history = ", "write_level = ", "write_every = ", "sysop = "},
+       {"charset = ", "telnet = ", "history =                   ; not set: 50 (oyez.ini:3 is not used)",
+        "write_level = ", "write_every = ", "sysop = "},
        "oyez-sysop: oyez.ini:1: charset = \"latin1\": not cp437, utf-8 or auto; the default is used\n"
        "oyez-sysop: oyez.ini:2: telnet = \"maybe\": not yes or no; the default is used\n"
        "oyez-sysop: oyez.ini:3: history = \"-1\": not a count from 0 to 999999999; the default is used\n"
@@ -133,6 +134,12 @@ Call MenuAndQuit(const std::string& dir, const std::vector<std::string>& env = {
   return call;
 }
 
+void Quit(DoorProcess& door) {
+  Send(door, "q");
+  EXPECT_TRUE(AnswerWhen(door, "Press *ANY* Key to Quit: ", "x")) << door.received;
+  WaitForExit(door);
+}
+
 TEST(SettingsFile, TheDoorSpeaksAsTheFileSaysUnlessTheEnvironmentSaysOtherwise) {
   const std::string dir = MakeDoorDirectory(2400);
   const std::string screen = dir + "/screen.txt";
@@ -151,6 +158,26 @@ TEST(SettingsFile, TheDoorSpeaksAsTheFileSaysUnlessTheEnvironmentSaysOtherwise) 
   Put(dir + "/oyez.ini", "telnet = yes\ncharset = cp437\n");
   const Call telnet = MenuAndQuit(dir);
   EXPECT_EQ(telnet.received.compare(0, 2, "\xFF\xFB"), 0) << "a telnet WILL first";
+  fs::remove_all(dir);
+}
+
+// Under a BBS that gives the door one terminal for the caller and for
+// standard error, what is wrong in the file reaches the sysop in the log
+// and never the caller's screen.
+TEST(SettingsFile, ProblemsGoToTheLogAndNeverOntoTheCallersScreen) {
+  const std::string dir = MakeDoorDirectory(2400);
+  Put(dir + "/oyez.ini", "history = lots\n");
+  int slave = -1;
+  DoorProcess door = StartDoorOnPty(dir, &slave, {}, nullptr, true);
+  close(slave);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
+  seen = door.received;
+  ASSERT_EQ(ToTheMenu(door), "") << door.received;
+  seen += door.received;
+  Quit(door);
+  EXPECT_EQ(seen.find("oyez.ini"), std::string::npos) << seen;
+  EXPECT_NE(ReadWhole(dir + "/OYEZ.LOG").find(" - oyez.ini:1: history = \"lots\": not a count"), std::string::npos);
   fs::remove_all(dir);
 }
 
@@ -195,12 +222,6 @@ std::string WriteAtTheMenu(DoorProcess& door, bool refused) {
     return "";
   if (!ReadUntil(door, "Your Command") || !ReadUntil(door, "]: ")) return "";
   return shown;
-}
-
-void Quit(DoorProcess& door) {
-  Send(door, "q");
-  EXPECT_TRUE(AnswerWhen(door, "Press *ANY* Key to Quit: ", "x")) << door.received;
-  WaitForExit(door);
 }
 
 const char* const kLevelNotice = "Sorry! Writing a Message Needs a Higher Security Level..";
