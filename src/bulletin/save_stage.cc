@@ -28,13 +28,11 @@ const char* const kRejectedDirectory = "rejected";
 const char* const kHistoryDirectory = "history";
 constexpr long kHistoryDefault = 50;
 
-// The history setting: a count of sets to keep; unset or not a plain
-// count, the default.
+// The history setting: a count of sets to keep (the settings give only a
+// plain count, or "" for the default).
 long HistoryLimit(const DoorInfo& door) {
   const std::string text = door.host.Setting("history");
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return kHistoryDefault;
-  return TextNumber(text);
+  return text.empty() ? kHistoryDefault : TextNumber(text);
 }
 
 // The sysop is told on standard error and in the log; the save goes on.

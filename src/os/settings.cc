@@ -16,19 +16,25 @@ namespace {
 
 constexpr std::size_t kFileLimit = 64 * 1024;
 
-enum class Kind { kCharset, kYesNo, kCount, kLevel, kMinutes, kText };
+enum class Kind { kCharset, kYesNo, kNumber, kText };
 
 struct Key {
   const char* name;
   const char* variable;  // nullptr: the command line's, not the environment's
   Kind kind;
+  long max = 0;              // a number: from 0 to max
+  const char* noun = "";     // and what it counts, for a value that is not one
 };
 
 const Key kKeys[] = {
-    {"charset", "OYEZ_CHARSET", Kind::kCharset},       {"telnet", "OYEZ_TELNET", Kind::kYesNo},
-    {"history", "OYEZ_HISTORY", Kind::kCount},         {"screen", "OYEZ_SCREEN", Kind::kText},
-    {"write_level", "OYEZ_WRITE_LEVEL", Kind::kLevel}, {"write_every", "OYEZ_WRITE_EVERY", Kind::kMinutes},
-    {"bbs_name", nullptr, Kind::kText},                {"sysop", nullptr, Kind::kText},
+    {"charset", "OYEZ_CHARSET", Kind::kCharset},
+    {"telnet", "OYEZ_TELNET", Kind::kYesNo},
+    {"history", "OYEZ_HISTORY", Kind::kNumber, 999999999, "a count"},
+    {"screen", "OYEZ_SCREEN", Kind::kText},
+    {"write_level", "OYEZ_WRITE_LEVEL", Kind::kNumber, 65535, "a security level"},
+    {"write_every", "OYEZ_WRITE_EVERY", Kind::kNumber, 525600, "a number of minutes"},
+    {"bbs_name", nullptr, Kind::kText},
+    {"sysop", nullptr, Kind::kText},
 };
 
 const Key* FindKey(const std::string& name) {
@@ -62,17 +68,9 @@ std::string Checked(const Key& key, const std::string& value, std::string& why) 
       if (lowered == "no" || lowered == "off" || lowered == "false" || lowered == "0") return "0";
       why = "not yes or no";
       return "";
-    case Kind::kCount:
-      if (Number(value, 999999999) >= 0) return value;
-      why = "not a count from 0 to 999999999";
-      return "";
-    case Kind::kLevel:
-      if (Number(value, 65535) >= 0) return value;
-      why = "not a security level from 0 to 65535";
-      return "";
-    case Kind::kMinutes:
-      if (Number(value, 525600) >= 0) return value;
-      why = "not a number of minutes from 0 to 525600";
+    case Kind::kNumber:
+      if (Number(value, key.max) >= 0) return value;
+      why = std::string("not ") + key.noun + " from 0 to " + std::to_string(key.max);
       return "";
     case Kind::kText:
       if (value.empty()) why = "empty";
@@ -138,7 +136,15 @@ int TakeKey(void* user, const char* section, const char* name, const char* value
 // The numbers are checked wherever they come from; the line's settings
 // (charset, telnet) are checked, and their problems told, where the line
 // is opened.
-bool NumberKind(Kind kind) { return kind == Kind::kCount || kind == Kind::kLevel || kind == Kind::kMinutes; }
+bool NumberKind(Kind kind) { return kind == Kind::kNumber; }
+
+// The key's variable when it is set and may be used, else nullptr.
+const char* UsableVariable(const Key& key) {
+  const char* set = key.variable ? std::getenv(key.variable) : nullptr;
+  if (!set || !*set) return nullptr;
+  std::string why;
+  return !NumberKind(key.kind) || !Checked(key, set, why).empty() ? set : nullptr;
+}
 
 }  // namespace
 
@@ -206,14 +212,9 @@ std::string Settings::FromFile(const std::string& key) const {
 
 std::string Settings::Get(const std::string& key) const {
   const Key* known = FindKey(key);
-  if (known && known->variable) {
-    const char* set = std::getenv(known->variable);
-    std::string why;
-    if (set && *set && !NumberKind(known->kind)) return set;
-    // A number that is not one was told of at the start: the file's counts.
-    if (set && *set && !Checked(*known, set, why).empty()) return set;
-  }
-  return FromFile(key);
+  const char* set = known ? UsableVariable(*known) : nullptr;
+  // A number that is not one was told of at the start: the file's counts.
+  return set ? set : FromFile(key);
 }
 
 std::vector<Settings::Source> Settings::All() const {
@@ -222,10 +223,8 @@ std::vector<Settings::Source> Settings::All() const {
     Source source{key.name, Get(key.name), "", ""};
     const auto refused = refused_.find(key.name);
     if (refused != refused_.end()) source.refused = refused->second;
-    const char* set = key.variable ? std::getenv(key.variable) : nullptr;
     const auto found = values_.find(key.name);
-    std::string why;
-    if (set && *set && (!NumberKind(key.kind) || !Checked(key, set, why).empty())) {
+    if (UsableVariable(key)) {
       source.from = key.variable;
     } else if (found != values_.end()) {
       source.from = path_ + ":" + std::to_string(found->second.line);
