@@ -19,6 +19,16 @@ void Runs(DoorInfo& door, const char* glyph, std::initializer_list<Run> runs) {
   for (const Run& run : runs) WriteInColour(door, run.colour, Replicate(glyph, run.count));
 }
 
+void ComposerNotice(DoorInfo& door, const std::string& text, const char* prompt) {
+  ClearScreen(door);
+  SetColor(door, 12);
+  PrintLn(door, CenterText(text, 80));
+  DoorWriteLn(door, "", 1);
+  SetColor(door, 15);
+  Print(door, CenterText(prompt, 80));
+  GetKey(door);  // back to the menu: the key is not a command
+}
+
 char AnswerKey(DoorInfo& door) { return UpperKey(GetKey(door)); }
 
 bool CallerGone(DoorInfo& door) { return !door.Call.DoorActive || !door.Call.LinkUp; }

@@ -59,6 +59,10 @@ struct Run {
 // A rule of frame characters, each run in its own colour; no line end.
 void Runs(DoorInfo& door, const char* glyph, std::initializer_list<Run> runs);
 
+// Why the composer does not start: the screen cleared, text in bright red,
+// the prompt below it; a key, which is not a command, leads back.
+void ComposerNotice(DoorInfo& door, const std::string& text, const char* prompt);
+
 // A key read for a question, turned to a capital.
 char AnswerKey(DoorInfo& door);
 bool CallerGone(DoorInfo& door);

@@ -6,19 +6,17 @@
 
 #include "bulletin/activity_log.h"
 #include "bulletin/composer_stages.h"
-#include "door/display/output_core.h"
-#include "door/link/key_input.h"
 #include "host/console_echo.h"
 #include "host/host.h"
 #include "os/clock.h"
 #include "store/save_times.h"
 #include "util/clock_strings.h"
-#include "util/text_layout.h"
 #include "util/text_numbers.h"
 
 namespace {
 
 const char* const kSaveTimesFile = "OYEZ.WHO";
+const char* const kPrompt = "[Press Any Key]: ";
 
 std::int32_t WriteLevel(const DoorInfo& door) { return TextNumber(door.host.Setting("write_level")); }
 std::int64_t WriteEverySeconds(const DoorInfo& door) {
@@ -27,23 +25,12 @@ std::int64_t WriteEverySeconds(const DoorInfo& door) {
 
 std::string Minutes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " Minute" : " Minutes"); }
 
-// The notice, then back to the menu: the key is not a command.
-void TellCaller(DoorInfo& door, const std::string& text) {
-  ClearScreen(door);
-  SetColor(door, 12);
-  PrintLn(door, CenterText(text, 80));
-  DoorWriteLn(door, "", 1);
-  SetColor(door, 15);
-  Print(door, CenterText("[Press Any Key]: ", 80));
-  GetKey(door);
-}
-
 bool LevelAllows(DoorInfo& door, ActivityLog& log) {
   const std::int32_t needed = WriteLevel(door);
   if (door.Caller.SecurityLevel >= needed) return true;
   log.LogLine(TimeString() + " - " + door.Caller.UserName.str() + " May NOT Write: Security Level " +
               std::to_string(door.Caller.SecurityLevel) + ", " + std::to_string(needed) + " is Needed..");
-  TellCaller(door, "Sorry! Writing a Message Needs a Higher Security Level..");
+  ComposerNotice(door, "Sorry! Writing a Message Needs a Higher Security Level..", kPrompt);
   return false;
 }
 
@@ -66,7 +53,7 @@ bool OftenEnough(DoorInfo& door, ActivityLog& log) {
   const std::int64_t left = (every - waited + 59) / 60;
   log.LogLine(TimeString() + " - " + door.Caller.UserName.str() + " May NOT Write Yet: " + Minutes(left) +
               " to Wait..");
-  TellCaller(door, "You Have Written a Message Not Long Ago! /*/ Please Wait " + Minutes(left) + "..");
+  ComposerNotice(door, "You Have Written a Message Not Long Ago! /*/ Please Wait " + Minutes(left) + "..", kPrompt);
   return false;
 }
 
