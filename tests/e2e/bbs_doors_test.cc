@@ -167,11 +167,6 @@ TEST(BbsDoors, ANodeDirectoryGivesTheDropFileWrittenForThisCall) {
 
 constexpr gid_t kDoorGroup = 64000;
 
-std::string BesideTheDoor(const std::string& name) {
-  const std::string door = std::getenv("OYEZ_BINARY") ? std::getenv("OYEZ_BINARY") : "oyez";
-  return door.substr(0, door.rfind('/') + 1) + name;
-}
-
 // The door directory as the sysop's guide sets it up: owned by the sysop,
 // the door's group, group-writable and set-group-ID; each user's umask 002.
 TEST(BbsDoors, TwoUsersOfTheDoorsGroupShareItsDirectoryWithUmask002) {

@@ -219,11 +219,14 @@ DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::str
 }
 
 // The build puts the launcher beside the door.
+std::string BesideTheDoor(const std::string& name) {
+  const std::string door = Binary();
+  return door.substr(0, door.rfind('/') + 1) + name;  // npos + 1: the name alone
+}
+
 std::string LauncherBinary() {
   if (const char* path = getenv("OYEZ_LAUNCH_BINARY")) return path;
-  const std::string door = Binary();
-  const std::size_t slash = door.rfind('/');
-  return slash == std::string::npos ? "oyez-launch" : door.substr(0, slash + 1) + "oyez-launch";
+  return BesideTheDoor("oyez-launch");
 }
 
 DoorProcess StartLauncher(const std::string& dir, const std::vector<std::string>& args, int inherit_fd,

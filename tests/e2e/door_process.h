@@ -57,6 +57,8 @@ std::string ReadWhole(const std::string& path);
 DoorProcess StartDoorWithLine(const std::string& dir, const std::vector<std::string>& extra_env,
                               int inherit_fd = -1, int as_fd = -1, int sysop_terminal = -1);
 
+// A program built beside the door (OYEZ_BINARY): oyez-sysop, oyez-launch.
+std::string BesideTheDoor(const std::string& name);
 // The launcher's binary: OYEZ_LAUNCH_BINARY, or oyez-launch beside the door.
 std::string LauncherBinary();
 

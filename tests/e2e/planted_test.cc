@@ -40,11 +40,6 @@ std::string Golden(const std::string& name) {
   return ReadWhole(std::string(std::getenv("OYEZ_SOURCE")) + "/tests/bulletin/golden/" + name);
 }
 
-std::string BesideTheDoor(const std::string& name) {
-  const std::string door = std::getenv("OYEZ_BINARY");
-  return door.substr(0, door.rfind('/') + 1) + name;
-}
-
 struct Case {
   std::string name;  // inside the door directory
   Plant plant;

@@ -21,16 +21,11 @@ namespace {
 
 void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string Beside(const std::string& program) {
-  const std::string launcher = LauncherBinary();
-  return launcher.substr(0, launcher.rfind('/') + 1) + program;
-}
-
 // oyez-sysop settings in dir, with only the environment given.
 ToolRun SettingsShown(const std::string& dir, const std::vector<std::string>& env) {
   std::vector<std::string> argv{"/usr/bin/env", "-i", "TZ=UTC"};
   argv.insert(argv.end(), env.begin(), env.end());
-  argv.push_back(Beside("oyez-sysop"));
+  argv.push_back(BesideTheDoor("oyez-sysop"));
   argv.push_back("settings");
   return RunTool(dir, argv);
 }
@@ -187,7 +182,7 @@ TEST(SettingsFile, TheLauncherNamesTheBbsAndTheSysopFromTheFile) {
   const std::string dir = MakeDoorDirectory();
   Put(dir + "/oyez.ini", "bbs_name = The Night Owl\nsysop = Anne Smith\nbogus\n");
   Put(dir + "/DOOR.SYS", "COM0:\n0\n8\n3\n0\nY\nN\nY\nY\nMary Jones\nLeeds\n\n\n\n50\n1\n\n2700\n45\nGR\n");
-  const std::vector<std::string> launch{Beside("oyez-launch"), "--dry-run", "--door-dir", dir, dir + "/DOOR.SYS"};
+  const std::vector<std::string> launch{BesideTheDoor("oyez-launch"), "--dry-run", "--door-dir", dir, dir + "/DOOR.SYS"};
   const ToolRun named = RunTool(dir, launch);
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_NE(named.out.find("  The Night Owl\n  Anne\n  Smith\n"), std::string::npos) << named.out;

@@ -38,13 +38,6 @@ namespace {
 
 const fs::path kSource = fs::path(__FILE__).parent_path();
 
-std::string SysopBinary() {
-  const char* door = std::getenv("OYEZ_BINARY");
-  const std::string path = door ? door : "oyez";
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "oyez-sysop" : path.substr(0, slash + 1) + "oyez-sysop";
-}
-
 struct ToolRun {
   int status = -1;  // the exit status, or -1 when it did not exit
   std::string out, err;
@@ -52,7 +45,7 @@ struct ToolRun {
 
 pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, const std::string& out,
             const std::string& err) {
-  std::vector<std::string> argv_text{SysopBinary()};
+  std::vector<std::string> argv_text{BesideTheDoor("oyez-sysop")};
   if (!dir.empty()) {
     argv_text.push_back("--door-dir");
     argv_text.push_back(dir);
