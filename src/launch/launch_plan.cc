@@ -107,7 +107,7 @@ std::string LaunchUsage() {
          "  --door-dir DIR     the door's directory (default: the current directory)\n"
          "  --node-dir DIR     where the door's files for this call go\n"
          "                     (default: DOOR-DIR/nodes/NODE/)\n"
-         "  --line SPEC        the caller's line, as OYEZ_LINE names it (stdio, fd:N,\n"
+         "  --line FORM        the caller's line, as OYEZ_LINE names it (stdio, fd:N,\n"
          "                     tcp:HOST:PORT, ...), whatever the drop file says\n"
          "  --telnet yes|no    telnet on the caller's line on or off (default: on\n"
          "                     where the door holds the caller's own TCP connection)\n"
