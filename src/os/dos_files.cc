@@ -174,15 +174,25 @@ void DosSkip(DosReader& reader, std::size_t count) {
   reader.read += static_cast<std::int64_t>(count);
 }
 
-bool DosRewind(DosReader& reader) {
-  reader.pos = 0;
-  reader.read = 0;
-  if (reader.fd >= 0 && reader.buffer_at == 0 && reader.filled > 0) return true;
-  reader.filled = 0;
-  if (reader.fd >= 0 && ::lseek(reader.fd, 0, SEEK_SET) == 0) return true;
+bool DosSeek(DosReader& reader, std::int64_t offset) {
+  if (offset < 0 || offset > reader.size) {
+    reader.error = SystemReason(EINVAL);
+    return false;
+  }
+  reader.read = offset;
+  const bool held = reader.filled > 0 && offset >= reader.buffer_at &&
+                    offset < reader.buffer_at + static_cast<std::int64_t>(reader.filled);
+  if (reader.fd >= 0 && held) {
+    reader.pos = static_cast<std::size_t>(offset - reader.buffer_at);
+    return true;
+  }
+  reader.filled = reader.pos = 0;
+  if (reader.fd >= 0 && ::lseek(reader.fd, offset, SEEK_SET) == offset) return true;
   reader.error = SystemReason(reader.fd < 0 ? EBADF : errno);
   return false;
 }
+
+bool DosRewind(DosReader& reader) { return DosSeek(reader, 0); }
 
 void DosClose(DosReader& reader) {
   if (reader.fd >= 0) ::close(reader.fd);

@@ -57,10 +57,12 @@ int DosReadByte(DosReader& reader);
 // a read error (then reader.error is set). DosSkip hands out count of them.
 std::size_t DosPeek(DosReader& reader, const char** data);
 void DosSkip(DosReader& reader, std::size_t count);
-// Back to the first byte, to be read again; the size stays what it was when
-// the file was opened. While the buffer still holds the file's first bytes
-// (a short file), they are handed out again without reading them again. False with reader.error set when the file cannot be
-// read from the start again.
+// To byte `offset` (0 up to the size), to be read from there; the size
+// stays what it was when the file was opened. Bytes the buffer still holds
+// are handed out again without reading them again. False with reader.error
+// set when the file cannot be read from there.
+bool DosSeek(DosReader& reader, std::int64_t offset);
+// Back to the first byte (DosSeek to 0).
 bool DosRewind(DosReader& reader);
 void DosClose(DosReader& reader);
 

@@ -173,6 +173,28 @@ TEST(DosReader, RewindHandsOutEveryByteAgain) {
   DosClose(reader);
 }
 
+// A seek hands out the bytes from there: inside the buffer, behind it and
+// ahead of it; an offset past the size at opening is refused.
+TEST(DosReader, SeekHandsOutTheBytesFromThere) {
+  TempDir dir;
+  const std::string bytes = AllBytes();
+  dir.Write("DATA.BIN", bytes);
+  DosReader reader;
+  ASSERT_TRUE(DosOpenRead(reader, dir.path() + "DATA.BIN", 16));
+  for (std::int64_t at : {std::int64_t{200}, std::int64_t{3}, std::int64_t{9}, std::int64_t{256}, std::int64_t{0}}) {
+    ASSERT_TRUE(DosSeek(reader, at)) << at;
+    EXPECT_EQ(reader.read, at);
+    EXPECT_EQ(ReadAll(reader), bytes.substr(static_cast<std::size_t>(at))) << at;
+  }
+  ASSERT_TRUE(DosSeek(reader, 5));
+  EXPECT_EQ(DosReadByte(reader), 5);
+  ASSERT_TRUE(DosSeek(reader, 12));  // the same buffer
+  EXPECT_EQ(DosReadByte(reader), 12);
+  EXPECT_FALSE(DosSeek(reader, 257));
+  EXPECT_FALSE(DosSeek(reader, -1));
+  DosClose(reader);
+}
+
 TEST(DosReader, OpenFailuresCarryTheSystemsReason) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() + "SUBDIR");
