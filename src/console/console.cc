@@ -35,6 +35,10 @@ void Console::ScrollUp() {
 void Console::LineFeed() {
   if (row_ < window_.bottom) ++row_;
   else ScrollUp();
+  if (following_ && col_certain_) {
+    row_low_ = std::min(row_low_ + 1, window_.bottom);
+    row_high_ = std::min(row_high_ + 1, window_.bottom);
+  }
 }
 
 void Console::PutGlyph(std::uint8_t c) {
@@ -82,7 +86,10 @@ void Console::PutByte(std::uint8_t c) {
     case 7: ++bells_; break;
     case 8: if (col_ > window_.left) --col_; break;
     case 10: LineFeed(); break;
-    case 13: col_ = window_.left; break;
+    case 13:
+      col_ = window_.left;
+      col_certain_ = true;
+      break;
     default: PutGlyph(c); break;
   }
 }
@@ -94,6 +101,7 @@ void Console::SetWindow(int left, int top, int right, int bottom) {
   window_ = {left, top, right, bottom};
   col_ = left;
   row_ = top;
+  CursorSet();
   Touch();
 }
 
@@ -109,7 +117,32 @@ void Console::GotoXY(int x, int y) {
   if (x < 1 || y < 1 || col > window_.right || row > window_.bottom) return;
   col_ = col;
   row_ = row;
+  CursorSet();
   Touch();
+}
+
+// A column that was certain stays so; the rows the cursor may be on move
+// with it, each kept in the window.
+void Console::MoveBy(int dx, int dy) {
+  const auto keep = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+  col_ = keep(std::min(col_, window_.right) + dx, window_.left, window_.right);
+  row_ = keep(row_ + dy, window_.top, window_.bottom);
+  if (col_certain_) {
+    row_low_ = keep(row_low_ + dy, window_.top, window_.bottom);
+    row_high_ = keep(row_high_ + dy, window_.top, window_.bottom);
+  }
+  Touch();
+}
+
+void Console::StartFollowing() {
+  following_ = true;
+  ForgetCursor();
+}
+
+void Console::ForgetCursor() {
+  col_certain_ = false;
+  row_low_ = window_.top;
+  row_high_ = window_.bottom;
 }
 
 int Console::WhereX() const { return std::min(col_, window_.right) - window_.left + 1; }
@@ -144,6 +177,7 @@ void Console::ClearWindow() {
   for (int r = window_.top; r <= window_.bottom; ++r) BlankRow(r, window_.left, window_.right);
   col_ = window_.left;
   row_ = window_.top;
+  CursorSet();
   Touch();
 }
 

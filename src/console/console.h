@@ -41,6 +41,7 @@ class Console {
     window_ = Window{};
     col_ = row_ = 1;
     cursor_visible_ = true;
+    following_ = false;
     Touch();
   }
 
@@ -86,6 +87,22 @@ class Console {
   // the view can skip a refresh when nothing changed.
   unsigned long ChangeCount() const { return changes_; }
 
+  // The cursor moved dx columns and dy rows and kept in the window.
+  void MoveBy(int dx, int dy);
+
+  // Following: while the end of a text is drawn without its beginning,
+  // what the drawing alone makes certain of the cursor. From the start the
+  // cursor may be anywhere; a carriage return fixes the column, a position
+  // or a clear fixes both, and once the column is certain each line feed
+  // and move narrows the rows the cursor may be on.
+  void StartFollowing();
+  void StopFollowing() { following_ = false; }
+  // Where the cursor is does not depend on where it was when following
+  // began.
+  bool CursorCertain() const { return col_certain_ && row_low_ == row_high_; }
+  // The cursor was put where something unknown said: anywhere again.
+  void ForgetCursor();
+
   // A row's bytes (80 CP437 bytes), and the whole screen as 25 UTF-8 lines:
   // for tests and for the screen dump.
   std::string RowBytes(int row) const;
@@ -106,6 +123,10 @@ class Console {
   void PutGlyph(std::uint8_t c);
   std::size_t PutGlyphRun(const char* bytes, std::size_t count);
   void PutByte(std::uint8_t c);
+  void CursorSet() {
+    col_certain_ = true;
+    row_low_ = row_high_ = row_;
+  }
 
   // The rows are kept through a map from screen row to stored row, so that
   // a window as wide as the screen scrolls by turning the map instead of
@@ -118,4 +139,9 @@ class Console {
   bool cursor_visible_ = true;
   unsigned bells_ = 0;
   unsigned long changes_ = 0;
+  // Following (see StartFollowing): whether the column is certain, and the
+  // rows the cursor may be on.
+  bool following_ = false;
+  bool col_certain_ = true;
+  int row_low_ = 1, row_high_ = 1;
 };
