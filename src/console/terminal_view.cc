@@ -265,6 +265,8 @@ void ScreenDumpSetPath(const char* path) {
   if (g_installed) g_installed->SetDumpPath(path ? path : "");
 }
 
+bool ScreenDumpOn() { return g_installed && g_installed->DumpOn(); }
+
 void ScreenDumpWrite() {
   if (g_installed) g_installed->WriteDump();
 }

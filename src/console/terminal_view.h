@@ -52,6 +52,7 @@ class TerminalView {
 
   // The dump's file; "" turns it off.
   void SetDumpPath(const std::string& path);
+  bool DumpOn() const { return !dump_.path.empty(); }
   void WriteDump();
 
  private:
@@ -108,4 +109,5 @@ void ViewBell();
 void ViewClose();
 
 void ScreenDumpSetPath(const char* path);
+bool ScreenDumpOn();
 void ScreenDumpWrite();

@@ -145,6 +145,11 @@ bool Host::BeginCall(bool remote) {
   return BeginRemoteCall(HostEnv("OYEZ_LINE"));
 }
 
+bool Host::ConsoleWatched() const {
+  if (watched_ >= 0) return watched_ == 1;
+  return manual_attach_ || !line_.Attached() || ViewIsOpen() || ScreenDumpOn();
+}
+
 void HostAlarm() {
   for (int i = 0; i < kAlarmBells; ++i) {
     ViewBell();

@@ -57,6 +57,13 @@ class Host {
   // answers true).
   void SetManualAttach(bool manual) { manual_attach_ = manual; }
 
+  // Whether anyone can see the local console in this call: the sysop's
+  // terminal, the screen dump, or a local call's screen on standard error.
+  // A test that attaches its own line is taken to look, unless it sets
+  // otherwise.
+  bool ConsoleWatched() const;
+  void SetConsoleWatched(bool watched) { watched_ = watched ? 1 : 0; }
+
  private:
   void ShowConsoleBeside(int line_fd);
   void TellSettingsProblems();
@@ -70,6 +77,7 @@ class Host {
   Settings settings_;
   bool settings_told_ = false;
   bool manual_attach_ = false;
+  int watched_ = -1;  // set by a test: 0 or 1
   bool local_line_told_ = false;  // a second start of a local call says it once
 };
 

@@ -71,6 +71,24 @@ TEST_F(HostTest, ALineAlreadyAttachedOrAttachedByHandIsKept) {
   close(fds[1]);
 }
 
+// The console is watched in a local call (its screen is the sysop's) and
+// wherever a view or the screen dump shows it; a remote call with neither
+// is not; a test that attaches by hand is, unless it says otherwise.
+TEST_F(HostTest, WhoWatchesTheConsole) {
+  EXPECT_TRUE(host.ConsoleWatched()) << "no line: a local call";
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  line.Attach(fds[0], fds[0], LineKind::kSocket, true);
+  EXPECT_FALSE(host.ConsoleWatched()) << "a remote call, no view, no dump";
+  host.SetManualAttach(true);
+  EXPECT_TRUE(host.ConsoleWatched()) << "attached by hand";
+  host.SetConsoleWatched(false);
+  EXPECT_FALSE(host.ConsoleWatched()) << "said so";
+  line.Detach();
+  close(fds[0]);
+  close(fds[1]);
+}
+
 // Standard input and output are the caller's socket, as a BBS hands them on.
 TEST_F(HostTest, RemoteCallOnStdioUsesStandardInputAndOutput) {
   int fds[2];
