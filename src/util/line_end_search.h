@@ -11,8 +11,10 @@
 #endif
 
 // A bit for each CR (13) or LF (10) among the sixteen bytes at p, the
-// first byte the lowest bit.
-inline std::uint32_t CrLfBits16(const char* p) {
+// first byte the lowest bit. These two are inlined even in a build for
+// size: as calls they took more of sending 50 MB of ANSI art than the
+// telnet layer's escaping did.
+[[gnu::always_inline]] inline std::uint32_t CrLfBits16(const char* p) {
 #if defined(__SSE2__)
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
@@ -24,6 +26,27 @@ inline std::uint32_t CrLfBits16(const char* p) {
     if (p[i] == '\r' || p[i] == '\n') bits |= std::uint32_t{1} << i;
   return bits;
 #endif
+}
+
+// A bit for each CR or LF among the sixty-four bytes at p, of which
+// `avail` are there (past them the bytes read as 0).
+[[gnu::always_inline]] inline std::uint64_t CrLfBits64(const char* p, std::size_t avail) {
+  if (avail >= 64)
+    return std::uint64_t{CrLfBits16(p)} | std::uint64_t{CrLfBits16(p + 16)} << 16 |
+           std::uint64_t{CrLfBits16(p + 32)} << 32 | std::uint64_t{CrLfBits16(p + 48)} << 48;
+  std::uint64_t hits = 0;
+  for (std::size_t part = 0; part < 64 && part < avail; part += 16) {
+    std::uint64_t bits;
+    if (part + 16 <= avail) {
+      bits = CrLfBits16(p + part);
+    } else {
+      char tail[16] = {};
+      std::memcpy(tail, p + part, avail - part);
+      bits = CrLfBits16(tail);
+    }
+    hits |= bits << part;
+  }
+  return hits;
 }
 
 // Where the first CR (13) or LF (10) of data[from, n) stands; n when there
@@ -62,20 +85,7 @@ class CrLfScanner {
   // hits_ for the block that starts at `block`; past n the bytes read as 0.
   void Mark(std::size_t block) {
     block_ = block;
-    hits_ = 0;
-    for (std::size_t part = 0; part < 64; part += 16) {
-      const std::size_t at = block + part;
-      if (at >= n_) break;
-      std::uint64_t bits;
-      if (at + 16 <= n_) {
-        bits = CrLfBits16(data_ + at);
-      } else {
-        char tail[16] = {};
-        std::memcpy(tail, data_ + at, n_ - at);
-        bits = CrLfBits16(tail);
-      }
-      hits_ |= bits << part;
-    }
+    hits_ = CrLfBits64(data_ + block, n_ - block);
   }
 
   const char* data_;

@@ -11,11 +11,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_files.h"
+#include "door/display/display_lines.h"
 #include "door/info/door_info.h"
 #include "door/link/door_init.h"
 #include "line/line.h"
@@ -506,6 +508,164 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
         ExpectSame(ShowWith(KeepLine, "CASE", c.mode, c.caller_mode, local_bell, local_call),
                    ShowWith(SameLine, "CASE", c.mode, c.caller_mode, local_bell, local_call),
                    std::string(c.what) + (local_call ? ", local call" : ""));
+  }
+}
+
+// --- Nobody watching the console ----------------------------------------------------
+
+// Each spacing answers a line that began 63 to 64 of its steps (1, 64,
+// 4,096 lines) before the last one noted, or -1 until there are so many.
+TEST(LineStartsTest, EachSpacingLooksBackSixtyFourOfItsSteps) {
+  for (std::int64_t noted : {1, 64, 65, 4095, 4097, 262144, 262145, 300001}) {
+    LineStarts starts;
+    for (std::int64_t line = 0; line < noted; ++line) starts.Note(line * 10);
+    std::int64_t step = 1;
+    for (int level = 0; level < LineStarts::kLevels; ++level, step *= 64) {
+      const std::int64_t at = starts.Back(level);
+      if (noted <= 64 * step) {
+        EXPECT_EQ(at, -1) << noted << " lines, level " << level;
+        continue;
+      }
+      ASSERT_EQ(at % 10, 0);
+      const std::int64_t back = noted - 1 - at / 10;
+      EXPECT_TRUE(back >= 63 * step && back < 64 * step) << noted << " lines, level " << level << ": " << back;
+    }
+  }
+}
+
+// What a file leaves behind that anything after it may use: the bytes, the
+// cursor, the colours, the saved cursor and the line count (and the bells
+// rung on the console, which only a watcher hears).
+struct StateAfter {
+  std::string received;
+  int x, y;
+  std::uint8_t attr, fore, back, saved_x, saved_y;
+  bool bold, blink;
+  std::int16_t line_count;
+  unsigned bells;
+
+  auto Key() const { return std::tie(received, x, y, attr, fore, back, saved_x, saved_y, bold, blink, line_count); }
+};
+
+StateAfter ShowWatched(bool watched, const std::string& name, std::uint8_t mode, const ScreenState& screen_before) {
+  DoorHarness h(CallerOn::kFakeLink);
+  h.host.SetConsoleWatched(watched);
+  h.StartRemote(mode);
+  h.CallerReceived();
+  DoorInfo& door = h.door;
+  // A cursor and colours of its own before the file, as a menu leaves them.
+  door.console.GotoXY(37, 11);
+  door.console.SetAttr(0x1E);
+  door.Output.Screen = screen_before;
+  ShowFileAs(door, name, mode);
+  const ScreenState& s = door.Output.Screen;
+  return {h.CallerReceived(), door.console.WhereX(), door.console.WhereY(),  door.console.Attr(),
+          s.CurrentFore,      s.CurrentBack,         s.SavedCursorX,         s.SavedCursorY,
+          s.BoldOn,           s.BlinkOn,             door.Output.LineCount,  door.console.BellCount()};
+}
+
+// Files of many lines, each kind of code more or less often: SGR with and
+// without a reset, saves and restores, moves, positions, clears, LF CR
+// line ends, lines too long for their line ends to be sure.
+std::string StateFile(std::mt19937& rng) {
+  static const char* const kCodes[] = {"\x1b[0;31m", "\x1b[1;44m", "\x1b[5m",  "\x1b[32m", "\x1b[s",
+                                       "\x1b[u",     "\x1b[3A",    "\x1b[12B", "\x1b[9C", "\x1b[80D",
+                                       "\x1b[5;20H", "\x1b[2J",    "\x1b[K",   "\x1b[7m", "\x1b[1;3"};
+  constexpr int kKinds = sizeof kCodes / sizeof kCodes[0];
+  std::uniform_int_distribution<int> lines_of(10, 9000), run(0, 70), percent(0, 99), kind(0, kKinds - 1);
+  // How often each kind of code comes, per file: some files never reset
+  // their colours or never save the cursor, some only near their start.
+  int often[kKinds];
+  for (int& o : often) o = percent(rng) < 30 ? 0 : percent(rng) / 4;
+  const int lines = lines_of(rng), early = percent(rng) < 30 ? lines / 3 : lines;
+  const int long_line = percent(rng) < 15 ? lines / 2 : -1;
+  const bool lf_cr = percent(rng) < 25;
+  std::string file = "\x07";
+  for (int line = 0; line < lines; ++line) {
+    const int k = kind(rng);
+    if ((line < early || k > 4) && percent(rng) < often[k]) file += kCodes[k];
+    file.append(static_cast<std::size_t>(run(rng)), static_cast<char>(0xB0 + line % 3));
+    if (line == long_line) file.append(300, 'x');
+    file += lf_cr && percent(rng) < 50 ? "\n\r" : "\r\n";
+  }
+  return file;
+}
+
+// With nobody to see the console only the end of a long file is drawn, and
+// it leaves what drawing all of it leaves.
+TEST_F(DisplayFiles, NobodyWatchingLeavesTheSameStateAsDrawingAll) {
+  std::mt19937 rng(2027u);
+  std::uniform_int_distribution<int> mode_of(0, 2), flag(0, 1), coin(0, 99);
+  int drawn_from_the_end = 0;
+  for (int i = 0; i < 120; ++i) {
+    const std::uint8_t mode = static_cast<std::uint8_t>(mode_of(rng));
+    Write("STATE", StateFile(rng));
+    ScreenState before;
+    before.CurrentFore = 14;
+    before.CurrentBack = 1;
+    before.BoldOn = flag(rng) == 1;
+    before.BlinkOn = flag(rng) == 1;
+    before.SavedCursorX = static_cast<std::uint8_t>(1 + coin(rng) % 80);
+    before.SavedCursorY = static_cast<std::uint8_t>(1 + coin(rng) % 25);
+    const StateAfter all = ShowWatched(true, "STATE", mode, before);
+    const StateAfter alone = ShowWatched(false, "STATE", mode, before);
+    EXPECT_TRUE(all.Key() == alone.Key()) << "file " << i << ", mode " << int{mode} << ": cursor " << all.x << ","
+                                          << all.y << " / " << alone.x << "," << alone.y << ", attr " << int{all.attr}
+                                          << " / " << int{alone.attr} << ", saved " << int{all.saved_x} << ","
+                                          << int{all.saved_y} << " / " << int{alone.saved_x} << ","
+                                          << int{alone.saved_y} << ", lines " << all.line_count << " / "
+                                          << alone.line_count;
+    if (alone.bells < all.bells) ++drawn_from_the_end;
+  }
+  // Most files are settled by their ends: the bell that begins each was not
+  // drawn.
+  EXPECT_GT(drawn_from_the_end, 10) << "of 120";
+}
+
+// What only the start of a long file settles: the state it leaves is
+// still that of drawing all of it.
+TEST_F(DisplayFiles, NobodyWatchingKeepsWhatOnlyTheStartSettles) {
+  auto lines = [](int count, const std::string& end) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\x1b[0;3" + std::to_string(i % 8) + "m" + std::string(40, '\xB1') + end;
+    return text;
+  };
+  const std::string plain_lines = [] {
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text += std::string(30, '\xB2') + "\r\n";
+    return text;
+  }();
+  struct Case {
+    const char* what;
+    std::string file;
+    std::uint8_t mode;
+  } cases[] = {
+      {"a save at the start, a restore in the last line", "\x1b[5;9H\x1b[s" + lines(9000, "\r\n") + "\x1b[u\x1b[2B",
+       kModeAnsi},
+      {"a save at the start, a restore and a save again in the last line",
+       "\x1b[5;9H\x1b[s" + lines(9000, "\r\n") + "\x1b[u\x1b[s\r\n", kModeAnsi},
+      {"a save in the first line that has 's' in a code's parameters", "\x1b[1;2s" + lines(5000, "\r\n") + "\x1b[u",
+       kModeAnsi},
+      {"colours set only at the start", "\x1b[1;5;33;44m" + plain_lines, kModeAnsi},
+      {"a move to the top in the last line", lines(9000, "\r\n") + "\x1b[24A", kModeAnsi},
+      {"a clear near the end", lines(9000, "\r\n") + "\x1b[2J" + lines(3, "\r\n"), kModeAnsi},
+      {"LF CR line ends", lines(9000, "\n\r"), kModeAnsi},
+      {"a line too long for the line ends to be sure",
+       lines(4000, "\r\n") + std::string(300, 'x') + "\n\r" + lines(4000, "\n\r"), kModeAnsi},
+      {"plain text with codes in it", lines(9000, "\r\n") + "\x1b[u", kModePlain},
+      {"AVATAR", "\x16\x01\x1f" + plain_lines, kModeAvatar},
+  };
+  ScreenState before;
+  before.SavedCursorX = 70;
+  before.SavedCursorY = 3;
+  for (const Case& c : cases) {
+    Write("START", c.file);
+    const StateAfter all = ShowWatched(true, "START", c.mode, before);
+    const StateAfter alone = ShowWatched(false, "START", c.mode, before);
+    EXPECT_TRUE(all.Key() == alone.Key()) << c.what << ": cursor " << all.x << "," << all.y << " / " << alone.x << ","
+                                          << alone.y << ", attr " << int{all.attr} << " / " << int{alone.attr}
+                                          << ", saved " << int{all.saved_x} << "," << int{all.saved_y} << " / "
+                                          << int{alone.saved_x} << "," << int{alone.saved_y};
   }
 }
 

@@ -33,8 +33,6 @@ void PutText(LocalRenderer& r, const std::string& bytes) {
   for (unsigned char c : bytes) r.console().PutChar(c);
 }
 
-int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
-
 // ---------------------------------------------------------------------------
 // ANSI: parameters
 
@@ -86,10 +84,12 @@ void AnsiClearEol(LocalRenderer& r, const std::string&) { r.console().ClearEol()
 void AnsiSaveCursor(LocalRenderer& r, const std::string&) {
   r.screen().SavedCursorX = static_cast<std::uint8_t>(r.console().WhereX());
   r.screen().SavedCursorY = static_cast<std::uint8_t>(r.console().WhereY());
+  r.NoteSaved();
 }
 
 void AnsiRestoreCursor(LocalRenderer& r, const std::string&) {
   r.console().GotoXY(r.screen().SavedCursorX, r.screen().SavedCursorY);
+  r.NoteRestored();
 }
 
 // The local attribute is taken apart without the bold and blink bits that
@@ -333,6 +333,8 @@ std::uint8_t AvatarWriteLn(DoorInfo& door, const std::string& text, int line_end
   return RenderedWriteLn(door, text, line_ends, kModeAvatar);
 }
 
+bool AnsiFinalLetter(unsigned char c) { return FindFinal(c) != nullptr; }
+
 void LocalRenderer::DrawAnsi(const char* text, std::size_t size) { AnsiDraw(*this, text, size); }
 void LocalRenderer::DrawAvatar(const char* text, std::size_t size) { AvatarDraw(*this, text, size); }
 
@@ -359,6 +361,7 @@ void LocalRenderer::ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uin
     fore = f;
     back = b;
     screen_.BoldOn = screen_.BlinkOn = false;
+    if (certainty_) certainty_->colours = true;
   };
   if (code >= 30 && code <= 37) fore = kPcColour[code - 30];
   else if (code >= 40 && code <= 47) back = kPcColour[code - 40];
@@ -370,22 +373,25 @@ void LocalRenderer::ApplySgrCode(std::uint8_t code, std::uint8_t& fore, std::uin
   else if (code == 8) plain(0, 0);
 }
 
+// Kept in the text window (the whole screen unless a status bar takes a
+// row), so that a long move stops at the edge instead of being refused.
 bool LocalRenderer::Move(std::uint8_t count, char direction) {
-  int x = console_.WhereX(), y = console_.WhereY();
   switch (direction) {
-    case 'U': case 'u': y -= count; break;
-    case 'D': case 'd': y += count; break;
-    case 'L': case 'l': x -= count; break;
-    case 'R': case 'r': x += count; break;
+    case 'U': case 'u': console_.MoveBy(0, -count); break;
+    case 'D': case 'd': console_.MoveBy(0, count); break;
+    case 'L': case 'l': console_.MoveBy(-count, 0); break;
+    case 'R': case 'r': console_.MoveBy(count, 0); break;
     default: return false;
   }
-  // Clamped to the text window (the whole screen unless a status bar
-  // takes a row), so that a long move stops at the edge instead of being
-  // refused by the console.
-  int left, top, right, bottom;
-  console_.GetWindow(&left, &top, &right, &bottom);
-  console_.GotoXY(Clamp(x, 1, right - left + 1), Clamp(y, 1, bottom - top + 1));
   return true;
+}
+
+void LocalRenderer::NoteSaved() {
+  if (certainty_) certainty_->saved = console_.CursorCertain();
+}
+
+void LocalRenderer::NoteRestored() {
+  if (certainty_ && !certainty_->saved) console_.ForgetCursor();
 }
 
 std::uint8_t MoveCursor(DoorInfo& door, std::uint8_t count, char direction) {

@@ -18,6 +18,19 @@ class LocalRenderer {
  public:
   LocalRenderer(Console& console, ScreenState& screen) : console_(console), screen_(screen) {}
 
+  // While the end of an ANSI text is drawn without its beginning (the
+  // console following its cursor), what the drawing alone makes certain of
+  // the state: the colours (bold and blink with them) once a code resets
+  // them, the saved cursor once it is saved from a certain cursor.
+  struct Certainty {
+    bool colours = false;
+    bool saved = false;
+  };
+  void Follow(Certainty* certainty) { certainty_ = certainty; }
+  // A save and a restore of the cursor, as they bear on the certainty.
+  void NoteSaved();
+  void NoteRestored();
+
   void DrawAnsi(const char* text, std::size_t size);
   void DrawAvatar(const char* text, std::size_t size);
   // The cursor moved count cells up, down, left or right ('U', 'D', 'L',
@@ -33,7 +46,11 @@ class LocalRenderer {
  private:
   Console& console_;
   ScreenState& screen_;
+  Certainty* certainty_ = nullptr;
 };
+
+// A byte that ends an ANSI code (the letter that says what it does).
+bool AnsiFinalLetter(unsigned char c);
 
 // --- The door's writers, on the door's console and screen state ---
 

@@ -1,6 +1,7 @@
 #include "door/display/display_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "door/display/ansi_renderer.h"
 #include "door/display/display_lines.h"
@@ -13,6 +14,18 @@ namespace {
 
 // Drawn in well under a millisecond.
 constexpr std::int64_t kShortFile = 64 * 1024;
+// Lines turned round (LF CR to CR LF) go to the caller this much at a time.
+constexpr std::size_t kTurnedPiece = 16 * 1024;
+
+// What sending a file learns of it for drawing its end alone.
+struct SentFacts {
+  bool walked = false;  // sent whole a piece at a time, its line ends walked
+  LineEndWalk walk;
+  std::vector<std::int64_t> lf_cr;  // the LF CR pairs of the piece being sent
+  LineStarts starts;
+  // The first byte that may end an ANSI save of the cursor; -1: none.
+  std::int64_t may_save = -1;
+};
 
 // A file being shown: the door it is shown on, the renderer that draws it
 // on the local console, how each line is shown, and the lines shown so far.
@@ -29,6 +42,8 @@ struct FileShow {
   std::int64_t limit = -1;  // the drawing pass draws as many lines as were sent
   std::int64_t skip = 0;    // bytes the caller already has, not to be sent again
   std::uint8_t result = kResultDone;  // what the writers made of the last line
+  SentFacts facts;
+  std::string turned;  // lines turned round, on their way to the caller
 };
 
 void Draw(FileShow& r, const char* text, std::size_t size, int line_ends) {
@@ -44,6 +59,34 @@ void Send(FileShow& r, const char* bytes, std::size_t size) {
   if (size > dropped) SendToCaller(r.door, bytes + dropped, size - dropped);
 }
 
+// Whether the 's' at data[at] may end an ANSI save of the cursor: an
+// ESC [ comes before it with no final letter between. A code lies inside
+// one line, so at most 255 bytes are looked back at; where the bytes
+// before data[0] would have to be looked at, it may.
+bool MayEndSave(const char* data, std::size_t at) {
+  const std::size_t stop = at > kMaxText ? at - kMaxText : 0;
+  for (std::size_t j = at; j-- > stop;) {
+    const auto c = static_cast<unsigned char>(data[j]);
+    if (c == '[' && (j == 0 || data[j - 1] == 27)) return true;
+    if (AnsiFinalLetter(c)) return false;
+  }
+  return stop == 0;
+}
+
+// data[0, n) stands at `base` in the file.
+void NoteSaves(FileShow& r, const char* data, std::size_t n, std::int64_t base) {
+  if (r.in.mode != kModeAnsi || n == 0 || r.facts.may_save >= 0) return;
+  const char* const end = data + n;
+  for (const char* s = data; (s = static_cast<const char*>(std::memchr(s, 's', static_cast<std::size_t>(end - s))));
+       ++s)
+    if (MayEndSave(data, static_cast<std::size_t>(s - data))) {
+      r.facts.may_save = base + (s - data);
+      return;
+    }
+}
+
+void NoteLineStart(FileShow& r, std::int64_t offset) { r.facts.starts.Note(offset); }
+
 bool MayTakeMore(const FileShow& r, std::int64_t taken) {
   return r.limit < 0 || r.lines + taken < r.limit;
 }
@@ -53,25 +96,41 @@ bool MayTakeMore(const FileShow& r, std::int64_t taken) {
 // unless the pair was LF CR, so the caller is sent the file in runs
 // between those. False when the next line is not one of these (it crosses
 // the buffer's edge, fills up, or is the file's last, with no line end).
+//
+// Sending, the lines with an LF CR are turned round in a copy that goes
+// out a piece at a time: a call for each line made 50 MB of them take 3.5x
+// cat's time on a socket pair.
 bool TakeLinesInPlace(FileShow& r) {
   const char* data = nullptr;
   const std::size_t n = Buffered(r.in, &data);
+  const std::int64_t base = r.in.file.read;
   CrLfScanner scan(data, n);
   std::size_t at = 0, run = 0;
   std::int64_t lines = 0;
+  std::string& turned = r.turned;
   while (MayTakeMore(r, lines)) {
     const std::size_t size = EndedLineLength(scan, data, at, n, r.in.mode);
     if (size == 0) break;
     if (r.draw) Draw(r, data + at, size - 2, 1);
+    if (r.send) NoteLineStart(r, base + static_cast<std::int64_t>(at));
     if (r.send && data[at + size - 1] == '\r') {  // LF CR
-      Send(r, data + run, at + size - 2 - run);
-      Send(r, "\r\n", 2);
+      turned.append(data + run, at + size - 2 - run);
+      turned += "\r\n";
       run = at + size;
+      if (turned.size() >= kTurnedPiece) {
+        Send(r, turned.data(), turned.size());
+        turned.clear();
+      }
     }
     at += size;
     ++lines;
   }
-  if (r.send) Send(r, data + run, at - run);
+  if (r.send) {
+    Send(r, turned.data(), turned.size());
+    turned.clear();
+    Send(r, data + run, at - run);
+    NoteSaves(r, data, at, base);
+  }
   if (r.count) CountLineEnds(r.door, lines);
   DosSkip(r.in.file, at);
   r.lines += lines;
@@ -112,38 +171,136 @@ bool NothingChangesLines(const DoorSwitches& switches, const CallerData& caller,
 void ShowLines(FileShow& r) {
   while (MoreLines(r.in) && MayTakeMore(r, 0)) {
     if (!r.writers && r.in.carried.empty() && r.door.Call.LinkUp && TakeLinesInPlace(r)) continue;
+    const std::int64_t start = r.in.file.read - static_cast<std::int64_t>(r.in.carried.size());
+    if (r.send && r.in.carried.empty()) NoteLineStart(r, start);
     ReadLine(r.in);
+    if (r.send) NoteSaves(r, r.in.line.data(), r.in.line.size(), start);
     ShowLine(r);
     if (!r.door.Call.LinkUp) break;
   }
 }
 
-void Rewind(FileShow& r) {
-  RewindDisplayFile(r.in);
+void SeekTo(FileShow& r, std::int64_t offset) {
+  SeekDisplayFile(r.in, offset);
   r.lines = 0;
 }
 
-// Sends the file as it is, a read buffer at a time, until a piece holds an
-// LF CR (a line end the caller may get turned round); true when all of it
-// went. An LF that ends a piece waits for the next, as it may begin a pair
-// (the last piece goes whole).
+void Rewind(FileShow& r) { SeekTo(r, 0); }
+
+// data[from, end) of a piece standing at `base`, with the LF CR pairs
+// whose LF lies there turned round; a pair is never cut in two.
+void SendTurnedRange(FileShow& r, const char* data, std::size_t from, std::size_t end, std::int64_t base,
+                     std::size_t& pair) {
+  const std::vector<std::int64_t>& lf_cr = r.facts.lf_cr;
+  const std::size_t pairs = lf_cr.size();
+  for (std::size_t at = from; at < end;) {
+    if (pair == pairs) {  // the rest as it is, in one piece
+      SendToCaller(r.door, data + at, end - at);
+      return;
+    }
+    std::size_t stop = std::min(end, at + kTurnedPiece);
+    if (static_cast<std::size_t>(lf_cr[pair] - base) >= stop) {
+      SendToCaller(r.door, data + at, stop - at);
+      at = stop;
+      continue;
+    }
+    std::string& turned = r.turned;
+    turned.assign(data + at, stop - at);
+    for (; pair < pairs; ++pair) {
+      const std::size_t lf = static_cast<std::size_t>(lf_cr[pair] - base);
+      if (lf >= stop) break;
+      if (lf + 1 == stop) turned += data[stop++];  // the pair's CR
+      turned[lf - at] = '\r';
+      turned[lf - at + 1] = '\n';
+    }
+    SendToCaller(r.door, turned.data(), turned.size());
+    at = stop;
+  }
+}
+
+// Sends the file a read buffer at a time, each LF CR that ends a line
+// turned round to CR LF as showing it line by line does, while its line
+// ends are sure (then they are counted as they go); true when all of it
+// went. Once they are not, a piece that holds an LF CR (which may or may
+// not end a line) is not sent, and the answer is false. An LF in no pair
+// that ends a piece waits for the next, as it may begin an LF CR (the last
+// piece goes whole).
 // sent: the bytes the caller was given.
-bool SendAsItIsUntilLfCr(FileShow& r, std::int64_t& sent) {
+bool SendTurned(FileShow& r, std::int64_t& sent) {
+  SentFacts& f = r.facts;
+  f.walk.sure = r.in.mode != kModeAvatar;
+  NoteLineStart(r, 0);
   const char* data = nullptr;
   bool held_lf = false;
   for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) {
-    if ((held_lf && data[0] == '\r') || HoldsLfCr(data, n)) return false;
+    const std::int64_t base = r.in.file.read;
+    f.lf_cr.clear();
+    if (f.walk.sure) WalkLineEnds(f.walk, data, n, base, f.starts, f.lf_cr);
+    if (!f.walk.sure && ((held_lf && data[0] == '\r') || HoldsLfCr(data, n))) return false;
+    NoteSaves(r, data, n, base);
+    std::size_t from = 0, pair = 0;
     if (held_lf) {
-      SendToCaller(r.door, "\n", 1);
-      ++sent;
+      const bool turn = !f.lf_cr.empty() && f.lf_cr[0] == base - 1;
+      SendToCaller(r.door, turn ? "\r\n" : "\n", turn ? 2 : 1);
+      from = turn ? 1 : 0;
+      pair = turn ? 1 : 0;
     }
-    held_lf = data[n - 1] == '\n' && r.in.file.read + static_cast<std::int64_t>(n) < r.in.file.size;
-    const std::size_t now = n - (held_lf ? 1 : 0);
-    SendToCaller(r.door, data, now);
-    sent += static_cast<std::int64_t>(now);
+    const bool last = base + static_cast<std::int64_t>(n) >= r.in.file.size;
+    const bool lone_lf = f.walk.sure ? f.walk.lone == base + static_cast<std::int64_t>(n) - 1 && f.walk.lone_byte == '\n'
+                                     : data[n - 1] == '\n';
+    held_lf = lone_lf && !last;
+    const std::size_t end = n - (held_lf ? 1 : 0);
+    SendTurnedRange(r, data, from, end, base, pair);
+    sent = base + static_cast<std::int64_t>(end);
   }
-  if (held_lf) SendToCaller(r.door, "\n", 1);
+  if (held_lf) {
+    SendToCaller(r.door, "\n", 1);
+    ++sent;
+  }
+  f.walked = true;
   return true;
+}
+
+// Draws the file from `from` (where a line begins) to its end, the console
+// following the cursor. True when the state that leaves (the cursor, the
+// colours, the saved cursor) cannot depend on anything before `from`, so
+// that it is what drawing the whole file leaves; otherwise the console and
+// the screen state are put back as they were.
+bool DrawEndFrom(FileShow& r, std::int64_t from) {
+  DoorInfo& door = r.door;
+  const Console console_before = door.console;
+  const ScreenState screen_before = door.Output.Screen;
+  // Plain text sets no colour and saves no cursor; the saved cursor stays
+  // what it was until the first save.
+  const bool plain = r.in.mode == kModePlain;
+  LocalRenderer::Certainty certain{plain, plain || r.facts.may_save < 0 || r.facts.may_save >= from};
+  door.console.StartFollowing();
+  r.renderer.Follow(&certain);
+  SeekTo(r, from);
+  ShowLines(r);
+  r.renderer.Follow(nullptr);
+  door.console.StopFollowing();
+  if (door.console.CursorCertain() && certain.colours && certain.saved) return true;
+  door.console = console_before;
+  door.Output.Screen = screen_before;
+  return false;
+}
+
+// When nobody can see the console, only the state a file leaves matters
+// (where the cursor is, the colours, the saved cursor), and that is most
+// often settled by its last lines: the end is drawn alone, from further
+// back while that is not certain, and the whole file only when nothing
+// less will do. Drawing all of 50 MB of ANSI art took 290 ms after its
+// last byte had gone, sixteen times what sending it took.
+void DrawEnd(FileShow& r) {
+  r.limit = -1;  // every line was sent
+  for (int level = 0; level < LineStarts::kLevels; ++level) {
+    const std::int64_t from = r.facts.starts.Back(level);
+    if (from < 0) break;
+    if (DrawEndFrom(r, from)) return;
+  }
+  Rewind(r);
+  ShowLines(r);
 }
 
 // When nothing can change a line on the way (the door's own filter, the
@@ -154,36 +311,47 @@ bool SendAsItIsUntilLfCr(FileShow& r, std::int64_t& sent) {
 // the sysop's screen. The bytes, cells and counts are those of showing it
 // line by line through the writers.
 //
-// Each line goes out with its line end as CR LF, so a file with no LF CR
-// in it is sent as it is, and its lines are counted while drawing. A file
-// is sent as it is until a piece of it holds an LF CR; from there it is
-// shown line by line from its start, the bytes the caller already has left
-// out, and its lines counted as they are sent. Either way the drawing takes
-// as many lines as were sent.
+// Each line goes out with its line end as CR LF, so the file is sent a
+// piece at a time, its LF CR line ends turned round, and its lines counted
+// as it goes; should a line be too long for its line ends to be sure, they
+// are counted while drawing, and from a piece holding an LF CR on the file
+// is shown line by line from its start, the bytes the caller already has
+// left out, and its lines counted as they are sent. Either way the drawing
+// takes as many lines as were sent.
+//
+// With nobody to see the console, a file sent whole (in ANSI or plain text)
+// has its end drawn alone (DrawEnd).
 void ShowDirectly(FileShow& r) {
   DoorInfo& door = r.door;
-  bool as_it_is = door.Call.LinkUp;
-  if (as_it_is && CallerOnline(door)) {
+  bool whole = door.Call.LinkUp;
+  if (whole && CallerOnline(door)) {
     std::int64_t sent = 0;
-    as_it_is = SendAsItIsUntilLfCr(r, sent);
-    if (!as_it_is) {
+    whole = SendTurned(r, sent);
+    if (!whole) {
+      r.facts.starts = LineStarts{};
       Rewind(r);
       r.skip = sent;
     }
   }
-  if (!as_it_is) {
+  if (!whole) {
     r.send = r.count = true;
     ShowLines(r);
     r.limit = r.lines;
   }
+  const bool counted = !whole || (r.facts.walked && r.facts.walk.sure);
+  if (whole && counted) CountLineEnds(door, r.facts.walk.pairs);
+  const bool sent_whole = door.Call.LinkUp && !MoreLines(r.in);
+  const bool end_alone = counted && sent_whole && r.in.mode != kModeAvatar && !door.host.ConsoleWatched();
   // A long file's tail goes out before the drawing starts; a short one
   // waits in the line's buffer for the rest of its screen (the prompt
-  // after a menu), so that the screen still leaves in one write.
-  if (CallerOnline(door) && r.in.file.size > kShortFile) door.line.SendPending();
+  // after a menu), so that the screen still leaves in one write. So does
+  // a long one whose end alone is drawn.
+  if (CallerOnline(door) && r.in.file.size > kShortFile && !end_alone) door.line.SendPending();
   r.send = false;
   r.draw = door.Switches.LocalOutput;
-  r.count = as_it_is;
+  r.count = !counted;
   if (!r.draw && !r.count) return;
+  if (r.draw && end_alone) return DrawEnd(r);
   Rewind(r);
   ShowLines(r);
 }

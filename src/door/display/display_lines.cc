@@ -103,7 +103,54 @@ std::size_t EndedLineLength(CrLfScanner& scan, const char* data, std::size_t at,
   }
 }
 
-void RewindDisplayFile(DisplayReader& r) {
-  if (!DosRewind(r.file)) throw FileFailure(r.name, r.file.error);
+// line: the line's number over 64.
+void LineStarts::NoteSpaced(std::uint64_t line, std::int64_t offset) {
+  for (int level = 1; level < kLevels; ++level, line /= kKept) {
+    at_[level][line % kKept] = offset;
+    if (line % kKept != 0) break;
+  }
+}
+
+std::int64_t LineStarts::Back(int level) const {
+  std::uint64_t step = 1;
+  for (int i = 0; i < level; ++i) step *= kKept;
+  const std::uint64_t kept = noted_ == 0 ? 0 : (noted_ - 1) / step + 1;  // lines 0, step, 2 step, ...
+  if (kept <= kKept) return -1;
+  return at_[level][(kept - kKept) % kKept];
+}
+
+// Sixty-four bytes' CR and LF bits at a time, the walk held in locals: a
+// call for each CR and LF made 50 MB of ANSI art take half as long again
+// to send.
+void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
+                  std::vector<std::int64_t>& lf_cr) {
+  std::int64_t lone = walk.lone, line_start = walk.line_start, pairs = walk.pairs;
+  char lone_byte = walk.lone_byte;
+  bool sure = true;
+  for (std::size_t block = 0; block < n && sure; block += 64) {
+    for (std::uint64_t hits = CrLfBits64(data + block, n - block); hits != 0; hits &= hits - 1) {
+      const std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(hits));
+      const std::int64_t at = base + static_cast<std::int64_t>(i);
+      if (lone < 0 || lone != at - 1 || data[i] == lone_byte) {
+        lone = at;
+        lone_byte = data[i];
+        continue;
+      }
+      if (at + 1 - line_start > static_cast<std::int64_t>(kMaxText)) {
+        sure = false;
+        break;
+      }
+      ++pairs;
+      line_start = at + 1;
+      starts.Note(at + 1);
+      if (data[i] == '\r') lf_cr.push_back(at - 1);
+      lone = -1;
+    }
+  }
+  walk = {sure, pairs, line_start, lone, lone_byte};
+}
+
+void SeekDisplayFile(DisplayReader& r, std::int64_t offset) {
+  if (!DosSeek(r.file, offset)) throw FileFailure(r.name, r.file.error);
   r.carried.clear();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/dos_files.h"
 #include "util/bounded_text.h"
@@ -45,6 +46,47 @@ void ReadLine(DisplayReader& r);
 std::size_t EndedLineLength(CrLfScanner& scan, const char* data, std::size_t at, std::size_t n,
                             std::uint8_t mode);
 
-// Back to the file's first byte with nothing carried; a file that cannot
-// be read again ends the run.
-void RewindDisplayFile(DisplayReader& r);
+// The line ends of a file followed a piece at a time as ReadLine cuts its
+// lines: a line ends at its first CR LF or LF CR, so in a run of CR and LF
+// bytes the pairs are taken from the run's start. Sure while no line, its
+// pair included, has been over 255 bytes (a longer one is cut where no
+// pair may be); AVATAR text is never sure (a code's arguments may hold a
+// pair).
+struct LineEndWalk {
+  bool sure = true;
+  std::int64_t pairs = 0;       // lines ended so far
+  std::int64_t line_start = 0;  // where the line being walked began
+  std::int64_t lone = -1;       // a CR or LF in no pair (yet): where it stands
+  char lone_byte = 0;
+};
+
+// Where lines of a file began, kept at three spacings: the last 64 lines,
+// every 64th line of the last 4,096 and every 4,096th of the last 262,144.
+class LineStarts {
+ public:
+  static constexpr int kLevels = 3;
+  void Note(std::int64_t offset) {
+    const std::uint64_t line = noted_++;
+    at_[0][line % kKept] = offset;
+    if (line % kKept == 0) NoteSpaced(line / kKept, offset);
+  }
+  // Where a line began some 64 to the power of level + 1 lines before the
+  // last one noted; -1 when there were not so many.
+  std::int64_t Back(int level) const;
+
+ private:
+  static constexpr std::uint64_t kKept = 64;
+  void NoteSpaced(std::uint64_t line, std::int64_t offset);
+  std::int64_t at_[kLevels][kKept] = {};
+  std::uint64_t noted_ = 0;
+};
+
+// Walks data[0, n), standing at `base` in the file: each line end counted,
+// the start of the line after it noted, and the offset of each LF CR
+// pair's LF added to lf_cr. Stops at a line that makes it unsure.
+void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
+                  std::vector<std::int64_t>& lf_cr);
+
+// To byte `offset` of the file (0: its first), where a line begins, with
+// nothing carried; a file that cannot be read there ends the run.
+void SeekDisplayFile(DisplayReader& r, std::int64_t offset);
