@@ -11,8 +11,9 @@
 //     (telnet underneath) and on a pseudo-terminal, median and p90, the
 //     door and the echo loops on one processor and the benchmark on
 //     another; beside the plain loop, one that polls before it reads;
-//   - a 1 MB and a 50 MB display file from the key to its last byte, on a
-//     socket pair and over telnet TCP, every byte checked, against cat;
+//   - a 1 MB and a 50 MB display file from the key to the prompt after it,
+//     with CR LF line ends and with LF CR ones, on a socket pair and over
+//     telnet TCP, every byte checked, against cat;
 //   - ANSI detection: from the answer to the door's next byte, and how long
 //     a silent terminal is waited for;
 //   - a save beside 10,000 kept history sets against one beside 50.
@@ -730,9 +731,9 @@ std::string TelnetForm(const std::string& bytes) {
 
 // Reads fd until `expected` has arrived whole, after anything, and `tail`
 // follows it (or, with no tail, until end of file): when its first and its
-// last byte arrived, and whether every byte matched.
+// last byte arrived, when the tail did, and whether every byte matched.
 struct Arrival {
-  double first = 0, last = 0;
+  double first = 0, last = 0, tail = 0;
   bool intact = false;
 };
 
@@ -767,8 +768,10 @@ Arrival Receive(Reader& reader, int fd, const std::string& expected, const std::
       if (start != std::string::npos) a.first = now;
     }
     if (start != std::string::npos && a.last == 0 && got.size() >= start + expected.size()) a.last = now;
-    if (!tail.empty() && a.last > 0 && got.compare(got.size() - std::min(tail.size(), got.size()), tail.size(), tail) == 0)
+    if (!tail.empty() && a.last > 0 && got.compare(got.size() - std::min(tail.size(), got.size()), tail.size(), tail) == 0) {
+      a.tail = now;
       break;
+    }
   }
   a.intact = a.last > 0 && got.compare(start, expected.size(), expected) == 0;
   return a;
@@ -810,63 +813,72 @@ Arrival ByCat(const std::string& path, const std::string& content, Form form, in
 
 double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 
+// The art with every CR LF turned round: the door sends each LF CR as
+// CR LF, so the caller receives the art as it was.
+std::string WithLfCr(std::string art) {
+  for (std::size_t at = 0; (at = art.find("\r\n", at)) != std::string::npos; at += 2) art.replace(at, 2, "\n\r");
+  return art;
+}
+
 // Pinned as the key timings are: the door and cat on one processor, the
-// benchmark reading on another.
+// benchmark reading on another. The door is timed from the key to the
+// prompt after the file (the caller can answer only then), cat from its
+// first byte to its last.
 void DisplayFile(std::size_t size, int rounds) {
   const Processors cpus = PickProcessors();
   const PinnedCaller pinned(cpus.caller);
   const std::string label = size >= (1u << 20) * 10 ? "50 MB" : "1 MB";
   const std::string art = AnsiArt(size);
-  for (Form form : {kSocketPair, kTcp}) {
-    Say(("display file " + label + " on " + kFormNames[form]).c_str());
-    const std::string dir = MakeDoorDirectory();
-    const std::string path = dir + "/OYEZMENU.ANS";
-    std::ofstream(path, std::ios::binary) << art;
-    const std::string expected = form == kTcp ? TelnetForm(art) : art;
-    int none = -1;
-    DoorProcess door = StartDoor(dir, form, &none);
-    PinTo(door.pid, cpus.echo);
-    std::vector<double> door_ms, door_run_ms, cat_ms;
-    bool intact = true;
-    // The door's rounds and cat's take turns, so that whatever the machine
-    // is doing meanwhile (its other guests) weighs on both alike.
-    const bool door_up = door.caller_fd >= 0 && ToTheMenu(door);
-    Reader reader(door_up ? expected.size() : 0);
-    for (int i = 0; i < rounds; ++i) {
-      if (door_up) {
-        const double key = Now();
-        Send(door, "x");  // the menu again, and its file with it
-        const Arrival a = Receive(reader, door.caller_fd, expected, "]: ", 120);
-        intact = intact && a.intact;
-        if (a.last > 0) door_ms.push_back((a.last - key) * 1000);
-        if (a.last > 0) door_run_ms.push_back((a.last - a.first) * 1000);
+  for (bool lf_cr : {false, true}) {
+    const std::string file = lf_cr ? WithLfCr(art) : art;
+    for (Form form : {kSocketPair, kTcp}) {
+      const std::string name = "display file " + label + (lf_cr ? " with LF CR" : "") + " on " + kFormNames[form] +
+                               (form == kTcp ? " (telnet)" : "");
+      Say(name.c_str());
+      const std::string dir = MakeDoorDirectory();
+      const std::string path = dir + "/OYEZMENU.ANS";
+      std::ofstream(path, std::ios::binary) << file;
+      const std::string expected = form == kTcp ? TelnetForm(art) : art;
+      int none = -1;
+      DoorProcess door = StartDoor(dir, form, &none);
+      PinTo(door.pid, cpus.echo);
+      std::vector<double> door_ms, door_run_ms, cat_ms;
+      bool intact = true;
+      // The door's rounds and cat's take turns, so that whatever the machine
+      // is doing meanwhile (its other guests) weighs on both alike.
+      const bool door_up = door.caller_fd >= 0 && ToTheMenu(door);
+      Reader reader(door_up ? expected.size() : 0);
+      for (int i = 0; i < rounds; ++i) {
+        if (door_up) {
+          const double key = Now();
+          Send(door, "x");  // the menu again, and its file with it
+          const Arrival a = Receive(reader, door.caller_fd, expected, "]: ", 120);
+          intact = intact && a.intact && a.tail > 0;
+          if (a.tail > 0) door_ms.push_back((a.tail - key) * 1000);
+          if (a.last > 0) door_run_ms.push_back((a.last - a.first) * 1000);
+        }
+        const Arrival c = ByCat(path, file, form, cpus.echo, cpus.caller);
+        intact = intact && c.intact;
+        if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
       }
-      const Arrival c = ByCat(path, art, form, cpus.echo, cpus.caller);
-      intact = intact && c.intact;
-      if (c.last > 0) cat_ms.push_back((c.last - c.first) * 1000);
+      const bool measured = !door_ms.empty() && !cat_ms.empty();
+      const double mb = static_cast<double>(size) / 1e6;
+      const double door_rate = measured ? mb / (Median(door_ms) / 1000) : -1;
+      const double cat_rate = measured ? mb / (Median(cat_ms) / 1000) : -1;
+      // At most twice cat's time, over telnet and on a socket pair.
+      Figure f{name + ", key to prompt", "ms", measured ? Median(door_ms) : -1, measured ? Median(cat_ms) : -1, 2, true,
+               (measured ? "door " + Number(door_rate) + " MB/s, cat " + Number(cat_rate) + " MB/s; " : "") +
+                   (intact ? "every byte checked" : "BYTES DIFFER")};
+      if (!intact) f.value = -1;
+      Add(f);
+      // The file's bytes from the door's first to its last, as cat's are
+      // timed: what the key's own part (the wake-up, the command, the first
+      // read) and the prompt add above is the difference.
+      Add({name + ", first byte to last", "ms", measured && intact ? Median(door_run_ms) : -1,
+           measured ? Median(cat_ms) : -1, -1, false, ""});
+      Stop(door);
+      std::filesystem::remove_all(dir);
     }
-    const bool measured = !door_ms.empty() && !cat_ms.empty();
-    const double mb = static_cast<double>(size) / 1e6;
-    const double door_rate = measured ? mb / (Median(door_ms) / 1000) : -1;
-    const double cat_rate = measured ? mb / (Median(cat_ms) / 1000) : -1;
-    // Half cat's rate at least (a time at most twice cat's) for the 50 MB
-    // file, over telnet and on a socket pair. The 1 MB rows have no goal:
-    // the door's figure takes in its wake-up and the command before the
-    // first byte (0.1-0.25 ms here), about half of cat's whole time.
-    const double goal = size >= (10u << 20) ? 2 : -1;
-    Figure f{"display file " + label + " on " + kFormNames[form] + (form == kTcp ? " (telnet)" : ""), "ms",
-             measured ? Median(door_ms) : -1, measured ? Median(cat_ms) : -1, goal, true,
-             (measured ? "door " + Number(door_rate) + " MB/s, cat " + Number(cat_rate) + " MB/s; " : "") +
-                 (intact ? "every byte checked" : "BYTES DIFFER")};
-    if (!intact) f.value = -1;
-    Add(f);
-    // The same bytes from the door's first to its last, as cat's are timed:
-    // what the key's own part (the wake-up, the command, the first read)
-    // adds above is the difference.
-    Add({f.name + ", first byte to last", "ms", measured && intact ? Median(door_run_ms) : -1,
-         measured ? Median(cat_ms) : -1, -1, false, ""});
-    Stop(door);
-    std::filesystem::remove_all(dir);
   }
 }
 
