@@ -8,6 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "e2e/door_process.h"
 
 namespace {
@@ -48,6 +53,52 @@ TEST(RemoteCall, MenuArrivesInAnsiAndQuitReturnsToTheBbs) {
   Send(door, "x");
   EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
   EXPECT_NE(door.received.find("Now Returning to The Night Owl..."), std::string::npos);
+}
+
+// With nobody watching its console the door draws only the end of a long
+// menu file; the caller cannot tell: every byte of the call is the same as
+// with the screen dump watching (and the whole file drawn).
+TEST(RemoteCall, ALongMenuReachesTheCallerAsWhenTheConsoleIsWatched) {
+  // Blinking set by the start alone, then the colours the prompt begins
+  // with set at the end: only the whole file tells the prompt to turn the
+  // blinking off.
+  std::string menu = "\x1b[5;44m";
+  for (int i = 0; i < 3000; ++i) menu += std::string(60, static_cast<char>(0xB0 + i % 3)) + "\r\n";
+  for (int i = 0; i < 100; ++i) menu += "\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+  menu += "\x1b[1;37;40m";
+  std::string received[2];
+  for (bool watched : {true, false}) {
+    const std::string dir = MakeDoorDirectory();
+    {
+      std::ofstream(dir + "/OYEZMENU.ANS", std::ios::binary) << menu;
+    }
+    DoorProcess door = StartDoorOnSocket(dir, watched ? std::vector<std::string>{"OYEZ_SCREEN=" + dir + "/screen.txt"}
+                                                      : std::vector<std::string>{});
+    ASSERT_TRUE(ReadUntil(door, "\x1b[6n"));
+    Send(door, kAnsiAnswer);
+    PastTheTitle(door);
+    std::string& all = received[watched ? 1 : 0];
+    // Each answer once what it answers has come whole.
+    auto answer = [&](const std::string& key, const char* until) {
+      all += door.received;
+      door.received.clear();
+      Send(door, key);
+      return ReadUntil(door, until, 30);
+    };
+    ASSERT_TRUE(answer("x", "line 99")) << "the menu again";
+    ASSERT_TRUE(ReadUntil(door, "]: "));
+    ASSERT_TRUE(answer("q", "Press *ANY* Key to Quit: "));
+    all += door.received;
+    door.received.clear();
+    Send(door, "x");
+    EXPECT_TRUE(ExitedWith(WaitForExit(door), 0));
+    all += door.received;
+    EXPECT_EQ(ReadWhole(dir + "/screen.txt").empty(), !watched);
+  }
+  EXPECT_NE(received[0].find(menu), std::string::npos);
+  EXPECT_TRUE(received[0] == received[1]) << "the calls part at byte "
+                                          << std::mismatch(received[0].begin(), received[0].end(), received[1].begin(),
+                                                           received[1].end()).first - received[0].begin();
 }
 
 TEST(RemoteCall, SilentTerminalIsTakenForPlainText) {
