@@ -93,12 +93,13 @@ void InPieces(DoorInfo& door, const std::string& text, std::uint8_t (*writer)(Do
   }
 }
 
-// Everything a display file can leave behind on the local side.
-std::string Snapshot(DoorInfo& door, std::uint8_t result) {
+// Everything a display file can leave behind on the local side (the cells
+// only where somebody can see them).
+std::string Snapshot(DoorInfo& door, std::uint8_t result, bool cells = true) {
   const Console& console = door.console;
   const ScreenState& screen = door.Output.Screen;
   std::string s;
-  for (int row = 1; row <= 25; ++row)
+  for (int row = 1; row <= 25 && cells; ++row)
     for (int col = 1; col <= 80; ++col) {
       s.push_back(static_cast<char>(console.Cell(col, row).ch));
       s.push_back(static_cast<char>(console.Cell(col, row).attr));
@@ -123,7 +124,8 @@ std::string SameLine(const std::string& line) { return line; }
 
 // A file shown with the door's own filter is sent first and drawn after;
 // with any other filter it goes line by line through the writers. Both
-// must leave the same screen and counts.
+// must leave the same screen and counts. With nobody to see the console,
+// only the end may be drawn, and the state it leaves is the same.
 void ShowBothWays(DoorInfo& door, std::uint8_t selector, std::uint8_t mode) {
   const std::string direct = Snapshot(door, ShowFileAs(door, "FUZZ.TXT", mode));
   Fresh(door, selector);
@@ -132,6 +134,15 @@ void ShowBothWays(DoorInfo& door, std::uint8_t selector, std::uint8_t mode) {
   door.Switches.LineFilter = KeepLine;
   if (Snapshot(door, result) != direct) {
     std::fprintf(stderr, "sent first and drawn after differs from line by line\n");
+    std::abort();
+  }
+  const std::string state = Snapshot(door, result, false);
+  Fresh(door, selector);
+  door.host.SetConsoleWatched(false);
+  const std::uint8_t alone = ShowFileAs(door, "FUZZ.TXT", mode);
+  door.host.SetConsoleWatched(true);
+  if (Snapshot(door, alone, false) != state) {
+    std::fprintf(stderr, "the end drawn alone leaves another state than the whole\n");
     std::abort();
   }
 }
