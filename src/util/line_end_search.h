@@ -49,6 +49,26 @@
   return hits;
 }
 
+// A bit for each CR and, apart, for each LF among the sixty-four bytes at
+// p (all of them there).
+[[gnu::always_inline]] inline void CrAndLfBits64(const char* p, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = lf = 0;
+  for (int part = 0; part < 64; part += 16) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part));
+    cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))))}
+          << part;
+    lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))))}
+          << part;
+#else
+    for (int i = part; i < part + 16; ++i) {
+      if (p[i] == '\r') cr |= std::uint64_t{1} << i;
+      if (p[i] == '\n') lf |= std::uint64_t{1} << i;
+    }
+#endif
+  }
+}
+
 // Where the first CR (13) or LF (10) of data[from, n) stands; n when there
 // is none.
 inline std::size_t FindCrOrLf(const char* data, std::size_t from, std::size_t n) {

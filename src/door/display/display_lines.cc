@@ -119,35 +119,61 @@ std::int64_t LineStarts::Back(int level) const {
   return at_[level][(kept - kKept) % kKept];
 }
 
-// Sixty-four bytes' CR and LF bits at a time, the walk held in locals: a
-// call for each CR and LF made 50 MB of ANSI art take half as long again
-// to send.
+namespace {
+
+// A block of sixty-four bytes whose CR and LF bytes are all CR LF pairs
+// inside it, with nothing in a pair left open before it: its pairs end
+// lines as they stand, and only the first and the last need looking at.
+// False when the block is not one of these or a line in it is too long.
+bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std::int64_t at, LineStarts& starts) {
+  if ((cr << 1) != lf || (cr >> 63) != 0 || walk.lone >= at - 1) return false;
+  if (lf == 0) return true;
+  const std::int64_t first = at + __builtin_ctzll(lf), last = at + 63 - __builtin_clzll(lf);
+  if (first + 1 - walk.line_start > static_cast<std::int64_t>(kMaxText)) return false;
+  walk.pairs += __builtin_popcountll(lf);
+  walk.line_start = last + 1;
+  starts.Note(last + 1);
+  return true;
+}
+
+}  // namespace
+
+// Sixty-four bytes' CR and LF bits at a time. Most blocks of a text hold
+// CR LF pairs alone and are taken whole; the others pair their CR and LF
+// bytes one by one. One by one throughout, 50 MB of ANSI art took half as
+// long again to send as with no walk at all; taken whole, a fifth.
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
                   std::vector<std::int64_t>& lf_cr) {
-  std::int64_t lone = walk.lone, line_start = walk.line_start, pairs = walk.pairs;
-  char lone_byte = walk.lone_byte;
-  bool sure = true;
-  for (std::size_t block = 0; block < n && sure; block += 64) {
-    for (std::uint64_t hits = CrLfBits64(data + block, n - block); hits != 0; hits &= hits - 1) {
+  for (std::size_t block = 0; block < n && walk.sure; block += 64) {
+    const std::int64_t at = base + static_cast<std::int64_t>(block);
+    std::uint64_t hits;
+    if (n - block >= 64) {
+      std::uint64_t cr, lf;
+      CrAndLfBits64(data + block, cr, lf);
+      if (WalkPairedBlock(walk, cr, lf, at, starts)) continue;
+      hits = cr | lf;
+    } else {
+      hits = CrLfBits64(data + block, n - block);
+    }
+    for (; hits != 0; hits &= hits - 1) {
       const std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(hits));
-      const std::int64_t at = base + static_cast<std::int64_t>(i);
-      if (lone < 0 || lone != at - 1 || data[i] == lone_byte) {
-        lone = at;
-        lone_byte = data[i];
+      const std::int64_t here = base + static_cast<std::int64_t>(i);
+      if (walk.lone < 0 || walk.lone != here - 1 || data[i] == walk.lone_byte) {
+        walk.lone = here;
+        walk.lone_byte = data[i];
         continue;
       }
-      if (at + 1 - line_start > static_cast<std::int64_t>(kMaxText)) {
-        sure = false;
-        break;
+      if (here + 1 - walk.line_start > static_cast<std::int64_t>(kMaxText)) {
+        walk.sure = false;
+        return;
       }
-      ++pairs;
-      line_start = at + 1;
-      starts.Note(at + 1);
-      if (data[i] == '\r') lf_cr.push_back(at - 1);
-      lone = -1;
+      ++walk.pairs;
+      walk.line_start = here + 1;
+      starts.Note(here + 1);
+      if (data[i] == '\r') lf_cr.push_back(here - 1);
+      walk.lone = -1;
     }
   }
-  walk = {sure, pairs, line_start, lone, lone_byte};
 }
 
 void SeekDisplayFile(DisplayReader& r, std::int64_t offset) {

@@ -60,8 +60,9 @@ struct LineEndWalk {
   char lone_byte = 0;
 };
 
-// Where lines of a file began, kept at three spacings: the last 64 lines,
-// every 64th line of the last 4,096 and every 4,096th of the last 262,144.
+// Where lines of a file began, as they were noted (each line, or the last
+// of a run of them), kept at three spacings: the last 64 noted, every 64th
+// of the last 4,096 and every 4,096th of the last 262,144.
 class LineStarts {
  public:
   static constexpr int kLevels = 3;
@@ -70,8 +71,8 @@ class LineStarts {
     at_[0][line % kKept] = offset;
     if (line % kKept == 0) NoteSpaced(line / kKept, offset);
   }
-  // Where a line began some 64 to the power of level + 1 lines before the
-  // last one noted; -1 when there were not so many.
+  // Where a line began some 64 to the power of level + 1 notes before the
+  // last one; -1 when there were not so many.
   std::int64_t Back(int level) const;
 
  private:
@@ -82,8 +83,8 @@ class LineStarts {
 };
 
 // Walks data[0, n), standing at `base` in the file: each line end counted,
-// the start of the line after it noted, and the offset of each LF CR
-// pair's LF added to lf_cr. Stops at a line that makes it unsure.
+// where lines begin noted, and the offset of each LF CR pair's LF added to
+// lf_cr. Stops at a line that makes it unsure.
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
                   std::vector<std::int64_t>& lf_cr);
 
