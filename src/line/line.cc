@@ -58,8 +58,8 @@ struct LineSavedModes {
   int out_flags = -1;
   int termios_fd = -1;
   termios saved_termios{};
-  int keepalive_fd = -1;  // a socket whose keep-alive the call set
-  int keepalive[4] = {0, 0, 0, 0};
+  int tcp_options_fd = -1;  // a socket whose TCP options the call set
+  int tcp_options[5] = {0, 0, 0, 0, 0};
 };
 
 namespace {
@@ -71,28 +71,31 @@ LineSavedModes g_signal_modes;
 volatile std::sig_atomic_t g_signal_modes_set = 0;
 const Line* g_signal_modes_owner = nullptr;
 
-// The keep-alive settings: on or off, idle seconds, interval, count.
+// The TCP settings a call sets: keep-alive on or off, its idle seconds,
+// interval and count, and whether small writes go out at once (no Nagle).
 // Async-signal-safe.
-void SetKeepAlive(int fd, const int (&v)[4]) {
+void SetTcpOptions(int fd, const int (&v)[5]) {
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], sizeof v[0]);
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], sizeof v[1]);
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], sizeof v[2]);
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], sizeof v[3]);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v[4], sizeof v[4]);
 }
 
-bool GetKeepAlive(int fd, int (&v)[4]) {
+bool GetTcpOptions(int fd, int (&v)[5]) {
   socklen_t size = sizeof v[0];
   bool ok = getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], &size) == 0;
   ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], &(size = sizeof v[1])) == 0;
   ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], &(size = sizeof v[2])) == 0;
-  return ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], &(size = sizeof v[3])) == 0;
+  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], &(size = sizeof v[3])) == 0;
+  return ok && getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v[4], &(size = sizeof v[4])) == 0;
 }
 
 // Async-signal-safe: only fcntl, tcsetattr and setsockopt (plain system
 // calls) on data saved beforehand.
 void PutBack(const LineSavedModes& m) {
   if (m.termios_fd >= 0) tcsetattr(m.termios_fd, TCSANOW, &m.saved_termios);
-  if (m.keepalive_fd >= 0) SetKeepAlive(m.keepalive_fd, m.keepalive);
+  if (m.tcp_options_fd >= 0) SetTcpOptions(m.tcp_options_fd, m.tcp_options);
   if (m.in_flags >= 0) fcntl(m.in_fd, F_SETFL, m.in_flags);
   if (m.out_flags >= 0) fcntl(m.out_fd, F_SETFL, m.out_flags);
 }
@@ -147,20 +150,23 @@ void LineRestoreModesNow() {
 
 // The modes are set once, here, and put back once at the end: nothing of
 // the descriptors (which the BBS lent and may use again) changes per key.
-// Sockets get per-call flags (MSG_DONTWAIT) and TCP keep-alive, so that a
-// caller who silently went away is found, with the settings they came with
-// kept to be put back; everything else must not block in a read or a
-// write, so it is switched to O_NONBLOCK for the call. Both flags are read
+// Sockets get per-call flags (MSG_DONTWAIT), TCP keep-alive, so that a
+// caller who silently went away is found, and no Nagle (a prompt written
+// after a large display file waited for the caller's delayed
+// acknowledgement of the file's last bytes: 40 ms on loopback after 1 MB),
+// the settings they came with kept to be put back; everything else must
+// not block in a read or a write, so it is switched to O_NONBLOCK for the
+// call. Both flags are read
 // before either is changed: standard input and output are often one open
 // file, and the saved flags must be the ones from before the call.
 void Line::ChangeModes() {
   saved_ = std::make_unique<LineSavedModes>();
   LineSavedModes& m = *saved_;
   if (socket_) {
-    static const int kProbes[4] = {1, 60, 10, 6};  // on; idle 60 s, then every 10 s, 6 times
-    if (GetKeepAlive(out_fd_, m.keepalive)) {
-      m.keepalive_fd = out_fd_;
-      SetKeepAlive(out_fd_, kProbes);
+    static const int kCallOptions[5] = {1, 60, 10, 6, 1};  // on; idle 60 s, then every 10 s, 6 times; no Nagle
+    if (GetTcpOptions(out_fd_, m.tcp_options)) {
+      m.tcp_options_fd = out_fd_;
+      SetTcpOptions(out_fd_, kCallOptions);
     }
   } else {
     m.in_fd = in_fd_;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -117,25 +119,29 @@ TEST(Wait, ABlockingSocketIsPolledAndLeftAsTheBbsGaveIt) {
 }
 
 // A TCP socket gets keep-alive probes for the call (a caller who silently
-// went away is found), and the settings it came with back at the end.
-TEST(Wait, KeepAliveIsTheCallsAndPutBackAfter) {
+// went away is found) and no Nagle (a prompt after a large write goes at
+// once), and the settings it came with back at the end.
+TEST(Wait, KeepAliveAndNoDelayAreTheCallsAndPutBackAfter) {
   int port = 0;
   const int listener = ListenOnLoopback(&port);
   const int caller = ConnectLoopback(port);
   const int door_end = accept(listener, nullptr, nullptr);
   ASSERT_GE(door_end, 0);
-  auto keepalive = [](int fd) {
+  auto option = [door_end](int level, int name) {
     int on = -1;
     socklen_t size = sizeof on;
-    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size);
+    getsockopt(door_end, level, name, &on, &size);
     return on;
   };
-  ASSERT_EQ(keepalive(door_end), 0);
+  ASSERT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 0);
+  ASSERT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 0);
   Line line;
   line.Attach(door_end, door_end, LineKind::kSocket, false);
-  EXPECT_EQ(keepalive(door_end), 1);
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
   line.Detach();
-  EXPECT_EQ(keepalive(door_end), 0);
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 0);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 0);
   for (int fd : {listener, caller, door_end}) close(fd);
 }
 
