@@ -49,24 +49,36 @@
   return hits;
 }
 
-// A bit for each CR and, apart, for each LF among the sixty-four bytes at
-// p (all of them there).
-[[gnu::always_inline]] inline void CrAndLfBits64(const char* p, std::uint64_t& cr, std::uint64_t& lf) {
-  cr = lf = 0;
-  for (int part = 0; part < 64; part += 16) {
+// A bit for each byte equal to c among the sixteen at p.
+[[gnu::always_inline]] inline std::uint64_t ByteBits16(const char* p, char c) {
 #if defined(__SSE2__)
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part));
-    cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))))}
-          << part;
-    lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))))}
-          << part;
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
 #else
-    for (int i = part; i < part + 16; ++i) {
-      if (p[i] == '\r') cr |= std::uint64_t{1} << i;
-      if (p[i] == '\n') lf |= std::uint64_t{1} << i;
-    }
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i)
+    if (p[i] == c) bits |= std::uint64_t{1} << i;
+  return bits;
 #endif
-  }
+}
+
+// A bit for each CR and, apart, for each LF among the sixty-four bytes at
+// p (all of them there). Written out four times over: as a loop in a build
+// for size it took a third of the walk over a display file's line ends.
+[[gnu::always_inline]] inline void CrAndLfBits64(const char* p, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = ByteBits16(p, '\r') | ByteBits16(p + 16, '\r') << 16 | ByteBits16(p + 32, '\r') << 32 |
+       ByteBits16(p + 48, '\r') << 48;
+  lf = ByteBits16(p, '\n') | ByteBits16(p + 16, '\n') << 16 | ByteBits16(p + 32, '\n') << 32 |
+       ByteBits16(p + 48, '\n') << 48;
+}
+
+// The bits set in x. Without a processor's own count (a build for any
+// x86-64) the compiler's is a call for each sixty-four bytes walked.
+[[gnu::always_inline]] inline int BitCount64(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 // Where the first CR (13) or LF (10) of data[from, n) stands; n when there

@@ -122,25 +122,31 @@ std::int64_t LineStarts::Back(int level) const {
 namespace {
 
 // A block of sixty-four bytes whose CR and LF bytes are all CR LF pairs
-// inside it, with nothing in a pair left open before it: its pairs end
-// lines as they stand, and only the first and the last need looking at.
-// False when the block is not one of these or a line in it is too long.
-bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std::int64_t at, LineStarts& starts) {
-  if ((cr << 1) != lf || (cr >> 63) != 0 || walk.lone >= at - 1) return false;
-  if (lf == 0) return true;
-  const std::int64_t first = at + __builtin_ctzll(lf), last = at + 63 - __builtin_clzll(lf);
+// inside it, or all LF CR pairs, with nothing in a pair left open before
+// it: its pairs end lines as they stand, and only the first and the last
+// need looking at (and each LF CR listed). False when the block is not one
+// of these or a line in it is too long.
+bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std::int64_t at, LineStarts& starts,
+                     std::vector<std::int64_t>& lf_cr) {
+  const bool cr_lf = (cr << 1) == lf && (cr >> 63) == 0;
+  const bool turned = !cr_lf && (lf << 1) == cr && (lf >> 63) == 0;
+  if ((!cr_lf && !turned) || walk.lone >= at - 1) return false;
+  const std::uint64_t seconds = cr_lf ? lf : cr;  // the second byte of each pair
+  if (seconds == 0) return true;
+  const std::int64_t first = at + __builtin_ctzll(seconds), last = at + 63 - __builtin_clzll(seconds);
   if (first + 1 - walk.line_start > static_cast<std::int64_t>(kMaxText)) return false;
-  walk.pairs += __builtin_popcountll(lf);
+  walk.pairs += BitCount64(seconds);
   walk.line_start = last + 1;
   starts.Note(last + 1);
+  for (std::uint64_t lfs = turned ? lf : 0; lfs != 0; lfs &= lfs - 1) lf_cr.push_back(at + __builtin_ctzll(lfs));
   return true;
 }
 
 }  // namespace
 
 // Sixty-four bytes' CR and LF bits at a time. Most blocks of a text hold
-// CR LF pairs alone and are taken whole; the others pair their CR and LF
-// bytes one by one. One by one throughout, 50 MB of ANSI art took half as
+// pairs of one kind alone and are taken whole; the others pair their CR
+// and LF bytes one by one. One by one throughout, 50 MB of ANSI art took half as
 // long again to send as with no walk at all; taken whole, a fifth.
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
                   std::vector<std::int64_t>& lf_cr) {
@@ -150,7 +156,7 @@ void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64
     if (n - block >= 64) {
       std::uint64_t cr, lf;
       CrAndLfBits64(data + block, cr, lf);
-      if (WalkPairedBlock(walk, cr, lf, at, starts)) continue;
+      if (WalkPairedBlock(walk, cr, lf, at, starts, lf_cr)) continue;
       hits = cr | lf;
     } else {
       hits = CrLfBits64(data + block, n - block);
