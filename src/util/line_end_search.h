@@ -73,7 +73,8 @@
 }
 
 // The bits set in x. Without a processor's own count (a build for any
-// x86-64) the compiler's is a call for each sixty-four bytes walked.
+// x86-64) the compiler's is a library call for each sixty-four bytes
+// walked, a seventh of the walk's time over 50 MB of ANSI art (perf).
 [[gnu::always_inline]] inline int BitCount64(std::uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555u;
   x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
