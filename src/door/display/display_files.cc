@@ -98,8 +98,7 @@ bool MayTakeMore(const FileShow& r, std::int64_t taken) {
 // the buffer's edge, fills up, or is the file's last, with no line end).
 //
 // Sending, the lines with an LF CR are turned round in a copy that goes
-// out a piece at a time: a call for each line made 50 MB of them take 3.5x
-// cat's time on a socket pair.
+// out a piece at a time, not in two sends a line.
 bool TakeLinesInPlace(FileShow& r) {
   const char* data = nullptr;
   const std::size_t n = Buffered(r.in, &data);
