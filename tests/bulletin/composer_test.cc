@@ -29,6 +29,7 @@
 #include "support/log_lines.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 #include "util/credits.h"
 #include "util/text_layout.h"
 
@@ -38,13 +39,6 @@ using Script = std::vector<std::string>;
 
 const std::string k78(78, 'x');
 const std::string kPipeAnd20 = "|12" + std::string(20, 'a');
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::filesystem::path Golden(const std::string& name) {
   return std::filesystem::path(__FILE__).parent_path() / "golden" / name;

@@ -21,6 +21,7 @@
 
 #include "bulletin/message_files.h"
 #include "util/credits.h"
+#include "support/whole_file.h"
 
 namespace {
 
@@ -83,13 +84,6 @@ std::string WithoutCodes(const std::string& line) {
 }
 
 std::filesystem::path GoldenDir() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(MessageFiles, MatchTheGoldenFilesWhole) {
   struct Case {

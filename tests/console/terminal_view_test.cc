@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace {
 
@@ -194,13 +195,6 @@ TEST_F(TerminalViewTest, ResizeRedrawsTheWholeScreen) {
   EXPECT_TRUE(Contains(out, "\x1b[2J"));
   EXPECT_TRUE(Contains(out, "\xE2\x96\x88"));
   EXPECT_FALSE(Contains(out, "\x1b[26;1H"));  // still 25 rows of console
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 ino_t Inode(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "support/door_harness.h"
 #include "support/scripted_caller.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 class DoorCall : public ::testing::Test {
  protected:
@@ -87,12 +88,7 @@ class DoorCall : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e);
   }
 
-  static std::string FileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string FileText(const std::string& name) { return ReadWhole(name); }
 
   TempDir dir;
   int exit_code = -1;

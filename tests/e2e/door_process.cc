@@ -157,13 +157,6 @@ void Send(DoorProcess& door, const std::string& bytes) {
   }
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool AnswerWhen(DoorProcess& door, const std::string& text, const std::string& answer, double seconds) {
   if (!ReadUntil(door, text, seconds)) return false;
   door.received.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/loopback.h"
+#include "support/whole_file.h"  // ReadWhole, for the tests of the door's files
 
 struct DoorProcess {
   pid_t pid = -1;
@@ -46,8 +47,6 @@ bool TypeLineWhen(DoorProcess& door, const std::string& position, const std::str
 // time (it is then killed).
 int WaitForExit(DoorProcess& door, double seconds = 20);
 std::string ReadStderr(DoorProcess& door);
-// The whole of a file, "" when it cannot be read.
-std::string ReadWhole(const std::string& path);
 
 // Starts the door in dir with the caller's line elsewhere, as OYEZ_LINE in
 // extra_env names it; standard input and output are /dev/null, or the

@@ -14,17 +14,11 @@
 #include "e2e/door_dialogue.h"
 #include "e2e/door_process.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace {
 
 constexpr int kHandle = 5;  // the descriptor number the BBS puts in DOOR32.SYS
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A BBS's node directory (passed without its trailing slash) and the door's
 // own directory.

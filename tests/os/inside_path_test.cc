@@ -14,17 +14,11 @@
 
 #include "os/plain_text.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The door's directory as the working directory, with an outside beside it
 // that nothing may reach.
@@ -79,7 +73,7 @@ TEST_F(Planted, OpeningAFileTakesARegularFileOnly) {
     close(fd);
   }
   EXPECT_FALSE(fs::exists(outside_ + "new"));
-  EXPECT_EQ(Contents(outside_ + "secret"), "secret");
+  EXPECT_EQ(ReadWhole(outside_ + "secret"), "secret");
   EXPECT_EQ(SystemErrorText(ELOOP), "a symbolic link, not followed");
   EXPECT_EQ(SystemErrorText(kNotRegularFile), "not a regular file");
 }
@@ -109,9 +103,9 @@ TEST_F(Planted, DirectoriesAreNeverReachedThroughALink) {
 // What is renamed, removed or linked is the name itself, a link included.
 TEST_F(Planted, RenamesRemovalsAndLinksActOnTheNameNotWhatItLeadsTo) {
   ASSERT_EQ(InsideRename("FILE", "LINK"), 0);
-  EXPECT_EQ(Contents("LINK"), "file");
+  EXPECT_EQ(ReadWhole("LINK"), "file");
   EXPECT_FALSE(fs::is_symlink("LINK"));
-  EXPECT_EQ(Contents(outside_ + "secret"), "secret");
+  EXPECT_EQ(ReadWhole(outside_ + "secret"), "secret");
   EXPECT_EQ(InsideUnlink("DANGLING"), 0);
   EXPECT_FALSE(fs::is_symlink("DANGLING"));
   errno = 0;
@@ -119,7 +113,7 @@ TEST_F(Planted, RenamesRemovalsAndLinksActOnTheNameNotWhatItLeadsTo) {
   EXPECT_EQ(errno, ELOOP);
   EXPECT_FALSE(fs::exists(outside_ + "stolen"));
   EXPECT_EQ(InsideLink("LINK", "DIR/KEPT"), 0);
-  EXPECT_EQ(Contents("DIR/KEPT"), "file");
+  EXPECT_EQ(ReadWhole("DIR/KEPT"), "file");
   struct stat st {};
   ASSERT_EQ(InsideStatus("LINKDIR", st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -13,13 +13,9 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(ReplaceFile, TheFileIsReplacedWholeAndNoTemporaryStays) {
   TempDir dir;

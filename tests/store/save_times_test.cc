@@ -8,15 +8,9 @@
 #include <sstream>
 
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(SaveTimes, ARecordKeepsEachCallersNewestSaveWithinTheLimit) {
   TempDir dir;
