@@ -28,7 +28,6 @@ constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kNewDirectoryMode = 0777;
 // A temporary file is named "." + the final name + this + a random tag.
 constexpr const char* kTempMark = ".new-";
-constexpr int kTempAttempts = 100;
 // The commit record: its first and last lines, and a bound on its size.
 constexpr const char* kCommitHead = "commit";
 constexpr const char* kCommitEnd = "end";
@@ -55,10 +54,7 @@ std::string DirectoryOf(const MessageSet& set) { return Split(set.record).direct
 bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
 
 // One attempt, never waiting.
-int SetLock(int fd, short type) {
-  return LockWholeFile(fd, type == F_RDLCK ? FileLock::kShared : type == F_WRLCK ? FileLock::kExclusive : FileLock::kNone,
-                       false);
-}
+int SetLock(int fd, FileLock kind) { return LockWholeFile(fd, kind, false); }
 
 // A regular file, never through a symbolic link: a link planted in the
 // door directory would have the door create or lock a file elsewhere.
@@ -280,15 +276,8 @@ CallEnded Fail(Replacement& r, const std::string& name, int error) {
 
 // Creates a file of a new, unique name beside path; the descriptor, or -1.
 int CreateTemp(Replacement& r, const std::string& path, std::string& temp) {
-  for (int i = 0; i < kTempAttempts; ++i) {
-    temp = TempName(path, kTempMark, TempTag());
-    const int fd = static_cast<int>(Sys(r, "open temporary file", [&] {
-      return InsideOpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
-    }));
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+  return static_cast<int>(
+      Sys(r, "open temporary file", [&] { return OpenUniqueFile(path, kTempMark, temp, kNewFileMode); }));
 }
 
 // The new content under its temporary name, on the disk; the name.
@@ -363,7 +352,7 @@ LockTry MessageStoreHold::TryRead() {
   bool writable = false;
   fd_ = OpenLockFile(set_.lock, writable);
   if (fd_ < 0) return LockTry::kUnlocked;
-  if (SetLock(fd_, F_RDLCK) != 0) {
+  if (SetLock(fd_, FileLock::kShared) != 0) {
     const bool busy = IsBusy(errno);
     Release();
     return busy ? LockTry::kBusy : LockTry::kUnlocked;
@@ -384,12 +373,12 @@ LockTry MessageStoreHold::TryRead() {
   }
   // A replacement stopped after its commit is finished first, under the
   // exclusive lock, which then becomes the shared one without a gap.
-  if (SetLock(fd_, F_UNLCK) != 0 || SetLock(fd_, F_WRLCK) != 0) {
+  if (SetLock(fd_, FileLock::kNone) != 0 || SetLock(fd_, FileLock::kExclusive) != 0) {
     Release();
     return LockTry::kBusy;
   }
   Recover(set_, notices_);
-  SetLock(fd_, F_RDLCK);
+  SetLock(fd_, FileLock::kShared);
   return LockTry::kHeld;
 }
 
@@ -402,7 +391,7 @@ LockTry MessageStoreHold::TryWrite() {
     Release();
     throw FileFailure(set_.lock, Reason(error));
   }
-  if (SetLock(fd_, F_WRLCK) != 0) {
+  if (SetLock(fd_, FileLock::kExclusive) != 0) {
     const int error = errno;
     Release();
     if (IsBusy(error)) return LockTry::kBusy;
