@@ -71,24 +71,28 @@ LineSavedModes g_signal_modes;
 volatile std::sig_atomic_t g_signal_modes_set = 0;
 const Line* g_signal_modes_owner = nullptr;
 
-// The TCP settings a call sets: keep-alive on or off, its idle seconds,
-// interval and count, and whether small writes go out at once (no Nagle).
+// The TCP settings a call sets, in this order: keep-alive on or off, its
+// idle seconds, interval and count, and whether small writes go out at
+// once (no Nagle).
+struct TcpOption {
+  int level, name;
+};
+constexpr TcpOption kTcpOptions[5] = {{SOL_SOCKET, SO_KEEPALIVE},  {IPPROTO_TCP, TCP_KEEPIDLE},
+                                      {IPPROTO_TCP, TCP_KEEPINTVL}, {IPPROTO_TCP, TCP_KEEPCNT},
+                                      {IPPROTO_TCP, TCP_NODELAY}};
+
 // Async-signal-safe.
 void SetTcpOptions(int fd, const int (&v)[5]) {
-  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], sizeof v[0]);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], sizeof v[1]);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], sizeof v[2]);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], sizeof v[3]);
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v[4], sizeof v[4]);
+  for (int i = 0; i < 5; ++i) setsockopt(fd, kTcpOptions[i].level, kTcpOptions[i].name, &v[i], sizeof v[i]);
 }
 
+// False when the descriptor is no TCP socket.
 bool GetTcpOptions(int fd, int (&v)[5]) {
-  socklen_t size = sizeof v[0];
-  bool ok = getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v[0], &size) == 0;
-  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &v[1], &(size = sizeof v[1])) == 0;
-  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &v[2], &(size = sizeof v[2])) == 0;
-  ok = ok && getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &v[3], &(size = sizeof v[3])) == 0;
-  return ok && getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v[4], &(size = sizeof v[4])) == 0;
+  for (int i = 0; i < 5; ++i) {
+    socklen_t size = sizeof v[i];
+    if (getsockopt(fd, kTcpOptions[i].level, kTcpOptions[i].name, &v[i], &size) != 0) return false;
+  }
+  return true;
 }
 
 // Async-signal-safe: only fcntl, tcsetattr and setsockopt (plain system
@@ -137,7 +141,6 @@ bool HasModemLines(int fd) {
   return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
-
 }  // namespace
 
 void LineRestoreModesNow() {
@@ -156,9 +159,9 @@ void LineRestoreModesNow() {
 // acknowledgement of the file's last bytes: 40 ms on loopback after 1 MB),
 // the settings they came with kept to be put back; everything else must
 // not block in a read or a write, so it is switched to O_NONBLOCK for the
-// call. Both flags are read
-// before either is changed: standard input and output are often one open
-// file, and the saved flags must be the ones from before the call.
+// call. Both flags are read before either is changed: standard input and
+// output are often one open file, and the saved flags must be the ones from
+// before the call.
 void Line::ChangeModes() {
   saved_ = std::make_unique<LineSavedModes>();
   LineSavedModes& m = *saved_;
