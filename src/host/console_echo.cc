@@ -37,7 +37,7 @@ void HostShowConsoleNow(Link& line, const Console& console) {
 }
 
 void HostNoteFile(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "oyez: %s\n", ShownText(name + ": " + reason).c_str());
+  TellOnStderr(name + ": " + reason);
   std::fflush(stderr);
   // On the terminal that shows the console, the line has spoilt the view.
   if (ViewIsOpen() && isatty(2)) {

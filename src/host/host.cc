@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -35,7 +34,7 @@ void RestoreTerminals() {
 }
 
 bool LineFailure(const std::string& value, const std::string& reason) {
-  std::fprintf(stderr, "oyez: %s\n", ShownText("OYEZ_LINE=" + value + ": " + reason).c_str());
+  TellOnStderr("OYEZ_LINE=" + value + ": " + reason);
   return false;
 }
 
@@ -61,7 +60,7 @@ void Host::TellSettingsProblems() {
   if (settings_told_) return;
   settings_told_ = true;
   for (const std::string& problem : settings_.Problems())
-    std::fprintf(stderr, "oyez: %s\n", ShownText(problem).c_str());
+    TellOnStderr(problem);
 }
 
 // A BBS that runs the door on a terminal of its own (a pseudo-terminal for
@@ -111,7 +110,7 @@ bool Host::BeginRemoteCall(const std::string& value) {
       LineChooseCoding(Setting("telnet"), Setting("charset"), telnet_by_default, warnings);
   KeepStderrOffTheLine(line.out_fd);
   TellSettingsProblems();
-  for (const std::string& warning : warnings) std::fprintf(stderr, "oyez: %s\n", ShownText(warning).c_str());
+  for (const std::string& warning : warnings) TellOnStderr(warning);
   AttachOpened(line_, line, coding);
   line_.SetHangUpRequest(HostEnv("OYEZ_HANGUP_FILE"));
   if (setting.form != LineForm::kStdio) ShowConsoleBeside(line.in_fd);
@@ -126,7 +125,7 @@ void Host::BeginLocalCall() {
   if (!line.empty() && !local_line_told_) {
     local_line_told_ = true;
     const std::string said = "OYEZ_LINE=" + line + " is not used: the drop file's line speed 0 is a local call";
-    std::fprintf(stderr, "oyez: %s\n", ShownText(said).c_str());
+    TellOnStderr(said);
   }
   const bool terminal = isatty(0) && isatty(1);
   if (terminal && !ViewIsOpen()) ViewOpen(0);
@@ -161,7 +160,7 @@ void HostAlarm() {
 void Host::Finish(Link& line, const CallEnded& end) {
   TellSettingsProblems();
   if (end.reason == CallEnd::kFileFailure)
-    std::fprintf(stderr, "oyez: %s\n", ShownText(end.file + ": " + end.why).c_str());
+    TellOnStderr(end.file + ": " + end.why);
   line.Finish(kExitSendLimitMs);
   ViewRefresh();  // the last words before the end reach the sysop's screen
   ScreenDumpWrite();

@@ -17,7 +17,6 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "line/console_layout_codec.h"
@@ -521,7 +520,7 @@ void Line::RequestHangUp() {
     close(fd);
   } else if (errno != ELOOP) {
     const std::string said = hangup_request_ + ": cannot ask the BBS to hang up: " + SystemErrorText(errno);
-    std::fprintf(stderr, "oyez: %s\n", ShownText(said).c_str());
+    TellOnStderr(said);
   }
 }
 

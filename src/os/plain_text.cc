@@ -62,6 +62,8 @@ std::string ShownText(const std::string& text) {
   return shown;
 }
 
+void TellOnStderr(const std::string& text) { std::fprintf(stderr, "oyez: %s\n", ShownText(text).c_str()); }
+
 std::uint32_t RandomWord() {
   std::uint32_t word = 0;
   if (getrandom(&word, sizeof word, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof word)) return word;

@@ -24,6 +24,10 @@ std::string SystemErrorText(int error);
 // terminal that shows the line.
 std::string ShownText(const std::string& text);
 
+// The door's line to the sysop on standard error: "oyez: " and the text as
+// ShownText shows it.
+void TellOnStderr(const std::string& text);
+
 // A..Z made small, every other byte as it is: tolower in the C locale,
 // without the C library's case tables.
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
