@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "util/text_numbers.h"
+
 namespace {
 
 constexpr char kCtrlZ = 26;
-
-bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
 std::string Trimmed(const std::string& s) {
   const std::size_t first = s.find_first_not_of(' ');
@@ -31,7 +31,7 @@ DropText::DropText(const std::string& bytes) {
       continue;
     }
     open = true;
-    if (IsControl(c)) continue;
+    if (IsControlByte(static_cast<char>(c))) continue;
     // Blanks in front do not count against the bound.
     if (length < kMaxDropField && (length > 0 || c != ' ')) {
       field.push_back(static_cast<char>(c));
@@ -42,10 +42,7 @@ DropText::DropText(const std::string& bytes) {
 }
 
 std::string CleanField(const std::string& text) {
-  std::string kept;
-  for (const char c : text)
-    if (!IsControl(static_cast<unsigned char>(c))) kept.push_back(c);
-  kept = Trimmed(kept);
+  std::string kept = Trimmed(WithoutControlBytes(text));
   return kept.size() > kMaxDropField ? Trimmed(kept.substr(0, kMaxDropField)) : kept;
 }
 

@@ -256,12 +256,6 @@ bool OpenDevice(const std::string& path, OpenedLine& line, std::string& reason) 
 
 // --- Coding ----------------------------------------------------------------------
 
-// Settings are ASCII words.
-std::string Lower(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
-  return s;
-}
-
 bool ChooseTelnet(const std::string& setting, bool tcp, std::vector<std::string>& warnings) {
   if (setting == "0") return false;
   if (setting == "1") return true;
@@ -271,7 +265,7 @@ bool ChooseTelnet(const std::string& setting, bool tcp, std::vector<std::string>
 }
 
 void ChooseCharset(const std::string& setting, LineCoding& coding, std::vector<std::string>& warnings) {
-  const std::string name = Lower(setting);
+  const std::string name = LowerAsciiText(setting);
   coding.utf8 = name == "utf-8" || name == "utf8";
   coding.utf8_auto = name == "auto";
   if (!coding.utf8 && !coding.utf8_auto && !name.empty() && name != "cp437")

@@ -13,13 +13,6 @@
 #include "os/inside_path.h"
 #include "os/plain_text.h"
 
-// A..Z matched either way, other bytes as they are.
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && LowerAscii(*a) == LowerAscii(*b); ++a, ++b) {
-  }
-  return LowerAscii(*a) == LowerAscii(*b);
-}
-
 namespace {
 
 constexpr std::int64_t kSmallestBuffer = 4096;
@@ -37,7 +30,7 @@ std::vector<std::string> CaseBlindMatches(const std::string& directory, const st
   std::vector<std::string> names, found;
   ListDirectory(directory, names);
   for (const std::string& name : names) {
-    if (SameIgnoringCase(name.c_str(), base.c_str()) && IsRegularFile(directory + name)) found.push_back(name);
+    if (SameIgnoringCase(name, base) && IsRegularFile(directory + name)) found.push_back(name);
   }
   std::sort(found.begin(), found.end());
   return found;

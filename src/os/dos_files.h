@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// Whether two names are the same without regard to the case of A..Z, as
-// the C locale's strcasecmp finds them (other bytes compare as they are).
-bool SameIgnoringCase(const char* a, const char* b);
-
 // The path to open for an existing file: the exact name when it exists,
 // else the first case-insensitive match of its last component, else the
 // name unchanged (so that the open fails with "not found").

@@ -51,7 +51,7 @@ std::string ShownText(const std::string& text) {
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
+    if (!IsControlByte(c)) {
       shown += c;
     } else {
       shown += "\\x";

@@ -43,11 +43,6 @@ const Key* FindKey(const std::string& name) {
   return nullptr;
 }
 
-std::string Lowered(std::string text) {
-  for (char& c : text) c = LowerAscii(c);
-  return text;
-}
-
 // A whole number from 0 to max; -1 for anything else.
 long Number(const std::string& text, long max) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -57,7 +52,7 @@ long Number(const std::string& text, long max) {
 
 // The value as the key takes it, or "" with why set.
 std::string Checked(const Key& key, const std::string& value, std::string& why) {
-  const std::string lowered = Lowered(value);
+  const std::string lowered = LowerAsciiText(value);
   switch (key.kind) {
     case Kind::kCharset:
       if (lowered == "cp437" || lowered == "utf-8" || lowered == "utf8" || lowered == "auto") return lowered;
@@ -75,7 +70,7 @@ std::string Checked(const Key& key, const std::string& value, std::string& why) 
     case Kind::kText:
       if (value.empty()) why = "empty";
       for (const char c : value)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) why = "holds a control character";
+        if (IsControlByte(c)) why = "holds a control character";
       return why.empty() ? value : "";
   }
   return "";
@@ -180,11 +175,11 @@ bool Settings::Load(const std::string& path) {
 }
 
 void Settings::Take(int line, const std::string& section, const std::string& key, const std::string& value) {
-  if (!section.empty() && Lowered(section) != "oyez") {
+  if (!section.empty() && LowerAsciiText(section) != "oyez") {
     Problem(line, "[" + section + "]: not a section of OYEZ's; " + key + " is not used");
     return;
   }
-  const Key* known = FindKey(Lowered(key));
+  const Key* known = FindKey(LowerAsciiText(key));
   if (!known) {
     Problem(line, "\"" + key + "\": not a setting of OYEZ's");
     return;

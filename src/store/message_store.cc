@@ -97,7 +97,7 @@ void RemoveStaleTemps(const MessageSet& set) {
 void RemoveRecordInOtherCapitals(const MessageSet& set) {
   const std::string base = Split(set.record).base;
   RemoveEntries(DirectoryOf(set), [&](const std::string& name) {
-    return name != base && SameIgnoringCase(name.c_str(), base.c_str());
+    return name != base && SameIgnoringCase(name, base);
   });
 }
 

@@ -22,15 +22,8 @@ constexpr std::size_t kNameLimit = 64;
 std::string Storable(const std::string& name) {
   std::string kept = name.substr(0, kNameLimit);
   for (char& c : kept)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    if (IsControlByte(c)) c = ' ';
   return kept;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
 }
 
 // "SECONDS NAME": digits, one space, a name of printable bytes.
@@ -41,7 +34,7 @@ bool ParseLine(const std::string& line, SaveTime& time) {
   time.name = line.substr(space + 1);
   if (time.name.empty() || time.name.size() > kNameLimit) return false;
   for (const char c : time.name)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
+    if (IsControlByte(c)) return false;
   time.seconds = std::strtoll(line.c_str(), nullptr, 10);
   return true;
 }
@@ -79,7 +72,7 @@ bool SaveTimesRead(const std::string& path, std::vector<SaveTime>& times, std::s
 std::int64_t SaveTimesLast(const std::vector<SaveTime>& times, const std::string& name) {
   std::int64_t last = -1;
   for (const SaveTime& time : times)
-    if (SameName(time.name, Storable(name)) && time.seconds > last) last = time.seconds;
+    if (SameIgnoringCase(time.name, Storable(name)) && time.seconds > last) last = time.seconds;
   return last;
 }
 
@@ -98,7 +91,7 @@ bool SaveTimesRecord(const std::string& path, const std::string& name, std::int6
   SaveTimesRead(path, read, unread);
   std::vector<SaveTime> kept;
   for (const SaveTime& time : read)
-    if (!SameName(time.name, Storable(name)) && time.seconds > now - keep_seconds && time.seconds <= now) kept.push_back(time);
+    if (!SameIgnoringCase(time.name, Storable(name)) && time.seconds > now - keep_seconds && time.seconds <= now) kept.push_back(time);
   kept.push_back({now, Storable(name)});
   std::string error;
   if (ReplaceFile(path, SaveTimesText(kept), false, error)) return true;

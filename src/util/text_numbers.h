@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "os/plain_text.h"  // IsControlByte
 #include "util/bounded_text.h"
 
-// Bytes below 32 and 127: never kept from text that the BBS supplies.
-inline bool IsControlByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 32 || b == 127;
-}
 std::string WithoutControlBytes(const std::string& text);
 
 Text NumberText(std::int32_t n);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/plain_text.h"
 #include "support/temp_dir.h"
 
 namespace {
