@@ -13,8 +13,8 @@
 #include "os/plain_text.h"
 #include "os/process_info.h"
 #include "os/read_whole.h"
-#include "os/unique_file.h"
 #include "os/replace_file.h"
+#include "os/unique_file.h"
 
 namespace {
 
