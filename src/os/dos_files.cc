@@ -144,6 +144,7 @@ bool Refill(DosReader& reader) {
   reader.buffer_at = reader.read;
   reader.filled = static_cast<std::size_t>(n);
   reader.pos = 0;
+  reader.changed = false;
   return true;
 }
 
@@ -161,6 +162,11 @@ std::size_t DosPeek(DosReader& reader, const char** data) {
   return reader.filled - reader.pos;
 }
 
+char* DosChangePeeked(DosReader& reader) {
+  reader.changed = true;
+  return &reader.buffer[reader.pos];
+}
+
 void DosSkip(DosReader& reader, std::size_t count) {
   count = std::min(count, reader.filled - reader.pos);
   reader.pos += count;
@@ -173,7 +179,7 @@ bool DosSeek(DosReader& reader, std::int64_t offset) {
     return false;
   }
   reader.read = offset;
-  const bool held = reader.filled > 0 && offset >= reader.buffer_at &&
+  const bool held = reader.filled > 0 && !reader.changed && offset >= reader.buffer_at &&
                     offset < reader.buffer_at + static_cast<std::int64_t>(reader.filled);
   if (reader.fd >= 0 && held) {
     reader.pos = static_cast<std::size_t>(offset - reader.buffer_at);

@@ -35,6 +35,7 @@ struct DosReader {
   std::size_t filled = 0;
   std::int64_t buffer_at = 0;  // where in the file the buffer's bytes begin
   std::size_t pos = 0;
+  bool changed = false;    // the buffer's bytes were changed in place
   std::string error;       // the system's reason when a call failed
 };
 
@@ -53,9 +54,12 @@ int DosReadByte(DosReader& reader);
 // a read error (then reader.error is set). DosSkip hands out count of them.
 std::size_t DosPeek(DosReader& reader, const char** data);
 void DosSkip(DosReader& reader, std::size_t count);
+// The bytes DosPeek last handed out, to be changed in place; the reader
+// then reads them again after a seek back to them.
+char* DosChangePeeked(DosReader& reader);
 // To byte `offset` (0 up to the size), to be read from there; the size
 // stays what it was when the file was opened. Bytes the buffer still holds
-// are handed out again without reading them again. False with reader.error
+// unchanged are handed out again without reading them again. False with reader.error
 // set when the file cannot be read from there.
 bool DosSeek(DosReader& reader, std::int64_t offset);
 // Back to the first byte (DosSeek to 0).

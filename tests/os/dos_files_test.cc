@@ -175,7 +175,8 @@ TEST(DosReader, RewindHandsOutEveryByteAgain) {
 }
 
 // A seek hands out the bytes from there: inside the buffer, behind it and
-// ahead of it; an offset past the size at opening is refused.
+// ahead of it; an offset past the size at opening is refused. Bytes
+// changed in the buffer are not handed out again: they are read again.
 TEST(DosReader, SeekHandsOutTheBytesFromThere) {
   TempDir dir;
   const std::string bytes = AllBytes();
@@ -193,6 +194,14 @@ TEST(DosReader, SeekHandsOutTheBytesFromThere) {
   EXPECT_EQ(DosReadByte(reader), 12);
   EXPECT_FALSE(DosSeek(reader, 257));
   EXPECT_FALSE(DosSeek(reader, -1));
+  const char* data = nullptr;
+  ASSERT_TRUE(DosSeek(reader, 0));
+  ASSERT_EQ(DosPeek(reader, &data), 16u);
+  DosChangePeeked(reader)[3] = 'X';
+  EXPECT_EQ(data[3], 'X');
+  DosSkip(reader, 16);
+  ASSERT_TRUE(DosSeek(reader, 2));
+  EXPECT_EQ(ReadAll(reader), bytes.substr(2));
   DosClose(reader);
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 // Drawn in well under a millisecond.
 constexpr std::int64_t kShortFile = 64 * 1024;
-// Lines turned round (LF CR to CR LF) go to the caller this much at a time.
+// Lines turned round (LF CR to CR LF), line by line, go to the caller this
+// much at a time.
 constexpr std::size_t kTurnedPiece = 16 * 1024;
 
 // What sending a file learns of it for drawing its end alone.
@@ -186,35 +187,19 @@ void SeekTo(FileShow& r, std::int64_t offset) {
 
 void Rewind(FileShow& r) { SeekTo(r, 0); }
 
-// data[from, end) of a piece standing at `base`, with the LF CR pairs
-// whose LF lies there turned round; a pair is never cut in two.
-void SendTurnedRange(FileShow& r, const char* data, std::size_t from, std::size_t end, std::int64_t base,
-                     std::size_t& pair) {
-  const std::vector<std::int64_t>& lf_cr = r.facts.lf_cr;
-  const std::size_t pairs = lf_cr.size();
-  for (std::size_t at = from; at < end;) {
-    if (pair == pairs) {  // the rest as it is, in one piece
-      SendToCaller(r.door, data + at, end - at);
-      return;
-    }
-    std::size_t stop = std::min(end, at + kTurnedPiece);
-    if (static_cast<std::size_t>(lf_cr[pair] - base) >= stop) {
-      SendToCaller(r.door, data + at, stop - at);
-      at = stop;
-      continue;
-    }
-    std::string& turned = r.turned;
-    turned.assign(data + at, stop - at);
-    for (; pair < pairs; ++pair) {
-      const std::size_t lf = static_cast<std::size_t>(lf_cr[pair] - base);
-      if (lf >= stop) break;
-      if (lf + 1 == stop) turned += data[stop++];  // the pair's CR
-      turned[lf - at] = '\r';
-      turned[lf - at + 1] = '\n';
-    }
-    SendToCaller(r.door, turned.data(), turned.size());
-    at = stop;
+// The piece data[0, n) standing at `base`, its LF CR pairs that lie wholly
+// in it turned round to CR LF in the reader's own buffer: turned in a copy
+// that went out a few kilobytes at a time, 50 MB of ANSI art with LF CR
+// line ends took half as long again to send as with CR LF.
+const char* TurnPairs(FileShow& r, const char* data, std::int64_t base) {
+  char* bytes = nullptr;
+  for (const std::int64_t lf : r.facts.lf_cr) {
+    if (lf < base) continue;  // its LF ended the piece before
+    if (!bytes) bytes = DosChangePeeked(r.in.file);
+    bytes[lf - base] = '\r';
+    bytes[lf - base + 1] = '\n';
   }
+  return bytes ? bytes : data;
 }
 
 // Sends the file a read buffer at a time, each LF CR that ends a line
@@ -237,19 +222,18 @@ bool SendTurned(FileShow& r, std::int64_t& sent) {
     if (f.walk.sure) WalkLineEnds(f.walk, data, n, base, f.starts, f.lf_cr);
     if (!f.walk.sure && ((held_lf && data[0] == '\r') || HoldsLfCr(data, n))) return false;
     NoteSaves(r, data, n, base);
-    std::size_t from = 0, pair = 0;
+    std::size_t from = 0;
     if (held_lf) {
       const bool turn = !f.lf_cr.empty() && f.lf_cr[0] == base - 1;
       SendToCaller(r.door, turn ? "\r\n" : "\n", turn ? 2 : 1);
       from = turn ? 1 : 0;
-      pair = turn ? 1 : 0;
     }
     const bool last = base + static_cast<std::int64_t>(n) >= r.in.file.size;
     const bool lone_lf = f.walk.sure ? f.walk.lone == base + static_cast<std::int64_t>(n) - 1 && f.walk.lone_byte == '\n'
                                      : data[n - 1] == '\n';
     held_lf = lone_lf && !last;
     const std::size_t end = n - (held_lf ? 1 : 0);
-    SendTurnedRange(r, data, from, end, base, pair);
+    SendToCaller(r.door, TurnPairs(r, data, base) + from, end - from);
     sent = base + static_cast<std::int64_t>(end);
   }
   if (held_lf) {
