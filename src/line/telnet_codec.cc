@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <tmmintrin.h>
 #endif
-#include <iterator>
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
+#include "os/process_info.h"
 
 using namespace telnet;
 
@@ -176,7 +180,8 @@ constexpr ExpansionTable kExpansions;
 
 // Eight bytes (the low half of half) with the ones in mask repeated: a
 // repeated 255 stays 255, a repeated CR becomes the NUL that keeps it bare.
-__attribute__((target("ssse3"))) inline char* PutExpanded(char* to, __m128i half, unsigned mask) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline char* PutExpanded(char* to, __m128i half,
+                                                                                unsigned mask) {
   const Expansion& e = kExpansions.of[mask];
   const __m128i out = _mm_shuffle_epi8(half, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.shuffle)));
   const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.repeat));
@@ -185,43 +190,50 @@ __attribute__((target("ssse3"))) inline char* PutExpanded(char* to, __m128i half
   return to + e.size;
 }
 
-// Kept for the one path a caller feels, a large display file over telnet:
-// 50 MB of ANSI art took 30 ms with it and 38-41 ms with the sixteen-byte
-// loop below alone, where cat takes 16-24 ms (the goal is half cat's rate).
-// Sixteen bytes at a time without a branch on what they hold: each 255
-// and each CR with no LF after it (in binary: each 255) gets its second
-// byte from a shuffle. Reads one byte beyond each block, so it stops
-// seventeen short of n. A block's stores reach at most 32 bytes past the
-// wire form of the blocks before it, which is within twice their size.
-// Where it stopped in the input.
-__attribute__((target("ssse3"))) std::size_t EncodeBlocks(const char* in, std::size_t n, char*& wire, bool binary) {
+// Kept for the one path a caller feels, a large display file over telnet.
+// Thirty-two bytes at a time: a block with nothing to escape is stored as
+// it is, one with a 255 or a CR with no LF after it (in binary: a 255)
+// gets each such byte's second byte from a shuffle, eight bytes at a time.
+// Reads one byte beyond each block, so it stops thirty-three short of n.
+// A block's stores reach at most 64 bytes past the wire form of the
+// blocks before it: within twice the bytes read to the block's end. Where
+// it stopped in the input.
+template <bool kBinaryOn>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline std::size_t EncodeBlocksIn(const char* in,
+                                                                                         std::size_t n,
+                                                                                         char*& wire) {
   char* to = wire;  // a local the stores cannot alias
   std::size_t i = 0;
-  for (; i + 17 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kIac)));
-    if (!binary) {
-      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
-      const __m128i bare = _mm_andnot_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('\n')),
-                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-      special = _mm_or_si128(special, bare);
+  for (; i + 33 <= n; i += 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    __m256i special = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(kIac)));
+    if (!kBinaryOn) {
+      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 1));
+      const __m256i bare = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, _mm256_set1_epi8('\n')),
+                                               _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')));
+      special = _mm256_or_si256(special, bare);
     }
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
     if (bits == 0) {  // most blocks of text: as they are
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
-      to += 16;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), block);
+      to += 32;
       continue;
     }
-    to = PutExpanded(to, block, bits & 0xff);
-    to = PutExpanded(to, _mm_srli_si128(block, 8), bits >> 8);
+    const __m128i low = _mm256_castsi256_si128(block), high = _mm256_extracti128_si256(block, 1);
+    to = PutExpanded(to, low, bits & 0xff);
+    to = PutExpanded(to, _mm_srli_si128(low, 8), (bits >> 8) & 0xff);
+    to = PutExpanded(to, high, (bits >> 16) & 0xff);
+    to = PutExpanded(to, _mm_srli_si128(high, 8), bits >> 24);
   }
   wire = to;
   return i;
 }
 
-bool CanExpandBlocks() {
-  static const bool can = __builtin_cpu_supports("ssse3");
-  return can;
+// 50 MB of ANSI art (one byte in forty a 255) is escaped in 5.9 ms here,
+// against 8.2 ms sixteen bytes at a time with the same shuffles and 16 ms
+// with the plain loop below alone; cat sends it in 16-24 ms.
+__attribute__((target("avx2"))) std::size_t EncodeBlocks(const char* in, std::size_t n, char*& wire, bool binary) {
+  return binary ? EncodeBlocksIn<true>(in, n, wire) : EncodeBlocksIn<false>(in, n, wire);
 }
 #endif
 
@@ -262,7 +274,7 @@ char* TelnetCodec::EncodeInto(const char* door_bytes, std::size_t n, char* to) {
   const bool binary = OursOn(kBinary);
   std::size_t i = 0;
 #ifdef OYEZ_EXPAND_BLOCKS
-  if (shuffles_ && CanExpandBlocks()) i = EncodeBlocks(door_bytes, n, to, binary);
+  if (shuffles_ && ProcessorHasAvx2()) i = EncodeBlocks(door_bytes, n, to, binary);
 #endif
   for (; i + 32 <= n; i += 16) {
     const char* from = door_bytes + i;

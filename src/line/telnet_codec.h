@@ -38,8 +38,8 @@ inline constexpr std::uint8_t kSuppressGoAhead = 3;
 
 class TelnetCodec : public LineCodec {
  public:
-  // shuffles: where the processor has them (SSSE3), each sixteen bytes
-  // are escaped by a table-driven shuffle instead of a loop over their CRs
+  // shuffles: where the processor has them (AVX2), each thirty-two bytes
+  // are escaped by table-driven shuffles instead of a loop over their CRs
   // and 255s; false keeps to the loop (a test of both).
   explicit TelnetCodec(bool shuffles = true);
 

@@ -19,3 +19,12 @@ void HostSystemVersion(std::string& name, int& major, int& minor) {
   major = static_cast<int>(LeadingDecimal(host.release, &rest));
   if (*rest == '.') minor = static_cast<int>(LeadingDecimal(rest + 1, &rest));
 }
+
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}

@@ -1,5 +1,6 @@
-// Small facts of the host: for the door's environment detection, and the
-// process's own number for the names of its temporary files.
+// Small facts of the host: for the door's environment detection, the
+// process's own number for the names of its temporary files, and what its
+// processor can do for the few loops that go over every byte of a file.
 #pragma once
 
 #include <string>
@@ -9,3 +10,7 @@ void HostSystemVersion(std::string& name, int& major, int& minor);
 
 // This process's id, as getpid() gives it.
 long HostProcessId();
+
+// Whether the processor has the 32-byte vector instructions of AVX2 (an
+// x86-64 from 2013 on); asked once.
+bool ProcessorHasAvx2();
