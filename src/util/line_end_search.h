@@ -72,6 +72,22 @@
        ByteBits16(p + 48, '\n') << 48;
 }
 
+// 256 bytes of text whose line ends are CR LF pairs alone, each half of
+// it ending a line (so none of its lines is longer than 255 bytes): every
+// CR in it has an LF after it, every LF a CR before it (the byte before
+// the chunk counts), and its last byte is no CR.
+struct PairedChunk {
+  bool paired = false;
+  std::uint16_t lfs = 0;     // its line ends
+  std::uint8_t last_lf = 0;  // where its last LF stands in it
+};
+constexpr std::size_t kPairedChunk = 256;
+
+// Fills out[0, count) for the chunks of 256 bytes at data (data[-1] is
+// read too) and answers true, thirty-two bytes at a time where the
+// processor has AVX2; false, with nothing filled, where it has not.
+bool FindPairedChunks(const char* data, std::size_t count, PairedChunk* out);
+
 // The bits set in x. Without a processor's own count (a build for any
 // x86-64) the compiler's is a library call for each sixty-four bytes
 // walked, a seventh of the walk's time over 50 MB of ANSI art (perf).

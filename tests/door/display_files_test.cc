@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -529,6 +530,91 @@ TEST(LineStartsTest, EachSpacingLooksBackSixtyFourOfItsSteps) {
       ASSERT_EQ(at % 10, 0);
       const std::int64_t back = noted - 1 - at / 10;
       EXPECT_TRUE(back >= 63 * step && back < 64 * step) << noted << " lines, level " << level << ": " << back;
+    }
+  }
+}
+
+// The line ends of a text as ReadLine cuts its lines, byte by byte: in a
+// run of CR and LF bytes the pairs are taken from its start, and a line
+// over 255 bytes, its pair included, ends the walk unsure.
+struct WalkedBytes {
+  bool sure = true;
+  std::int64_t pairs = 0;
+  std::set<std::int64_t> starts{0};
+  std::vector<std::int64_t> lf_cr;
+};
+
+WalkedBytes WalkBytes(const std::string& s) {
+  WalkedBytes w;
+  std::int64_t lone = -1, line_start = 0;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(s.size()); ++i) {
+    const char c = s[static_cast<std::size_t>(i)];
+    if (c != '\r' && c != '\n') continue;
+    if (lone != i - 1 || c == s[static_cast<std::size_t>(lone)]) {
+      lone = i;
+      continue;
+    }
+    if (i + 1 - line_start > 255) {
+      w.sure = false;
+      return w;
+    }
+    ++w.pairs;
+    line_start = i + 1;
+    w.starts.insert(line_start);
+    if (c == '\r') w.lf_cr.push_back(i - 1);
+    lone = -1;
+  }
+  return w;
+}
+
+// Walked a piece at a time, with runs of CR LF text taken 256 bytes at a
+// time where the processor can, the line ends are those of the bytes, and
+// every line start noted is one.
+TEST(LineEndWalkTest, PiecesAndRunsAgreeWithTheBytes) {
+  std::mt19937 rng(1106u);
+  std::uniform_int_distribution<int> length(0, 140), percent(0, 99), piece(1, 9000);
+  static const char* const kOdd[] = {"\r", "\n", "\n\r", "\r\r\n", "\r\n\r\n", "\n\r\n\r"};
+  for (int text = 0; text < 41; ++text) {
+    const int odd_percent = text % 4 == 0 ? 0 : text % 4 == 1 ? 2 : 30;
+    const int long_line = text % 5 == 4 ? 1000 : -1;  // a line of 300 bytes there
+    std::string s;
+    for (int line = 0; s.size() < 200000; ++line) {
+      s.append(static_cast<std::size_t>(line == long_line ? 300 : text == 40 ? 60 : length(rng)), 'x');
+      s += percent(rng) < odd_percent ? kOdd[percent(rng) % 6] : "\r\n";
+    }
+    // The last text is one piece, and before some of its runs of 256 bytes
+    // (from byte 64 on) stands an LF CR with an LF after it, or a lone LF
+    // with a CR LF after it, which a run of CR LF pairs would take as its
+    // own.
+    const bool one_piece = text == 40;
+    for (std::size_t at = 64 + 256; one_piece && at + 2 < s.size(); at += 256 * 7) {
+      if (s[at - 3] == 'x' && s[at + 1] == 'x') s.replace(at - 2, 3, "\n\r\n");
+      const std::size_t later = at + 256 * 3;
+      if (later + 2 < s.size() && s[later - 2] == 'x' && s[later + 2] == 'x') s.replace(later - 1, 3, "\n\r\n");
+    }
+    const WalkedBytes expected = WalkBytes(s);
+    for (const std::int64_t coarse_before : {std::int64_t{0}, std::int64_t{150000}, INT64_MAX}) {
+      LineEndWalk walk;
+      LineStarts starts;
+      std::vector<std::int64_t> lf_cr, piece_lf_cr;
+      for (std::size_t at = 0; at < s.size() && walk.sure;) {
+        const std::size_t n = one_piece ? s.size() : std::min(s.size() - at, static_cast<std::size_t>(piece(rng)));
+        // Each piece in a buffer of its own, as the reader hands it out.
+        const std::string bytes = s.substr(at, n);
+        piece_lf_cr.clear();
+        WalkLineEnds(walk, bytes.data(), n, static_cast<std::int64_t>(at), coarse_before, starts, piece_lf_cr);
+        lf_cr.insert(lf_cr.end(), piece_lf_cr.begin(), piece_lf_cr.end());
+        at += n;
+      }
+      const std::string what = "text " + std::to_string(text) + ", coarse before " + std::to_string(coarse_before);
+      ASSERT_EQ(walk.sure, expected.sure) << what;
+      if (!walk.sure) continue;
+      EXPECT_EQ(walk.pairs, expected.pairs) << what;
+      EXPECT_EQ(lf_cr, expected.lf_cr) << what;
+      for (int level = 0; level < LineStarts::kLevels; ++level) {
+        const std::int64_t start = starts.Back(level);
+        EXPECT_TRUE(start < 0 || expected.starts.count(start) == 1) << what << ", level " << level << ": " << start;
+      }
     }
   }
 }

@@ -75,4 +75,48 @@ TEST(LineEndSearch, LfCrOnEveryEdge) {
   EXPECT_TRUE(HoldsLfCr("\r\n\r\n", 4));  // the middle pair
 }
 
+// Mostly CR LF text, lines of any length up to 140 bytes, with now and
+// then a lone CR or LF, an LF CR or a CR before a CR LF.
+std::string CrLfText(std::mt19937& rng, std::size_t size) {
+  static const char* const kOdd[] = {"\r", "\n", "\n\r", "\r\r\n", "\r\n\r\n"};
+  std::uniform_int_distribution<int> length(0, 140), percent(0, 99), odd(0, 4);
+  std::string s;
+  while (s.size() < size) {
+    s.append(static_cast<std::size_t>(length(rng)), 'x');
+    s += percent(rng) < 3 ? kOdd[odd(rng)] : "\r\n";
+  }
+  s.resize(size);
+  return s;
+}
+
+// Chunks of 256 bytes summed up as a walk byte by byte would: the byte
+// before each chunk read too.
+TEST(LineEndSearch, PairedChunksAgreeWithBytes) {
+  std::mt19937 rng(2027u);
+  const std::string s = CrLfText(rng, 1 + 256 * 4000);
+  std::vector<PairedChunk> found(4000);
+  if (!FindPairedChunks(s.data() + 1, found.size(), found.data())) GTEST_SKIP() << "no AVX2 here";
+  int paired = 0;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const char* p = s.data() + 1 + 256 * k;
+    bool even = p[255] != '\r', halves[2] = {false, false};
+    int lfs = 0, last = -1;
+    for (int i = 0; i < 256; ++i) {
+      even = even && (p[i - 1] == '\r') == (p[i] == '\n');
+      if (p[i] != '\n') continue;
+      ++lfs;
+      last = i;
+      halves[i / 128] = true;
+    }
+    const bool expected = even && halves[0] && halves[1];
+    ASSERT_EQ(found[k].paired, expected) << "chunk " << k;
+    if (!expected) continue;
+    ++paired;
+    EXPECT_EQ(found[k].lfs, lfs) << "chunk " << k;
+    EXPECT_EQ(found[k].last_lf, last) << "chunk " << k;
+  }
+  EXPECT_GT(paired, 400);  // both answers are common
+  EXPECT_LT(paired, 3600);
+}
+
 }  // namespace

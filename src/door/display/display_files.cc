@@ -14,6 +14,9 @@ namespace {
 
 // Drawn in well under a millisecond.
 constexpr std::int64_t kShortFile = 64 * 1024;
+// Each line's start is noted in a file's last bytes: the end drawn alone
+// starts 64 notes before the end.
+constexpr std::int64_t kFineNotes = 16 * 1024;
 // Lines turned round (LF CR to CR LF), line by line, go to the caller this
 // much at a time.
 constexpr std::size_t kTurnedPiece = 16 * 1024;
@@ -219,7 +222,7 @@ bool SendTurned(FileShow& r, std::int64_t& sent) {
   for (std::size_t n; (n = Buffered(r.in, &data)) > 0; DosSkip(r.in.file, n)) {
     const std::int64_t base = r.in.file.read;
     f.lf_cr.clear();
-    if (f.walk.sure) WalkLineEnds(f.walk, data, n, base, f.starts, f.lf_cr);
+    if (f.walk.sure) WalkLineEnds(f.walk, data, n, base, r.in.file.size - kFineNotes, f.starts, f.lf_cr);
     if (!f.walk.sure && ((held_lf && data[0] == '\r') || HoldsLfCr(data, n))) return false;
     NoteSaves(r, data, n, base);
     std::size_t from = 0;

@@ -142,16 +142,70 @@ bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std:
   return true;
 }
 
+// A chunk found paired, taken whole when the walk stands clean before it
+// (no CR or LF waiting for its partner, no CR just before it) and its
+// first line, whose LF lies in its first half, cannot be too long.
+bool TakePairedChunk(LineEndWalk& walk, const PairedChunk& chunk, const char* data, std::size_t block,
+                     std::int64_t at, LineStarts& starts) {
+  if (!chunk.paired || walk.lone >= at - 1 || data[block - 1] == '\r') return false;
+  if (at + static_cast<std::int64_t>(kPairedChunk / 2) - walk.line_start > static_cast<std::int64_t>(kMaxText))
+    return false;
+  walk.pairs += chunk.lfs;
+  walk.line_start = at + chunk.last_lf + 1;
+  starts.Note(walk.line_start);
+  return true;
+}
+
+// The chunks of 256 bytes found paired ahead of the walk, a run at a time;
+// after a run with none (text with LF CR line ends, say) no more are
+// looked for in the piece.
+class PairedChunksAhead {
+ public:
+  PairedChunksAhead(const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before)
+      : data_(data), end_(static_cast<std::size_t>(std::clamp<std::int64_t>(coarse_before - base, 0,
+                                                                             static_cast<std::int64_t>(n)))) {}
+
+  // The chunk that begins at data[block], when one was found there; the
+  // first block has no byte before it to look at.
+  const PairedChunk* At(std::size_t block) {
+    if (!can_find_ || block == 0 || block + kPairedChunk > end_) return nullptr;
+    if (block >= to_) {
+      const std::size_t count = std::min(kAhead, (end_ - block) / kPairedChunk);
+      can_find_ = FindPairedChunks(data_ + block, count, chunks_) &&
+                  std::any_of(chunks_, chunks_ + count, [](const PairedChunk& c) { return c.paired; });
+      from_ = block;
+      to_ = block + count * kPairedChunk;
+    }
+    if (!can_find_ || (block - from_) % kPairedChunk != 0) return nullptr;
+    return &chunks_[(block - from_) / kPairedChunk];
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 16;
+  const char* data_;
+  std::size_t end_;  // chunks end by data[end_]
+  bool can_find_ = true;
+  std::size_t from_ = 0, to_ = 0;  // the bytes chunks_ cover
+  PairedChunk chunks_[kAhead];
+};
+
 }  // namespace
 
 // Sixty-four bytes' CR and LF bits at a time. Most blocks of a text hold
 // pairs of one kind alone and are taken whole; the others pair their CR
-// and LF bytes one by one. One by one throughout, 50 MB of ANSI art took half as
-// long again to send as with no walk at all; taken whole, a fifth.
-void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
-                  std::vector<std::int64_t>& lf_cr) {
+// and LF bytes one by one. One by one throughout, 50 MB of ANSI art took
+// half as long again to send as with no walk at all; taken whole, a fifth.
+// Where the processor finds runs of CR LF text 256 bytes at a time, a
+// fifth again.
+void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before,
+                  LineStarts& starts, std::vector<std::int64_t>& lf_cr) {
+  PairedChunksAhead chunks(data, n, base, coarse_before);
   for (std::size_t block = 0; block < n && walk.sure; block += 64) {
     const std::int64_t at = base + static_cast<std::int64_t>(block);
+    if (const PairedChunk* chunk = chunks.At(block); chunk && TakePairedChunk(walk, *chunk, data, block, at, starts)) {
+      block += kPairedChunk - 64;
+      continue;
+    }
     std::uint64_t hits;
     if (n - block >= 64) {
       std::uint64_t cr, lf;

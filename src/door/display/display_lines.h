@@ -84,9 +84,10 @@ class LineStarts {
 
 // Walks data[0, n), standing at `base` in the file: each line end counted,
 // where lines begin noted, and the offset of each LF CR pair's LF added to
-// lf_cr. Stops at a line that makes it unsure.
-void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, LineStarts& starts,
-                  std::vector<std::int64_t>& lf_cr);
+// lf_cr. Stops at a line that makes it unsure. Before `coarse_before`, a
+// run of lines may be noted once for every 256 bytes.
+void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before,
+                  LineStarts& starts, std::vector<std::int64_t>& lf_cr);
 
 // To byte `offset` of the file (0: its first), where a line begins, with
 // nothing carried; a file that cannot be read there ends the run.
