@@ -233,7 +233,12 @@ template <bool kBinaryOn>
 // against 8.2 ms sixteen bytes at a time with the same shuffles and 16 ms
 // with the plain loop below alone; cat sends it in 16-24 ms.
 __attribute__((target("avx2"))) std::size_t EncodeBlocks(const char* in, std::size_t n, char*& wire, bool binary) {
-  return binary ? EncodeBlocksIn<true>(in, n, wire) : EncodeBlocksIn<false>(in, n, wire);
+  const std::size_t done = binary ? EncodeBlocksIn<true>(in, n, wire) : EncodeBlocksIn<false>(in, n, wire);
+  // The compiler leaves the upper halves of the registers set when it
+  // returns from a function built for AVX2 alone, and the sixteen-byte
+  // loop that follows runs many times slower until they are cleared.
+  _mm256_zeroupper();
+  return done;
 }
 #endif
 

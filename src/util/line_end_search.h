@@ -72,14 +72,16 @@
        ByteBits16(p + 48, '\n') << 48;
 }
 
-// 256 bytes of text whose line ends are CR LF pairs alone, each half of
-// it ending a line (so none of its lines is longer than 255 bytes): every
-// CR in it has an LF after it, every LF a CR before it (the byte before
-// the chunk counts), and its last byte is no CR.
+// 256 bytes of text whose line ends are pairs of one kind alone, CR LF or
+// LF CR, each half of it ending a line (so none of its lines is longer
+// than 255 bytes): every first byte of the kind in it has the second after
+// it, every second byte the first before it (the byte before the chunk
+// counts), and its last byte is no first byte.
 struct PairedChunk {
   bool paired = false;
-  std::uint16_t lfs = 0;     // its line ends
-  std::uint8_t last_lf = 0;  // where its last LF stands in it
+  bool turned = false;       // its pairs are LF CR
+  std::uint16_t pairs = 0;   // its line ends
+  std::uint8_t last_end = 0;  // where the second byte of its last pair stands in it
 };
 constexpr std::size_t kPairedChunk = 256;
 
@@ -87,6 +89,10 @@ constexpr std::size_t kPairedChunk = 256;
 // read too) and answers true, thirty-two bytes at a time where the
 // processor has AVX2; false, with nothing filled, where it has not.
 bool FindPairedChunks(const char* data, std::size_t count, PairedChunk* out);
+
+// Each CR of data[0, n) made an LF and each LF a CR: in a chunk of LF CR
+// pairs alone, each pair turned round.
+void SwapCrAndLf(char* data, std::size_t n);
 
 // The bits set in x. Without a processor's own count (a build for any
 // x86-64) the compiler's is a library call for each sixty-four bytes

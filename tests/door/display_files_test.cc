@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -434,8 +435,18 @@ Outcome ShowWith(LineFilterHook filter, const std::string& name, std::uint8_t mo
   return o;
 }
 
+// Where two long texts first differ, and around it, in place of both whole.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const std::size_t at =
+      static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+                               a.begin());
+  auto around = [at](const std::string& s) { return ::testing::PrintToString(s.substr(at > 8 ? at - 8 : 0, 24)); };
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+         std::to_string(at) + ": " + around(a) + " / " + around(b);
+}
+
 void ExpectSame(const Outcome& direct, const Outcome& writers, const std::string& what) {
-  EXPECT_EQ(direct.received, writers.received) << what;
+  EXPECT_TRUE(direct.received == writers.received) << what << ": " << FirstDifference(direct.received, writers.received);
   EXPECT_EQ(direct.cells, writers.cells) << what;
   EXPECT_EQ(direct.x, writers.x) << what;
   EXPECT_EQ(direct.y, writers.y) << what;
@@ -480,6 +491,11 @@ std::string LinesThen(std::size_t at, const std::string& rest) {
   return file + rest + "\r\ntail\r\n";
 }
 
+std::string WithLfCr(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) text.replace(at, 2, "\n\r");
+  return text;
+}
+
 TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
   const std::string wide(300, '\xDB');
   constexpr std::size_t kPiece = 128 * 1024;
@@ -494,6 +510,7 @@ TEST_F(DisplayFiles, SentFirstAndDrawnAfterInEveryCase) {
       {"an AVATAR move that holds 13 and 10", "ab\x16\x08\r\ncd\r\n", kModeAvatar, kModeAvatar},
       {"lone line feeds", std::string(600, '\n'), kModeAnsi, kModeAnsi},
       {"LF CR line ends", "one\n\rtwo\n\r\n\r", kModeAnsi, kModeAnsi},
+      {"LF CR line ends in a long file", WithLfCr(LinesThen(kPiece + 300, "x")), kModeAnsi, kModeAnsi},
       {"an LF CR far into a long file", LinesThen(kPiece + 4077, "x\n\ry"), kModeAnsi, kModeAnsi},
       {"an LF CR across a read buffer's edge", LinesThen(kPiece - 1, "\n\ry"), kModeAnsi, kModeAnsi},
       {"an LF at a read buffer's edge, no CR after", LinesThen(kPiece - 1, "\nxy"), kModeAnsi, kModeAnsi},
@@ -567,49 +584,57 @@ WalkedBytes WalkBytes(const std::string& s) {
   return w;
 }
 
-// Walked a piece at a time, with runs of CR LF text taken 256 bytes at a
-// time where the processor can, the line ends are those of the bytes, and
-// every line start noted is one.
+// Walked a piece at a time, with runs of text with pairs of one kind
+// taken 256 bytes at a time where the processor can, the line ends are
+// those of the bytes, and every line start noted is one. Every other text
+// is the one before it with each CR an LF and each LF a CR.
 TEST(LineEndWalkTest, PiecesAndRunsAgreeWithTheBytes) {
   std::mt19937 rng(1106u);
   std::uniform_int_distribution<int> length(0, 140), percent(0, 99), piece(1, 9000);
   static const char* const kOdd[] = {"\r", "\n", "\n\r", "\r\r\n", "\r\n\r\n", "\n\r\n\r"};
-  for (int text = 0; text < 41; ++text) {
-    const int odd_percent = text % 4 == 0 ? 0 : text % 4 == 1 ? 2 : 30;
-    const int long_line = text % 5 == 4 ? 1000 : -1;  // a line of 300 bytes there
+  for (int text = 0; text < 42; ++text) {
+    const int odd_percent = text % 6 < 2 ? 0 : text % 6 < 4 ? 2 : 30;
+    const int long_line = text % 10 >= 8 ? 1000 : -1;  // a line of 300 bytes there
+    // The last two texts are one piece each, and before some of their runs
+    // of 256 bytes (from byte 64 on) stands an LF CR with an LF after it,
+    // or a lone LF with a CR LF after it, which a run of CR LF pairs would
+    // take as its own.
+    const bool one_piece = text >= 40;
     std::string s;
     for (int line = 0; s.size() < 200000; ++line) {
-      s.append(static_cast<std::size_t>(line == long_line ? 300 : text == 40 ? 60 : length(rng)), 'x');
+      s.append(static_cast<std::size_t>(line == long_line ? 300 : one_piece ? 60 : length(rng)), 'x');
       s += percent(rng) < odd_percent ? kOdd[percent(rng) % 6] : "\r\n";
     }
-    // The last text is one piece, and before some of its runs of 256 bytes
-    // (from byte 64 on) stands an LF CR with an LF after it, or a lone LF
-    // with a CR LF after it, which a run of CR LF pairs would take as its
-    // own.
-    const bool one_piece = text == 40;
     for (std::size_t at = 64 + 256; one_piece && at + 2 < s.size(); at += 256 * 7) {
       if (s[at - 3] == 'x' && s[at + 1] == 'x') s.replace(at - 2, 3, "\n\r\n");
       const std::size_t later = at + 256 * 3;
       if (later + 2 < s.size() && s[later - 2] == 'x' && s[later + 2] == 'x') s.replace(later - 1, 3, "\n\r\n");
     }
+    if (text % 2 == 1)
+      for (char& c : s) c = c == '\r' ? '\n' : c == '\n' ? '\r' : c;
     const WalkedBytes expected = WalkBytes(s);
     for (const std::int64_t coarse_before : {std::int64_t{0}, std::int64_t{150000}, INT64_MAX}) {
       LineEndWalk walk;
       LineStarts starts;
-      std::vector<std::int64_t> lf_cr, piece_lf_cr;
+      std::vector<std::int64_t> lf_cr;
+      LfCrPairs piece_lf_cr;
       for (std::size_t at = 0; at < s.size() && walk.sure;) {
         const std::size_t n = one_piece ? s.size() : std::min(s.size() - at, static_cast<std::size_t>(piece(rng)));
         // Each piece in a buffer of its own, as the reader hands it out.
         const std::string bytes = s.substr(at, n);
         piece_lf_cr.clear();
         WalkLineEnds(walk, bytes.data(), n, static_cast<std::int64_t>(at), coarse_before, starts, piece_lf_cr);
-        lf_cr.insert(lf_cr.end(), piece_lf_cr.begin(), piece_lf_cr.end());
+        lf_cr.insert(lf_cr.end(), piece_lf_cr.lfs.begin(), piece_lf_cr.lfs.end());
+        for (const std::int64_t chunk : piece_lf_cr.chunks)
+          for (std::int64_t i = chunk; i < chunk + 256; ++i)
+            if (s[static_cast<std::size_t>(i)] == '\n') lf_cr.push_back(i);
         at += n;
       }
       const std::string what = "text " + std::to_string(text) + ", coarse before " + std::to_string(coarse_before);
       ASSERT_EQ(walk.sure, expected.sure) << what;
       if (!walk.sure) continue;
       EXPECT_EQ(walk.pairs, expected.pairs) << what;
+      std::sort(lf_cr.begin(), lf_cr.end());
       EXPECT_EQ(lf_cr, expected.lf_cr) << what;
       for (int level = 0; level < LineStarts::kLevels; ++level) {
         const std::int64_t start = starts.Back(level);

@@ -89,34 +89,60 @@ std::string CrLfText(std::mt19937& rng, std::size_t size) {
   return s;
 }
 
-// Chunks of 256 bytes summed up as a walk byte by byte would: the byte
-// before each chunk read too.
+// Chunks of 256 bytes summed up as a walk byte by byte would, in either
+// kind: the byte before each chunk read too. Half the text has its CR and
+// LF bytes swapped.
 TEST(LineEndSearch, PairedChunksAgreeWithBytes) {
   std::mt19937 rng(2027u);
-  const std::string s = CrLfText(rng, 1 + 256 * 4000);
+  std::string s = CrLfText(rng, 1 + 256 * 4000);
+  for (std::size_t i = s.size() / 2; i < s.size(); ++i)
+    if (s[i] == '\r' || s[i] == '\n') s[i] = s[i] == '\r' ? '\n' : '\r';
   std::vector<PairedChunk> found(4000);
   if (!FindPairedChunks(s.data() + 1, found.size(), found.data())) GTEST_SKIP() << "no AVX2 here";
-  int paired = 0;
+  int paired[2] = {0, 0};
   for (std::size_t k = 0; k < found.size(); ++k) {
     const char* p = s.data() + 1 + 256 * k;
-    bool even = p[255] != '\r', halves[2] = {false, false};
-    int lfs = 0, last = -1;
-    for (int i = 0; i < 256; ++i) {
-      even = even && (p[i - 1] == '\r') == (p[i] == '\n');
-      if (p[i] != '\n') continue;
-      ++lfs;
-      last = i;
-      halves[i / 128] = true;
+    PairedChunk expected[2];
+    for (const bool turned : {false, true}) {
+      const char first = turned ? '\n' : '\r', second = turned ? '\r' : '\n';
+      bool even = p[255] != first, halves[2] = {false, false};
+      int pairs = 0, last = -1;
+      for (int i = 0; i < 256; ++i) {
+        even = even && (p[i - 1] == first) == (p[i] == second);
+        if (p[i] != second) continue;
+        ++pairs;
+        last = i;
+        halves[i / 128] = true;
+      }
+      expected[turned] = {even && halves[0] && halves[1], turned, static_cast<std::uint16_t>(pairs),
+                          static_cast<std::uint8_t>(last)};
     }
-    const bool expected = even && halves[0] && halves[1];
-    ASSERT_EQ(found[k].paired, expected) << "chunk " << k;
-    if (!expected) continue;
-    ++paired;
-    EXPECT_EQ(found[k].lfs, lfs) << "chunk " << k;
-    EXPECT_EQ(found[k].last_lf, last) << "chunk " << k;
+    const PairedChunk& c = found[k];
+    ASSERT_EQ(c.paired, expected[0].paired || expected[1].paired) << "chunk " << k;
+    if (!c.paired) continue;
+    ++paired[c.turned];
+    ASSERT_TRUE(expected[c.turned].paired) << "chunk " << k;
+    EXPECT_EQ(c.pairs, expected[c.turned].pairs) << "chunk " << k;
+    EXPECT_EQ(c.last_end, expected[c.turned].last_end) << "chunk " << k;
   }
-  EXPECT_GT(paired, 400);  // both answers are common
-  EXPECT_LT(paired, 3600);
+  for (const int kind : {0, 1}) {  // both answers are common, in both kinds
+    EXPECT_GT(paired[kind], 200) << kind;
+    EXPECT_LT(paired[kind], 1800) << kind;
+  }
+}
+
+// CR and LF swap places; nothing else changes.
+TEST(LineEndSearch, SwapCrAndLfTurnsPairsRound) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{37}}) {
+    std::string s, expected;
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = "\n\rx\x0d\x0a\x07\xff"[i % 7];
+      s += c;
+      expected += c == '\r' ? '\n' : c == '\n' ? '\r' : c;
+    }
+    SwapCrAndLf(&s[0], s.size());
+    EXPECT_EQ(s, expected) << size;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr std::size_t kTurnedPiece = 16 * 1024;
 struct SentFacts {
   bool walked = false;  // sent whole a piece at a time, its line ends walked
   LineEndWalk walk;
-  std::vector<std::int64_t> lf_cr;  // the LF CR pairs of the piece being sent
+  LfCrPairs lf_cr;  // the LF CR pairs of the piece being sent
   LineStarts starts;
   // The first byte that may end an ANSI save of the cursor; -1: none.
   std::int64_t may_save = -1;
@@ -195,14 +195,21 @@ void Rewind(FileShow& r) { SeekTo(r, 0); }
 // that went out a few kilobytes at a time, 50 MB of ANSI art with LF CR
 // line ends took half as long again to send as with CR LF.
 const char* TurnPairs(FileShow& r, const char* data, std::int64_t base) {
-  char* bytes = nullptr;
-  for (const std::int64_t lf : r.facts.lf_cr) {
+  const LfCrPairs& pairs = r.facts.lf_cr;
+  if (pairs.chunks.empty() && (pairs.lfs.empty() || pairs.lfs.back() < base)) return data;
+  char* bytes = DosChangePeeked(r.in.file);
+  for (const std::int64_t lf : pairs.lfs) {
     if (lf < base) continue;  // its LF ended the piece before
-    if (!bytes) bytes = DosChangePeeked(r.in.file);
     bytes[lf - base] = '\r';
     bytes[lf - base + 1] = '\n';
   }
-  return bytes ? bytes : data;
+  // Chunks mostly follow one another: each run of them is turned at once.
+  const std::vector<std::int64_t>& chunks = pairs.chunks;
+  for (std::size_t first = 0, last = 0; first < chunks.size(); first = ++last) {
+    while (last + 1 < chunks.size() && chunks[last + 1] == chunks[last] + static_cast<std::int64_t>(kPairedChunk)) ++last;
+    SwapCrAndLf(bytes + (chunks[first] - base), static_cast<std::size_t>(chunks[last] - chunks[first]) + kPairedChunk);
+  }
+  return bytes;
 }
 
 // Sends the file a read buffer at a time, each LF CR that ends a line
@@ -227,7 +234,7 @@ bool SendTurned(FileShow& r, std::int64_t& sent) {
     NoteSaves(r, data, n, base);
     std::size_t from = 0;
     if (held_lf) {
-      const bool turn = !f.lf_cr.empty() && f.lf_cr[0] == base - 1;
+      const bool turn = !f.lf_cr.lfs.empty() && f.lf_cr.lfs[0] == base - 1;
       SendToCaller(r.door, turn ? "\r\n" : "\n", turn ? 2 : 1);
       from = turn ? 1 : 0;
     }

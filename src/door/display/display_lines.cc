@@ -127,7 +127,7 @@ namespace {
 // need looking at (and each LF CR listed). False when the block is not one
 // of these or a line in it is too long.
 bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std::int64_t at, LineStarts& starts,
-                     std::vector<std::int64_t>& lf_cr) {
+                     LfCrPairs& lf_cr) {
   const bool cr_lf = (cr << 1) == lf && (cr >> 63) == 0;
   const bool turned = !cr_lf && (lf << 1) == cr && (lf >> 63) == 0;
   if ((!cr_lf && !turned) || walk.lone >= at - 1) return false;
@@ -138,27 +138,29 @@ bool WalkPairedBlock(LineEndWalk& walk, std::uint64_t cr, std::uint64_t lf, std:
   walk.pairs += BitCount64(seconds);
   walk.line_start = last + 1;
   starts.Note(last + 1);
-  for (std::uint64_t lfs = turned ? lf : 0; lfs != 0; lfs &= lfs - 1) lf_cr.push_back(at + __builtin_ctzll(lfs));
+  for (std::uint64_t lfs = turned ? lf : 0; lfs != 0; lfs &= lfs - 1) lf_cr.lfs.push_back(at + __builtin_ctzll(lfs));
   return true;
 }
 
 // A chunk found paired, taken whole when the walk stands clean before it
-// (no CR or LF waiting for its partner, no CR just before it) and its
-// first line, whose LF lies in its first half, cannot be too long.
+// (no CR or LF waiting for its partner, not the first byte of a pair of
+// the chunk's kind just before it) and its first line, which ends in its
+// first half, cannot be too long.
 bool TakePairedChunk(LineEndWalk& walk, const PairedChunk& chunk, const char* data, std::size_t block,
-                     std::int64_t at, LineStarts& starts) {
-  if (!chunk.paired || walk.lone >= at - 1 || data[block - 1] == '\r') return false;
+                     std::int64_t at, LineStarts& starts, LfCrPairs& lf_cr) {
+  if (!chunk.paired || walk.lone >= at - 1 || data[block - 1] == (chunk.turned ? '\n' : '\r')) return false;
   if (at + static_cast<std::int64_t>(kPairedChunk / 2) - walk.line_start > static_cast<std::int64_t>(kMaxText))
     return false;
-  walk.pairs += chunk.lfs;
-  walk.line_start = at + chunk.last_lf + 1;
+  walk.pairs += chunk.pairs;
+  walk.line_start = at + chunk.last_end + 1;
   starts.Note(walk.line_start);
+  if (chunk.turned) lf_cr.chunks.push_back(at);
   return true;
 }
 
 // The chunks of 256 bytes found paired ahead of the walk, a run at a time;
-// after a run with none (text with LF CR line ends, say) no more are
-// looked for in the piece.
+// after a run with none (text with long lines, say) no more are looked for
+// in the piece.
 class PairedChunksAhead {
  public:
   PairedChunksAhead(const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before)
@@ -195,14 +197,14 @@ class PairedChunksAhead {
 // pairs of one kind alone and are taken whole; the others pair their CR
 // and LF bytes one by one. One by one throughout, 50 MB of ANSI art took
 // half as long again to send as with no walk at all; taken whole, a fifth.
-// Where the processor finds runs of CR LF text 256 bytes at a time, a
-// fifth again.
+// Where the processor finds runs of text with pairs of one kind 256 bytes
+// at a time, a fifth again.
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before,
-                  LineStarts& starts, std::vector<std::int64_t>& lf_cr) {
+                  LineStarts& starts, LfCrPairs& lf_cr) {
   PairedChunksAhead chunks(data, n, base, coarse_before);
   for (std::size_t block = 0; block < n && walk.sure; block += 64) {
     const std::int64_t at = base + static_cast<std::int64_t>(block);
-    if (const PairedChunk* chunk = chunks.At(block); chunk && TakePairedChunk(walk, *chunk, data, block, at, starts)) {
+    if (const PairedChunk* chunk = chunks.At(block); chunk && TakePairedChunk(walk, *chunk, data, block, at, starts, lf_cr)) {
       block += kPairedChunk - 64;
       continue;
     }
@@ -230,7 +232,7 @@ void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64
       ++walk.pairs;
       walk.line_start = here + 1;
       starts.Note(here + 1);
-      if (data[i] == '\r') lf_cr.push_back(here - 1);
+      if (data[i] == '\r') lf_cr.lfs.push_back(here - 1);
       walk.lone = -1;
     }
   }

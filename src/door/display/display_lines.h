@@ -82,12 +82,24 @@ class LineStarts {
   std::uint64_t noted_ = 0;
 };
 
+// The LF CR pairs that end lines, as a walk finds them: one by one, by the
+// offset of each LF, and by the chunks of 256 bytes (the offset of each
+// chunk's first byte) whose every CR and LF belongs to one.
+struct LfCrPairs {
+  std::vector<std::int64_t> lfs;
+  std::vector<std::int64_t> chunks;
+  void clear() {
+    lfs.clear();
+    chunks.clear();
+  }
+};
+
 // Walks data[0, n), standing at `base` in the file: each line end counted,
-// where lines begin noted, and the offset of each LF CR pair's LF added to
-// lf_cr. Stops at a line that makes it unsure. Before `coarse_before`, a
-// run of lines may be noted once for every 256 bytes.
+// where lines begin noted, and each LF CR pair added to lf_cr. Stops at a
+// line that makes it unsure. Before `coarse_before`, a run of lines may be
+// noted once for every 256 bytes.
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before,
-                  LineStarts& starts, std::vector<std::int64_t>& lf_cr);
+                  LineStarts& starts, LfCrPairs& lf_cr);
 
 // To byte `offset` of the file (0: its first), where a line begins, with
 // nothing carried; a file that cannot be read there ends the run.
