@@ -5,7 +5,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
 
 namespace {
@@ -31,11 +31,11 @@ namespace {
   const char first_byte = turned ? '\n' : '\r';
   const __m256i first = _mm256_set1_epi8(first_byte), second = _mm256_set1_epi8(turned ? '\r' : '\n');
   __m256i odd = _mm256_setzero_si256(), count = _mm256_setzero_si256();
-  const __m256i first_half =
-      _mm256_or_si256(_mm256_or_si256(SecondsAt(p, first, second, odd, count), SecondsAt(p + 32, first, second, odd, count)),
-                      _mm256_or_si256(SecondsAt(p + 64, first, second, odd, count), SecondsAt(p + 96, first, second, odd, count)));
+  const __m256i s0 = SecondsAt(p, first, second, odd, count), s1 = SecondsAt(p + 32, first, second, odd, count);
+  const __m256i s2 = SecondsAt(p + 64, first, second, odd, count), s3 = SecondsAt(p + 96, first, second, odd, count);
   const __m256i s4 = SecondsAt(p + 128, first, second, odd, count), s5 = SecondsAt(p + 160, first, second, odd, count);
   const __m256i s6 = SecondsAt(p + 192, first, second, odd, count), s7 = SecondsAt(p + 224, first, second, odd, count);
+  const __m256i first_half = _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(s2, s3));
   const __m256i second_half = _mm256_or_si256(_mm256_or_si256(s4, s5), _mm256_or_si256(s6, s7));
   PairedChunk c;
   c.turned = turned;
@@ -75,7 +75,7 @@ __attribute__((target("avx2"))) void FindPairedChunksAvx2(const char* data, std:
 #endif
 
 bool FindPairedChunks(const char* data, std::size_t count, PairedChunk* out) {
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && defined(__x86_64__)
   if (!ProcessorHasAvx2()) return false;
   FindPairedChunksAvx2(data, count, out);
   return true;

@@ -446,7 +446,8 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 }
 
 void ExpectSame(const Outcome& direct, const Outcome& writers, const std::string& what) {
-  EXPECT_TRUE(direct.received == writers.received) << what << ": " << FirstDifference(direct.received, writers.received);
+  EXPECT_TRUE(direct.received == writers.received)
+      << what << ": " << FirstDifference(direct.received, writers.received);
   EXPECT_EQ(direct.cells, writers.cells) << what;
   EXPECT_EQ(direct.x, writers.x) << what;
   EXPECT_EQ(direct.y, writers.y) << what;

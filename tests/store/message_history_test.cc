@@ -99,6 +99,11 @@ TEST(MessageHistory, TheRemainsOfAKeepingCutShortGoWithTheNextOne) {
     std::string reason;
     ASSERT_TRUE(HistoryKeep(hold, "history", kept, reason, 5)) << reason;
     const std::vector<HistorySet> sets = HistoryList("history", kSet);
+    if (sets.empty()) {  // killed before its first save: no message to keep yet
+      EXPECT_EQ(round, 0);
+      EXPECT_TRUE(Names("history").empty());
+      continue;
+    }
     std::set<long> numbers;
     for (const HistorySet& h : sets) {
       EXPECT_TRUE(h.missing.empty()) << h.stem;

@@ -190,7 +190,7 @@ void SeekTo(FileShow& r, std::int64_t offset) {
 
 void Rewind(FileShow& r) { SeekTo(r, 0); }
 
-// The piece data[0, n) standing at `base`, its LF CR pairs that lie wholly
+// The piece at data, standing at `base`, its LF CR pairs that lie wholly
 // in it turned round to CR LF in the reader's own buffer: turned in a copy
 // that went out a few kilobytes at a time, 50 MB of ANSI art with LF CR
 // line ends took half as long again to send as with CR LF.
@@ -206,7 +206,8 @@ const char* TurnPairs(FileShow& r, const char* data, std::int64_t base) {
   // Chunks mostly follow one another: each run of them is turned at once.
   const std::vector<std::int64_t>& chunks = pairs.chunks;
   for (std::size_t first = 0, last = 0; first < chunks.size(); first = ++last) {
-    while (last + 1 < chunks.size() && chunks[last + 1] == chunks[last] + static_cast<std::int64_t>(kPairedChunk)) ++last;
+    while (last + 1 < chunks.size() && chunks[last + 1] == chunks[last] + static_cast<std::int64_t>(kPairedChunk))
+      ++last;
     SwapCrAndLf(bytes + (chunks[first] - base), static_cast<std::size_t>(chunks[last] - chunks[first]) + kPairedChunk);
   }
   return bytes;

@@ -204,7 +204,8 @@ void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64
   PairedChunksAhead chunks(data, n, base, coarse_before);
   for (std::size_t block = 0; block < n && walk.sure; block += 64) {
     const std::int64_t at = base + static_cast<std::int64_t>(block);
-    if (const PairedChunk* chunk = chunks.At(block); chunk && TakePairedChunk(walk, *chunk, data, block, at, starts, lf_cr)) {
+    const PairedChunk* chunk = chunks.At(block);
+    if (chunk && TakePairedChunk(walk, *chunk, data, block, at, starts, lf_cr)) {
       block += kPairedChunk - 64;
       continue;
     }
