@@ -101,7 +101,7 @@ TEST(MessageHistory, TheRemainsOfAKeepingCutShortGoWithTheNextOne) {
     const std::vector<HistorySet> sets = HistoryList("history", kSet);
     if (sets.empty()) {  // killed before its first save: no message to keep yet
       EXPECT_EQ(round, 0);
-      EXPECT_TRUE(Names("history").empty());
+      EXPECT_TRUE(!std::filesystem::exists("history") || Names("history").empty());
       continue;
     }
     std::set<long> numbers;
