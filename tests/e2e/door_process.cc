@@ -17,8 +17,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "support/drop_fixtures.h"
 
@@ -90,9 +93,26 @@ int StderrPipe(int* write_end) {
 
 }  // namespace
 
+// The directories made for the doors of this test process, removed when it
+// exits (a door's own process ends with _exit or exec and removes nothing).
+// Doors may be started from several threads at once.
+struct MadeDirectories {
+  std::mutex lock;
+  std::vector<std::string> paths;
+  ~MadeDirectories() {
+    std::error_code ignored;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 std::string MakeDoorDirectory(int speed, int graphics, int minutes) {
+  static MadeDirectories made;
   char tmpl[] = "/tmp/oyez-e2e-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
+  {
+    const std::lock_guard<std::mutex> hold(made.lock);
+    made.paths.push_back(dir);
+  }
   CallFiles call;
   call.speed = speed;
   call.graphics = graphics;
