@@ -59,8 +59,8 @@ void DosSkip(DosReader& reader, std::size_t count);
 char* DosChangePeeked(DosReader& reader);
 // To byte `offset` (0 up to the size), to be read from there; the size
 // stays what it was when the file was opened. Bytes the buffer still holds
-// unchanged are handed out again without reading them again. False with reader.error
-// set when the file cannot be read from there.
+// unchanged are handed out again without reading them again. False with
+// reader.error set when the file cannot be read from there.
 bool DosSeek(DosReader& reader, std::int64_t offset);
 // Back to the first byte (DosSeek to 0).
 bool DosRewind(DosReader& reader);

@@ -11,6 +11,6 @@ void HostSystemVersion(std::string& name, int& major, int& minor);
 // This process's id, as getpid() gives it.
 long HostProcessId();
 
-// Whether the processor has the 32-byte vector instructions of AVX2 (an
-// x86-64 from 2013 on); asked once.
+// Whether the processor has the 32-byte vector instructions of AVX2 (most
+// x86-64 processors made since 2013); asked once.
 bool ProcessorHasAvx2();
