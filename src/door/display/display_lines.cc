@@ -198,7 +198,8 @@ class PairedChunksAhead {
 // and LF bytes one by one. One by one throughout, 50 MB of ANSI art took
 // half as long again to send as with no walk at all; taken whole, a fifth.
 // Where the processor finds runs of text with pairs of one kind 256 bytes
-// at a time, a fifth again.
+// at a time and they are taken whole, the walk over 50 MB of the art takes
+// 3.5 ms, against 7.0 block by block (with LF CR pairs, 3.7 against 7.9).
 void WalkLineEnds(LineEndWalk& walk, const char* data, std::size_t n, std::int64_t base, std::int64_t coarse_before,
                   LineStarts& starts, LfCrPairs& lf_cr) {
   PairedChunksAhead chunks(data, n, base, coarse_before);
