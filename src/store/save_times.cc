@@ -70,9 +70,10 @@ bool SaveTimesRead(const std::string& path, std::vector<SaveTime>& times, std::s
 }
 
 std::int64_t SaveTimesLast(const std::vector<SaveTime>& times, const std::string& name) {
+  const std::string stored = Storable(name);
   std::int64_t last = -1;
   for (const SaveTime& time : times)
-    if (SameIgnoringCase(time.name, Storable(name)) && time.seconds > last) last = time.seconds;
+    if (SameIgnoringCase(time.name, stored) && time.seconds > last) last = time.seconds;
   return last;
 }
 
@@ -89,10 +90,12 @@ bool SaveTimesRecord(const std::string& path, const std::string& name, std::int6
   // a caller's own save is what matters now.
   std::string unread;
   SaveTimesRead(path, read, unread);
+  const std::string stored = Storable(name);
   std::vector<SaveTime> kept;
   for (const SaveTime& time : read)
-    if (!SameIgnoringCase(time.name, Storable(name)) && time.seconds > now - keep_seconds && time.seconds <= now) kept.push_back(time);
-  kept.push_back({now, Storable(name)});
+    if (!SameIgnoringCase(time.name, stored) && time.seconds > now - keep_seconds && time.seconds <= now)
+      kept.push_back(time);
+  kept.push_back({now, stored});
   std::string error;
   if (ReplaceFile(path, SaveTimesText(kept), false, error)) return true;
   reason = path + ": " + error;
